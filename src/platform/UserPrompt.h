@@ -1,0 +1,18 @@
+#pragma once
+// The core never talks to a person directly: messages and yes/no questions go
+// through a UserPrompt that the GUI, the command-line tool and the tests implement.
+
+#include <string_view>
+
+namespace jetdesk {
+
+class UserPrompt {
+ public:
+  virtual ~UserPrompt() = default;
+  // Shows a message (UTF-8) and returns when the user has seen it.
+  virtual void ShowMessage(std::string_view text) = 0;
+  // Asks a yes/no question (UTF-8); true means Yes.
+  virtual bool AskYesNo(std::string_view text) = 0;
+};
+
+}  // namespace jetdesk

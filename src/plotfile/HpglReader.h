@@ -1,0 +1,38 @@
+#pragma once
+// Reads HP-GL plot files (the subset CAD systems write for marker plotters, and the
+// "A,$60" header dialect) into a PlotDrawing.
+
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "platform/UserPrompt.h"
+#include "plotfile/PlotDrawing.h"
+
+namespace jetdesk {
+
+// What the reader needs from the outside world.
+struct PlotReaderContext {
+  Clock& clock;          // waits between open attempts
+  GlyphSource& glyphs;   // outlines for LB text
+  UserPrompt& prompt;    // font problems
+  std::string lastError; // why the last load failed (English, for logs and the CLI)
+};
+
+// Pause between two attempts to open a plot file, ms.
+inline constexpr uint32_t kOpenRetryPauseMs = 500;
+// Attempts after the first one failed.
+inline constexpr int kOpenRetries = 30;
+
+// Loads the file at `path` into `drawing` (cleared first), applying the drawing's
+// scaleX, scaleY, labelHeight and flipY. Returns false, with context.lastError set,
+// when the path is too short, the file cannot be opened after the retries, or it
+// cannot be read or held in memory. Content never fails a load.
+bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context);
+
+// Parses plot-file bytes already in memory into `drawing` (cleared first) and finishes
+// it (shift to 100, Y flip). Returns false only when the result cannot be held.
+bool ParsePlotData(PlotDrawing& drawing, std::string_view data, PlotReaderContext& context);
+
+}  // namespace jetdesk

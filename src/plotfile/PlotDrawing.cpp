@@ -1,0 +1,34 @@
+#include "plotfile/PlotDrawing.h"
+
+#include <algorithm>
+
+namespace jetdesk {
+
+void AppendAll(SegmentList& list, const SegmentList& other) {
+  list.insert(list.end(), other.begin(), other.end());
+}
+
+void RemoveAt(SegmentList& list, size_t index) {
+  if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+Extents ComputeExtents(const SegmentList& list) {
+  if (list.empty()) return {};
+  Extents box{list[0].x1, list[0].y1, list[0].x1, list[0].y1};
+  for (const PlotSegment& s : list) {
+    box.minX = std::min({box.minX, s.x1, s.x2});
+    box.maxX = std::max({box.maxX, s.x1, s.x2});
+    box.minY = std::min({box.minY, s.y1, s.y2});
+    box.maxY = std::max({box.maxY, s.y1, s.y2});
+  }
+  return box;
+}
+
+void Clear(PlotDrawing& drawing) {
+  SegmentList().swap(drawing.segments);
+  drawing.extents = {};
+  drawing.widthM = 0;
+  drawing.lengthM = 0;
+}
+
+}  // namespace jetdesk
