@@ -31,4 +31,16 @@ void Clear(PlotDrawing& drawing) {
   drawing.lengthM = 0;
 }
 
+void Measure(PlotDrawing& drawing) {
+  if (drawing.segments.empty()) {
+    // The Y flip leaves an empty drawing with maxY below minY; it has no size.
+    drawing.widthM = 0;
+    drawing.lengthM = 0;
+    return;
+  }
+  const Extents& box = drawing.extents;
+  drawing.widthM = (box.maxX - box.minX) * kMmPerPlotUnit * kMetresPerMm;
+  drawing.lengthM = (box.maxY - box.minY) * kMmPerPlotUnit * kMetresPerMm;
+}
+
 }  // namespace jetdesk

@@ -10,8 +10,10 @@ namespace jetdesk {
 
 // Plot units per millimetre (one unit is 0.025 mm).
 inline constexpr int kPlotUnitsPerMm = 40;
-// Metres per plot unit, as the sizes shown to the user are computed.
-inline constexpr float kMetresPerPlotUnit = 0.025f * 0.001f;
+// Millimetres per plot unit.
+inline constexpr float kMmPerPlotUnit = 0.025f;
+// Metres per millimetre.
+inline constexpr float kMetresPerMm = 0.001f;
 
 // One straight stroke; direction carries no meaning for drawing.
 struct PlotSegment {
@@ -56,5 +58,7 @@ void RemoveAt(SegmentList& list, size_t index);
 Extents ComputeExtents(const SegmentList& list);
 // Frees the segments and zeroes the extents and the sizes in metres.
 void Clear(PlotDrawing& drawing);
+// Sets widthM and lengthM from the extents; both 0 for a drawing without strokes.
+void Measure(PlotDrawing& drawing);
 
 }  // namespace jetdesk

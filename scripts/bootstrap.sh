@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the tools use. Safe to run
+# again: packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # core libraries
+  libfreetype-dev libfontconfig-dev libusb-1.0-0-dev libsimpleini-dev libcli11-dev libpng-dev
+  # fonts: labels are drawn from AR PL UMing; WenQuanYi for the user interface
+  fonts-arphic-uming fonts-wqy-microhei
+  # GUI and its tests
+  qt6-base-dev xvfb xauth
+  # tests, benchmarks, the emulated USB device
+  libgtest-dev libbenchmark-dev umockdev libumockdev-dev
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev
+  # the open HP-GL rasteriser we measure ourselves against
+  hp2xx
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+    || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "bootstrap: every package is installed"
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "bootstrap: installing ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds Jetdesk and runs the main job: it reads the
+# sample plot files shipped with the project and shows what they hold.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/bootstrap.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j 2 --target jetdesk-cli
+build/release/tools/jetdesk-cli/jetdesk-cli info samples/*.plt

@@ -1,0 +1,255 @@
+#include "plotfile/HpglReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/FakeGlyphSource.h"
+#include "support/TestSupport.h"
+
+namespace jetdesk {
+namespace {
+
+using test::FakeGlyphSource;
+using test::RecordingPrompt;
+
+// Reader with fake fonts and virtual time; flipY off so strokes keep their direction.
+struct ReaderFixture {
+  VirtualClock clock;
+  FakeGlyphSource glyphs;
+  RecordingPrompt prompt;
+  PlotReaderContext context{clock, glyphs, prompt, {}};
+  PlotDrawing drawing;
+
+  ReaderFixture() {
+    drawing.flipY = false;
+    drawing.labelHeight = 144;
+  }
+  bool Parse(std::string_view data) { return ParsePlotData(drawing, data, context); }
+};
+
+// Strokes as the file describes them, before the shift that puts the drawing's lowest
+// corner at (100, 100); the expectation is shifted the same way for comparison.
+std::vector<PlotSegment> Shifted(std::vector<PlotSegment> raw) {
+  if (raw.empty()) return raw;
+  const Extents box = ComputeExtents(raw);
+  for (PlotSegment& s : raw) {
+    s = {s.x1 - box.minX + 100, s.y1 - box.minY + 100, s.x2 - box.minX + 100,
+         s.y2 - box.minY + 100};
+  }
+  return raw;
+}
+
+std::string Describe(const std::vector<PlotSegment>& segments) {
+  std::string text;
+  for (const PlotSegment& s : segments) {
+    text += "(" + std::to_string(s.x1) + "," + std::to_string(s.y1) + ")-(" +
+            std::to_string(s.x2) + "," + std::to_string(s.y2) + ") ";
+  }
+  return text;
+}
+
+bool Same(const std::vector<PlotSegment>& a, const std::vector<PlotSegment>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const PlotSegment& p, const PlotSegment& q) {
+           return std::fabs(p.x1 - q.x1) < 1e-3f && std::fabs(p.y1 - q.y1) < 1e-3f &&
+                  std::fabs(p.x2 - q.x2) < 1e-3f && std::fabs(p.y2 - q.y2) < 1e-3f;
+         });
+}
+
+struct StrokeCase {
+  const char* name;                // what the case shows
+  std::string input;               // plot file bytes
+  std::vector<PlotSegment> raw;    // strokes in file coordinates
+};
+
+class ReaderStrokes : public ::testing::TestWithParam<StrokeCase> {};
+
+TEST_P(ReaderStrokes, ProducesTheseStrokes) {
+  ReaderFixture f;
+  ASSERT_TRUE(f.Parse(GetParam().input));
+  const std::vector<PlotSegment> expected = Shifted(GetParam().raw);
+  EXPECT_TRUE(Same(f.drawing.segments, expected))
+      << "got      " << Describe(f.drawing.segments) << "\nexpected " << Describe(expected);
+}
+
+const StrokeCase kStrokeCases[] = {
+    {"polyline_in_one_pd", "IN;SP1;PU0,0;PD400,0,400,400;PU;",
+     {{0, 0, 400, 0}, {400, 0, 400, 400}}},
+    {"pd_without_parameters_still_lowers_the_pen", "PU0,0;PD1;PA400,0;", {{0, 0, 400, 0}}},
+    {"bare_pu_pd_only_toggle_the_pen", "PU0,0;PD;PA10,0;PU;PA20,0;PD;PA20,10;",
+     {{0, 0, 10, 0}, {20, 0, 20, 10}}},
+    {"number_then_letter_splits_instructions", "PA10,10PD20,20;", {{10, 10, 20, 20}}},
+    {"comma_then_letter_splits_instructions", "PU0,0,PD5,0,PU9,9,", {{0, 0, 5, 0}}},
+    {"trailing_mnemonic_is_read_again", "PU100,100 PD;PA200,100;", {{100, 100, 200, 100}}},
+    {"lone_last_field_reuses_previous_y", "PU0,50;PD100;", {{0, 50, 100, 50}}},
+    {"last_instruction_without_terminator", "PU0,0;PD100,200", {{0, 0, 100, 200}}},
+    {"lower_case_mnemonics", "pu0,0;pd10,0;", {{0, 0, 10, 0}}},
+    {"separators_and_stray_bytes", "PU 0 0;PD 1#0,,, 2*0;", {{0, 0, 10, 20}}},
+    {"decimals_and_signs", "PU-1.5,+2.25;PD.5,-3.;", {{-1.5f, 2.25f, 0.5f, -3}}},
+    {"cr_lf_inside_instructions", "PU0,0\r\n;PD1\r0,0;", {{0, 0, 10, 0}}},
+    {"alt_dialect_header", "A,$60;M0,0,D400,0", {{0, 0, 400, 0}}},
+    {"alt_dialect_keeps_every_digit", "A,$60;M0,0,D400,0,D400,123;",
+     {{0, 0, 400, 0}, {400, 0, 400, 123}}},
+    {"pen_up_sp_lifts_the_pen", "PU0,0;PD10,0;PUSP1;PA20,0;PD;PA30,0;",
+     {{0, 0, 10, 0}, {20, 0, 30, 0}}},
+    {"page_offset_after_vs5", "PU0,0;PD0,5;PU;VS5;PG2000;PU0,0;PD10,0;",
+     {{0, 0, 0, 5}, {2000, 0, 2010, 0}}},
+    {"bare_pg_adds_current_x", "PU0,0;PD0,5;PU300,0;PG;PU0,0;PD10,0;",
+     {{0, 0, 0, 5}, {300, 0, 310, 0}}},
+    {"ip_sc_scale_the_drawing", "IP0,0,1000,1000;SC0,100,0,100;PU0,0;PD100,100;",
+     {{0, 0, 1000, 1000}}},
+    {"tiny_sc_leaves_scale_alone", "IP0,0,1000,1000;SC0,0,0,0;PU0,0;PD100,100;",
+     {{0, 0, 100, 100}}},
+    {"unknown_instructions_are_skipped", "IN;SP1;XX9,9;CI50;PU0,0;PD10,0;", {{0, 0, 10, 0}}},
+    {"dashes_of_type_2", "LT2,4;PU0,0;PD320,0;LT;PD320,10;",
+     {{0, 0, 16, 0},       {32, 0, 48, 0},       {64, 0, 80, 0},   {96, 0, 112, 0},
+      {128, 0, 144, 0},    {160, 0, 176, 0},     {192, 0, 208, 0}, {224, 0, 240, 0},
+      {256, 0, 272, 0},    {288, 0, 304, 0},     {320, 0, 320, 0}, {320, 0, 320, 10}}},
+    {"stroke_shorter_than_a_dash_period_is_solid", "LT3,100;PU0,0;PD50,0;", {{0, 0, 50, 0}}},
+    {"dash_length_zero_draws_nothing", "LT2,0;PU0,0;PD50,0;LT;PD50,5;", {{50, 0, 50, 5}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderStrokes, ::testing::ValuesIn(kStrokeCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(HpglReader, FinishingShiftsToOneHundredAndFlipsY) {
+  ReaderFixture f;
+  f.drawing.flipY = true;
+  ASSERT_TRUE(f.Parse("IN;SP1;PU0,0;PD400,0,400,400;PU;"));
+  EXPECT_TRUE(Same(f.drawing.segments, {{100, 500, 500, 500}, {500, 500, 500, 100}}))
+      << Describe(f.drawing.segments);
+  const Extents& box = f.drawing.extents;
+  EXPECT_EQ(box.minX, 100);
+  EXPECT_EQ(box.minY, 100);
+  EXPECT_EQ(box.maxX, 500);
+  EXPECT_EQ(box.maxY, 500);
+}
+
+TEST(HpglReader, EmptyInputGivesEmptyDrawing) {
+  for (bool flip : {false, true}) {
+    ReaderFixture f;
+    f.drawing.flipY = flip;
+    ASSERT_TRUE(f.Parse(""));
+    EXPECT_TRUE(f.drawing.segments.empty());
+    EXPECT_EQ(f.drawing.extents.minX, 100);
+    EXPECT_EQ(f.drawing.extents.minY, 100);
+    EXPECT_EQ(f.drawing.extents.maxX, 100);
+    EXPECT_EQ(f.drawing.extents.maxY, flip ? 0 : 100);
+  }
+}
+
+struct LabelCase {
+  const char* name;     // what the case shows
+  std::string input;    // plot file bytes
+  std::u32string text;  // characters handed to the font
+};
+
+class ReaderLabels : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(ReaderLabels, HandsThisTextToTheFont) {
+  ReaderFixture f;
+  ASSERT_TRUE(f.Parse(GetParam().input));
+  EXPECT_EQ(f.glyphs.characters, GetParam().text);
+}
+
+const LabelCase kLabelCases[] = {
+    {"ended_by_etx", "LBABC\x03", U"ABC"},
+    {"semicolon_is_text", "LBA;B\x03PU0,0;", U"A;B"},
+    {"ended_by_line_feed", "LBABC\nPU0,0;", U"ABC"},
+    {"ended_by_eot", "LBABC\x04", U"ABC"},
+    {"ended_by_end_of_data", "LBABC", U"ABC"},
+    {"numbers_and_commas_inside", "LB12,PD34\x03", U"12,PD34"},
+    {"pen_down_label", "PDLBXY\x03", U"XY"},
+    {"gb18030_bytes", "LB\xC7\xB0\xC6\xAC\x03", U"前片"},
+    {"too_short_is_ignored", "LBA\n", U""},
+    {"one_character_with_etx", "LBA\x03", U"A"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderLabels, ::testing::ValuesIn(kLabelCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(HpglReader, LabelUsesPositionHeightAndDirection) {
+  ReaderFixture f;
+  ASSERT_TRUE(f.Parse("PU100,200;DI-1,1;LBA\x03SI0.2,0.4;LBB\x03SI0.2,4;DI0,0;LBC\x03"));
+  ASSERT_EQ(f.glyphs.faces.size(), 3u);
+  EXPECT_EQ(f.glyphs.faces[0], "宋体");
+  EXPECT_EQ(f.glyphs.escapements, (std::vector<int32_t>{1350, 1350, 2700}));
+  EXPECT_EQ(f.glyphs.heights, (std::vector<int32_t>{144, 144, 188}));
+  // Each glyph is a triangle from the pen; the pen does not move between labels of the
+  // same height.
+  ASSERT_EQ(f.drawing.segments.size(), 9u);
+  const PlotSegment first = f.drawing.segments[0];
+  const PlotSegment second = f.drawing.segments[3];
+  EXPECT_EQ(first.x1, second.x1);
+  EXPECT_EQ(first.y1, second.y1);
+}
+
+TEST(HpglReader, DirectionCoversAllQuadrants) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"DI1,0;", 0},     {"DI1,1;", 450},  {"DI0,1;", 900},   {"DI-1,0;", 1800},
+      {"DI-1,-1;", 2250}, {"DI0,-1;", 2700}, {"DI1,-1;", 3150}, {"DI0,0;", 2700},
+  };
+  for (const auto& [instruction, escapement] : cases) {
+    ReaderFixture f;
+    ASSERT_TRUE(f.Parse(std::string(instruction) + "LBA\x03"));
+    ASSERT_EQ(f.glyphs.escapements.size(), 1u) << instruction;
+    EXPECT_EQ(f.glyphs.escapements[0], escapement) << instruction;
+  }
+}
+
+TEST(HpglReader, HugeNumbersStayFinite) {
+  ReaderFixture f;
+  ASSERT_TRUE(f.Parse("PU0,0;PD" + std::string(400, '9') + ",-" + std::string(50, '9') +
+                      ";SI1," + std::string(300, '9') + ";VS5;PG" + std::string(40, '9') +
+                      ";PD5,5;"));
+  const Extents& box = f.drawing.extents;
+  for (float v : {box.minX, box.minY, box.maxX, box.maxY}) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(HpglReader, LabelThatNeverEndsIsReadToTheEnd) {
+  ReaderFixture f;
+  ASSERT_TRUE(f.Parse("LB" + std::string(100000, 'x') + ";PU0,0;"));
+  EXPECT_EQ(f.glyphs.characters.size(), 100000u + 7u);  // ";PU0,0;" is text too
+}
+
+TEST(HpglReader, DashesFinerThanMemoryFailTheLoadClearly) {
+  ReaderFixture f;
+  EXPECT_FALSE(f.Parse("LT2,0.0000001;PU0,0;PD900000000,0;"));
+  EXPECT_FALSE(f.context.lastError.empty());
+  EXPECT_TRUE(f.drawing.segments.empty());
+}
+
+TEST(LoadPlotFile, RetriesOpeningForFifteenSecondsOfClockTime) {
+  ReaderFixture f;
+  EXPECT_FALSE(LoadPlotFile(f.drawing, "/nonexistent/folder/plot.plt", f.context));
+  EXPECT_EQ(f.clock.SleepCount(), 30u);
+  EXPECT_EQ(f.clock.SleptMs(), 15000u);
+  EXPECT_FALSE(f.context.lastError.empty());
+}
+
+TEST(LoadPlotFile, RefusesShortPathsWithoutWaiting) {
+  ReaderFixture f;
+  EXPECT_FALSE(LoadPlotFile(f.drawing, "a.p", f.context));
+  EXPECT_EQ(f.clock.SleepCount(), 0u);
+}
+
+TEST(LoadPlotFile, SecondFileReplacesTheFirst) {
+  test::TempDir dir;
+  ReaderFixture f;
+  ASSERT_TRUE(LoadPlotFile(f.drawing, dir.WriteFile("big.plt", "PU0,0;PD0,900,900,900;"),
+                           f.context));
+  ASSERT_EQ(f.drawing.segments.size(), 2u);
+  const auto second = dir.WriteFile("small.plt", "PU0,0;PD10,0;");
+  ASSERT_TRUE(LoadPlotFile(f.drawing, second, f.context));
+  EXPECT_EQ(f.drawing.sourcePath, second.string());
+  EXPECT_TRUE(Same(f.drawing.segments, {{100, 100, 110, 100}}));
+  EXPECT_EQ(f.drawing.extents.maxX, 110);
+  EXPECT_EQ(f.drawing.extents.maxY, 100);
+}
+
+}  // namespace
+}  // namespace jetdesk

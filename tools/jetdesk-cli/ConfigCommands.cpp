@@ -1,0 +1,23 @@
+// config show: the configuration record as the program sees it.
+
+#include <cstdio>
+
+#include "Commands.h"
+#include "config/PrintConfig.h"
+#include "config/PrintConfigFields.h"
+
+namespace jetdesk::cli {
+
+int RunConfigShow(const GlobalOptions& options) {
+  PrintConfig config;
+  if (!config.Load(options.configPath)) {
+    std::fprintf(stderr, "jetdesk-cli: cannot read %s\n", options.configPath.c_str());
+    return 1;
+  }
+  for (const auto& [name, value] : ListConfigFields(config)) {
+    std::printf("%s=%s\n", name.c_str(), value.c_str());
+  }
+  return 0;
+}
+
+}  // namespace jetdesk::cli

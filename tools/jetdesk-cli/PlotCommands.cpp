@@ -1,0 +1,88 @@
+// info and dump: what a plot file holds, as the reader leaves it.
+
+#include <chrono>
+#include <cstdio>
+
+#include "Commands.h"
+#include "ConsolePrompt.h"
+#include "config/PrintConfig.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "plotfile/HpglReader.h"
+
+namespace jetdesk::cli {
+namespace {
+
+constexpr double kBytesPerMegabyte = 1e6;
+
+// Everything a command needs to read plot files the way a job would.
+struct PlotReading {
+  PrintConfig config;
+  SystemClock clock;
+  ConsolePrompt prompt{false};
+  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
+  PlotReaderContext context{clock, *glyphs, prompt, {}};
+
+  explicit PlotReading(const GlobalOptions& options) { config.Load(options.configPath); }
+
+  // A drawing set up with the configuration's scale corrections and label height.
+  PlotDrawing NewDrawing() const {
+    PlotDrawing drawing;
+    drawing.scaleX = config.xScaleRatio;
+    drawing.scaleY = config.yScaleRatio;
+    drawing.labelHeight = config.PLTFONTSIZE;
+    drawing.flipY = true;
+    return drawing;
+  }
+
+  bool Load(PlotDrawing& drawing, const std::string& file) {
+    if (LoadPlotFile(drawing, file, context)) return true;
+    std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), context.lastError.c_str());
+    return false;
+  }
+};
+
+}  // namespace
+
+int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files) {
+  PlotReading reading(options);
+  int status = 0;
+  for (const std::string& file : files) {
+    PlotDrawing drawing = reading.NewDrawing();
+    const auto start = std::chrono::steady_clock::now();
+    if (!reading.Load(drawing, file)) {
+      status = 1;
+      continue;
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    Measure(drawing);
+    std::error_code ignored;
+    const double bytes = static_cast<double>(std::filesystem::file_size(file, ignored));
+    const double seconds = elapsed.count();
+    const Extents& box = drawing.extents;
+    std::printf("%s segments=%zu extents=%.9g,%.9g,%.9g,%.9g width=%.4fm length=%.4fm "
+                "load=%.1fms speed=%.1fMB/s\n",
+                file.c_str(), drawing.segments.size(), double{box.minX}, double{box.minY},
+                double{box.maxX}, double{box.maxY}, double{drawing.widthM},
+                double{drawing.lengthM}, seconds * 1000.0,
+                seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
+  }
+  return status;
+}
+
+int RunDump(const GlobalOptions& options, const std::string& file) {
+  PlotReading reading(options);
+  PlotDrawing drawing = reading.NewDrawing();
+  if (!reading.Load(drawing, file)) return 1;
+  const Extents& box = drawing.extents;
+  std::printf("extents %.9g %.9g %.9g %.9g\n", double{box.minX}, double{box.minY},
+              double{box.maxX}, double{box.maxY});
+  std::printf("segments %zu\n", drawing.segments.size());
+  for (const PlotSegment& s : drawing.segments) {
+    std::printf("%.9g %.9g %.9g %.9g\n", double{s.x1}, double{s.y1}, double{s.x2},
+                double{s.y2});
+  }
+  return std::ferror(stdout) ? 1 : 0;
+}
+
+}  // namespace jetdesk::cli
