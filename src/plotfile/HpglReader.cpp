@@ -50,9 +50,15 @@ constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 32;
 // Shift that puts the lowest corner of every drawing 2.5 mm inside the origin.
 constexpr float kDrawingMargin = 100.0f;
 
-bool IsCommandLetter(char c) { return (c >= 'B' && c <= 'Y') || (c >= 'b' && c <= 'y'); }
-bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCommandLetter(char c) {
+  return (c >= 'B' && c <= 'Y') || (c >= 'b' && c <= 'y');
+}
+bool IsNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Reads as many leading characters as form a decimal number (sign, digits, point,
 // digits); no number gives 0. Results are clamped to +-kMaxCoordinate.
@@ -404,30 +410,30 @@ class PlotParser {
 
   PlotDrawing& drawing_;
   PlotReaderContext& context_;
-  std::string_view data_;   // the whole file
-  size_t scan_ = 0;         // next byte to take, index into data_
-  bool tooLarge_ = false;   // the drawing outgrew kMaxSegments
+  std::string_view data_;  // the whole file
+  size_t scan_ = 0;        // next byte to take, index into data_
+  bool tooLarge_ = false;  // the drawing outgrew kMaxSegments
 
-  std::string instruction_;       // bytes of the instruction being handled
-  std::string rewritten_;         // scratch for the M/D dialect rewrite
-  std::string fieldChars_;        // characters of all number fields, back to back
-  std::vector<Field> fields_;     // the number fields of the instruction
+  std::string instruction_;    // bytes of the instruction being handled
+  std::string rewritten_;      // scratch for the M/D dialect rewrite
+  std::string fieldChars_;     // characters of all number fields, back to back
+  std::vector<Field> fields_;  // the number fields of the instruction
 
-  bool penUp_ = true;            // strokes only while the pen is down
-  float positionX_ = 0;          // pen position, plot units after scaling
-  float positionY_ = 0;          // pen position, plot units after scaling
-  int32_t pageOffset_ = 0;       // added to X of every position, plot units
-  bool pageVariant_ = false;     // VS5 seen: PG carries the page offset itself
-  bool dashed_ = false;          // strokes are broken into dashes
-  float dashType_ = 0;           // LT line type
-  float dashLength_ = 0;         // LT pattern length
-  float labelAngle_ = 0;         // label direction, degrees counter-clockwise
-  bool altDialect_ = false;      // the file speaks the M/D dialect
-  double lastY_ = 0;             // Y of the previous pair, for a lone last field
-  float scaleP2X_ = 0;           // second IP point, X
-  float scaleP2Y_ = 0;           // second IP point, Y
-  float scaleMaxX_ = 0;          // X maximum of the last SC
-  float scaleMaxY_ = 0;          // Y maximum of the last SC
+  bool penUp_ = true;         // strokes only while the pen is down
+  float positionX_ = 0;       // pen position, plot units after scaling
+  float positionY_ = 0;       // pen position, plot units after scaling
+  int32_t pageOffset_ = 0;    // added to X of every position, plot units
+  bool pageVariant_ = false;  // VS5 seen: PG carries the page offset itself
+  bool dashed_ = false;       // strokes are broken into dashes
+  float dashType_ = 0;        // LT line type
+  float dashLength_ = 0;      // LT pattern length
+  float labelAngle_ = 0;      // label direction, degrees counter-clockwise
+  bool altDialect_ = false;   // the file speaks the M/D dialect
+  double lastY_ = 0;          // Y of the previous pair, for a lone last field
+  float scaleP2X_ = 0;        // second IP point, X
+  float scaleP2Y_ = 0;        // second IP point, Y
+  float scaleMaxX_ = 0;       // X maximum of the last SC
+  float scaleMaxY_ = 0;       // Y maximum of the last SC
 };
 
 // Moves the lowest corner to (100, 100) and, when asked, turns Y upside down.

@@ -14,10 +14,10 @@ namespace jetdesk {
 
 // What the reader needs from the outside world.
 struct PlotReaderContext {
-  Clock& clock;          // waits between open attempts
-  GlyphSource& glyphs;   // outlines for LB text
-  UserPrompt& prompt;    // font problems
-  std::string lastError; // why the last load failed (English, for logs and the CLI)
+  Clock& clock;           // waits between open attempts
+  GlyphSource& glyphs;    // outlines for LB text
+  UserPrompt& prompt;     // font problems
+  std::string lastError;  // why the last load failed (English, for logs and the CLI)
 };
 
 // Pause between two attempts to open a plot file, ms.

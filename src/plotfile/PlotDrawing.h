@@ -37,17 +37,17 @@ struct Extents {
 
 // One plot file read into memory, with the settings the reader applies.
 struct PlotDrawing {
-  std::string sourcePath;  // path of the plot file last loaded
-  float scaleX = 1.0f;     // factor on every X read from the file
-  float scaleY = 1.0f;     // factor on every Y read from the file
-  int32_t labelHeight = 0; // glyph height for LB text, plot units; raised by SI
-  bool flipY = true;       // mirror Y after reading (always set in this program)
-  bool rotate = false;     // quarter-turn flag for the placement step
-  bool mirror = false;     // mirror flag for the placement step
-  Extents extents;         // bounding box of all segment ends, plot units
-  float widthM = 0;        // X extent, metres (filled by the placement step)
-  float lengthM = 0;       // Y extent, metres (filled by the placement step)
-  SegmentList segments;    // the strokes
+  std::string sourcePath;   // path of the plot file last loaded
+  float scaleX = 1.0f;      // factor on every X read from the file
+  float scaleY = 1.0f;      // factor on every Y read from the file
+  int32_t labelHeight = 0;  // glyph height for LB text, plot units; raised by SI
+  bool flipY = true;        // mirror Y after reading (always set in this program)
+  bool rotate = false;      // quarter-turn flag for the placement step
+  bool mirror = false;      // mirror flag for the placement step
+  Extents extents;          // bounding box of all segment ends, plot units
+  float widthM = 0;         // X extent, metres (filled by the placement step)
+  float lengthM = 0;        // Y extent, metres (filled by the placement step)
+  SegmentList segments;     // the strokes
 };
 
 // Adds every element of `other` to the end of `list`, in order.

@@ -46,8 +46,8 @@ std::vector<PlotSegment> Shifted(std::vector<PlotSegment> raw) {
 std::string Describe(const std::vector<PlotSegment>& segments) {
   std::string text;
   for (const PlotSegment& s : segments) {
-    text += "(" + std::to_string(s.x1) + "," + std::to_string(s.y1) + ")-(" +
-            std::to_string(s.x2) + "," + std::to_string(s.y2) + ") ";
+    text += "(" + std::to_string(s.x1) + "," + std::to_string(s.y1) + ")-(" + std::to_string(s.x2) +
+            "," + std::to_string(s.y2) + ") ";
   }
   return text;
 }
@@ -61,9 +61,9 @@ bool Same(const std::vector<PlotSegment>& a, const std::vector<PlotSegment>& b) 
 }
 
 struct StrokeCase {
-  const char* name;                // what the case shows
-  std::string input;               // plot file bytes
-  std::vector<PlotSegment> raw;    // strokes in file coordinates
+  const char* name;              // what the case shows
+  std::string input;             // plot file bytes
+  std::vector<PlotSegment> raw;  // strokes in file coordinates
 };
 
 class ReaderStrokes : public ::testing::TestWithParam<StrokeCase> {};
@@ -77,10 +77,12 @@ TEST_P(ReaderStrokes, ProducesTheseStrokes) {
 }
 
 const StrokeCase kStrokeCases[] = {
-    {"polyline_in_one_pd", "IN;SP1;PU0,0;PD400,0,400,400;PU;",
+    {"polyline_in_one_pd",
+     "IN;SP1;PU0,0;PD400,0,400,400;PU;",
      {{0, 0, 400, 0}, {400, 0, 400, 400}}},
     {"pd_without_parameters_still_lowers_the_pen", "PU0,0;PD1;PA400,0;", {{0, 0, 400, 0}}},
-    {"bare_pu_pd_only_toggle_the_pen", "PU0,0;PD;PA10,0;PU;PA20,0;PD;PA20,10;",
+    {"bare_pu_pd_only_toggle_the_pen",
+     "PU0,0;PD;PA10,0;PU;PA20,0;PD;PA20,10;",
      {{0, 0, 10, 0}, {20, 0, 20, 10}}},
     {"number_then_letter_splits_instructions", "PA10,10PD20,20;", {{10, 10, 20, 20}}},
     {"comma_then_letter_splits_instructions", "PU0,0,PD5,0,PU9,9,", {{0, 0, 5, 0}}},
@@ -92,23 +94,39 @@ const StrokeCase kStrokeCases[] = {
     {"decimals_and_signs", "PU-1.5,+2.25;PD.5,-3.;", {{-1.5f, 2.25f, 0.5f, -3}}},
     {"cr_lf_inside_instructions", "PU0,0\r\n;PD1\r0,0;", {{0, 0, 10, 0}}},
     {"alt_dialect_header", "A,$60;M0,0,D400,0", {{0, 0, 400, 0}}},
-    {"alt_dialect_keeps_every_digit", "A,$60;M0,0,D400,0,D400,123;",
+    {"alt_dialect_keeps_every_digit",
+     "A,$60;M0,0,D400,0,D400,123;",
      {{0, 0, 400, 0}, {400, 0, 400, 123}}},
-    {"pen_up_sp_lifts_the_pen", "PU0,0;PD10,0;PUSP1;PA20,0;PD;PA30,0;",
+    {"pen_up_sp_lifts_the_pen",
+     "PU0,0;PD10,0;PUSP1;PA20,0;PD;PA30,0;",
      {{0, 0, 10, 0}, {20, 0, 30, 0}}},
-    {"page_offset_after_vs5", "PU0,0;PD0,5;PU;VS5;PG2000;PU0,0;PD10,0;",
+    {"page_offset_after_vs5",
+     "PU0,0;PD0,5;PU;VS5;PG2000;PU0,0;PD10,0;",
      {{0, 0, 0, 5}, {2000, 0, 2010, 0}}},
-    {"bare_pg_adds_current_x", "PU0,0;PD0,5;PU300,0;PG;PU0,0;PD10,0;",
+    {"bare_pg_adds_current_x",
+     "PU0,0;PD0,5;PU300,0;PG;PU0,0;PD10,0;",
      {{0, 0, 0, 5}, {300, 0, 310, 0}}},
-    {"ip_sc_scale_the_drawing", "IP0,0,1000,1000;SC0,100,0,100;PU0,0;PD100,100;",
+    {"ip_sc_scale_the_drawing",
+     "IP0,0,1000,1000;SC0,100,0,100;PU0,0;PD100,100;",
      {{0, 0, 1000, 1000}}},
-    {"tiny_sc_leaves_scale_alone", "IP0,0,1000,1000;SC0,0,0,0;PU0,0;PD100,100;",
+    {"tiny_sc_leaves_scale_alone",
+     "IP0,0,1000,1000;SC0,0,0,0;PU0,0;PD100,100;",
      {{0, 0, 100, 100}}},
     {"unknown_instructions_are_skipped", "IN;SP1;XX9,9;CI50;PU0,0;PD10,0;", {{0, 0, 10, 0}}},
-    {"dashes_of_type_2", "LT2,4;PU0,0;PD320,0;LT;PD320,10;",
-     {{0, 0, 16, 0},       {32, 0, 48, 0},       {64, 0, 80, 0},   {96, 0, 112, 0},
-      {128, 0, 144, 0},    {160, 0, 176, 0},     {192, 0, 208, 0}, {224, 0, 240, 0},
-      {256, 0, 272, 0},    {288, 0, 304, 0},     {320, 0, 320, 0}, {320, 0, 320, 10}}},
+    {"dashes_of_type_2",
+     "LT2,4;PU0,0;PD320,0;LT;PD320,10;",
+     {{0, 0, 16, 0},
+      {32, 0, 48, 0},
+      {64, 0, 80, 0},
+      {96, 0, 112, 0},
+      {128, 0, 144, 0},
+      {160, 0, 176, 0},
+      {192, 0, 208, 0},
+      {224, 0, 240, 0},
+      {256, 0, 272, 0},
+      {288, 0, 304, 0},
+      {320, 0, 320, 0},
+      {320, 0, 320, 10}}},
     {"stroke_shorter_than_a_dash_period_is_solid", "LT3,100;PU0,0;PD50,0;", {{0, 0, 50, 0}}},
     {"dash_length_zero_draws_nothing", "LT2,0;PU0,0;PD50,0;LT;PD50,5;", {{50, 0, 50, 5}}},
 };
@@ -190,7 +208,7 @@ TEST(HpglReader, LabelUsesPositionHeightAndDirection) {
 
 TEST(HpglReader, DirectionCoversAllQuadrants) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"DI1,0;", 0},     {"DI1,1;", 450},  {"DI0,1;", 900},   {"DI-1,0;", 1800},
+      {"DI1,0;", 0},      {"DI1,1;", 450},   {"DI0,1;", 900},   {"DI-1,0;", 1800},
       {"DI-1,-1;", 2250}, {"DI0,-1;", 2700}, {"DI1,-1;", 3150}, {"DI0,0;", 2700},
   };
   for (const auto& [instruction, escapement] : cases) {
@@ -203,9 +221,8 @@ TEST(HpglReader, DirectionCoversAllQuadrants) {
 
 TEST(HpglReader, HugeNumbersStayFinite) {
   ReaderFixture f;
-  ASSERT_TRUE(f.Parse("PU0,0;PD" + std::string(400, '9') + ",-" + std::string(50, '9') +
-                      ";SI1," + std::string(300, '9') + ";VS5;PG" + std::string(40, '9') +
-                      ";PD5,5;"));
+  ASSERT_TRUE(f.Parse("PU0,0;PD" + std::string(400, '9') + ",-" + std::string(50, '9') + ";SI1," +
+                      std::string(300, '9') + ";VS5;PG" + std::string(40, '9') + ";PD5,5;"));
   const Extents& box = f.drawing.extents;
   for (float v : {box.minX, box.minY, box.maxX, box.maxY}) EXPECT_TRUE(std::isfinite(v));
 }
@@ -240,8 +257,8 @@ TEST(LoadPlotFile, RefusesShortPathsWithoutWaiting) {
 TEST(LoadPlotFile, SecondFileReplacesTheFirst) {
   test::TempDir dir;
   ReaderFixture f;
-  ASSERT_TRUE(LoadPlotFile(f.drawing, dir.WriteFile("big.plt", "PU0,0;PD0,900,900,900;"),
-                           f.context));
+  ASSERT_TRUE(
+      LoadPlotFile(f.drawing, dir.WriteFile("big.plt", "PU0,0;PD0,900,900,900;"), f.context));
   ASSERT_EQ(f.drawing.segments.size(), 2u);
   const auto second = dir.WriteFile("small.plt", "PU0,0;PD10,0;");
   ASSERT_TRUE(LoadPlotFile(f.drawing, second, f.context));

@@ -31,6 +31,8 @@ std::filesystem::path CorpusDir() {
   return std::filesystem::is_directory(dir) ? dir : std::filesystem::path();
 }
 
-std::filesystem::path SourceDir() { return JETDESK_SOURCE_DIR; }
+std::filesystem::path SourceDir() {
+  return JETDESK_SOURCE_DIR;
+}
 
 }  // namespace jetdesk::test

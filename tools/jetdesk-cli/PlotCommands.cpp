@@ -60,12 +60,12 @@ int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files)
     const double bytes = static_cast<double>(std::filesystem::file_size(file, ignored));
     const double seconds = elapsed.count();
     const Extents& box = drawing.extents;
-    std::printf("%s segments=%zu extents=%.9g,%.9g,%.9g,%.9g width=%.4fm length=%.4fm "
-                "load=%.1fms speed=%.1fMB/s\n",
-                file.c_str(), drawing.segments.size(), double{box.minX}, double{box.minY},
-                double{box.maxX}, double{box.maxY}, double{drawing.widthM},
-                double{drawing.lengthM}, seconds * 1000.0,
-                seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
+    std::printf(
+        "%s segments=%zu extents=%.9g,%.9g,%.9g,%.9g width=%.4fm length=%.4fm "
+        "load=%.1fms speed=%.1fMB/s\n",
+        file.c_str(), drawing.segments.size(), double{box.minX}, double{box.minY}, double{box.maxX},
+        double{box.maxY}, double{drawing.widthM}, double{drawing.lengthM}, seconds * 1000.0,
+        seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
   }
   return status;
 }
@@ -75,12 +75,11 @@ int RunDump(const GlobalOptions& options, const std::string& file) {
   PlotDrawing drawing = reading.NewDrawing();
   if (!reading.Load(drawing, file)) return 1;
   const Extents& box = drawing.extents;
-  std::printf("extents %.9g %.9g %.9g %.9g\n", double{box.minX}, double{box.minY},
-              double{box.maxX}, double{box.maxY});
+  std::printf("extents %.9g %.9g %.9g %.9g\n", double{box.minX}, double{box.minY}, double{box.maxX},
+              double{box.maxY});
   std::printf("segments %zu\n", drawing.segments.size());
   for (const PlotSegment& s : drawing.segments) {
-    std::printf("%.9g %.9g %.9g %.9g\n", double{s.x1}, double{s.y1}, double{s.x2},
-                double{s.y2});
+    std::printf("%.9g %.9g %.9g %.9g\n", double{s.x1}, double{s.y1}, double{s.x2}, double{s.y2});
   }
   return std::ferror(stdout) ? 1 : 0;
 }

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
       "show", "Every field of the configuration record, derived ones included, as NAME=value");
 
   CLI11_PARSE(app, argc, argv);
-  options.configPath = configPath.empty() ? jetdesk::DefaultConfigPath()
-                                          : std::filesystem::path(configPath);
+  options.configPath =
+      configPath.empty() ? jetdesk::DefaultConfigPath() : std::filesystem::path(configPath);
   if (info->parsed()) return RunInfo(options, infoFiles);
   if (dump->parsed()) return RunDump(options, dumpFile);
   if (show->parsed()) return RunConfigShow(options);
