@@ -13,6 +13,8 @@ plot_seeds=(samples)
 [ -d ../shared/corpus/hpgl ] && plot_seeds+=(../shared/corpus/hpgl)
 config_seeds=(fuzz/config-seeds)
 
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+
 run() {
   local target="$1"; shift
   mkdir -p "$work/$target"

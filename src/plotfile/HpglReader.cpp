@@ -109,6 +109,21 @@ int DashPercent(float dashType) {
                                                               : kUnknownDashPercent;
 }
 
+// Two-letter mnemonic as one number, for switching on it.
+constexpr uint16_t Mnemonic(char a, char b) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(a) << 8 | static_cast<uint8_t>(b));
+}
+constexpr uint16_t kPA = Mnemonic('P', 'A');
+constexpr uint16_t kPD = Mnemonic('P', 'D');
+constexpr uint16_t kPU = Mnemonic('P', 'U');
+constexpr uint16_t kPG = Mnemonic('P', 'G');
+constexpr uint16_t kLB = Mnemonic('L', 'B');
+constexpr uint16_t kLT = Mnemonic('L', 'T');
+constexpr uint16_t kDI = Mnemonic('D', 'I');
+constexpr uint16_t kIP = Mnemonic('I', 'P');
+constexpr uint16_t kSC = Mnemonic('S', 'C');
+constexpr uint16_t kSI = Mnemonic('S', 'I');
+
 // One pass over the bytes of a plot file, producing strokes into a drawing.
 class PlotParser {
  public:
@@ -116,64 +131,86 @@ class PlotParser {
       : drawing_(drawing), context_(context) {
     instruction_.reserve(256);
     fieldChars_.reserve(256);
+    values_.reserve(64);
   }
 
   // Parses every instruction. Returns false when the drawing grew beyond what can be held.
   bool Run(std::string_view data) {
     data_ = data;
     scan_ = 0;
+    // The header can only match at the very start; once past it, it never will.
+    if (data_.substr(0, kAltDialectHeader.size()) == kAltDialectHeader) {
+      scan_ = std::min(kAltDialectHeaderLength, data_.size());
+      altDialect_ = true;
+    }
     while (scan_ < data_.size() && !tooLarge_) {
-      DetectAltDialect();
-      if (scan_ >= data_.size()) break;
       const size_t start = scan_;
-      char last = Collect();
+      const char last = Collect();
       Process(last, start);
     }
     return !tooLarge_;
   }
 
  private:
-  void DetectAltDialect() {
-    if (altDialect_ || data_.substr(0, kAltDialectHeader.size()) != kAltDialectHeader) return;
-    scan_ = std::min(scan_ + kAltDialectHeaderLength, data_.size());
-    altDialect_ = true;
-  }
-
-  bool InLabel() const {
-    return instruction_.size() >= 2 && instruction_[0] == 'L' && instruction_[1] == 'B';
-  }
   bool StartsWith(std::string_view prefix) const {
     return std::string_view(instruction_).substr(0, prefix.size()) == prefix;
   }
 
-  // Gathers one instruction into instruction_; returns the last byte taken.
+  // Gathers one instruction into instruction_ (CR and LF are never stored) and moves the
+  // scan position past it; returns the last byte taken.
   char Collect() {
-    instruction_.clear();
+    const char* bytes = data_.data();
+    const size_t size = data_.size();
+    size_t i = scan_;
+    size_t stored = 0;          // bytes the instruction holds so far
+    char head[4] = {};          // its first four bytes
+    bool sawLineBreak = false;  // a CR or LF has to be left out of the copy
+    bool closeWithSemicolon = false;
+    char c;
     for (;;) {
-      const char c = data_[scan_++];
-      if (c != kCarriageReturn && c != kLineFeed) instruction_.push_back(c);
-      const bool more = scan_ < data_.size();
-      const bool letterNext = more && IsCommandLetter(data_[scan_]);
-      if (c == ',' && letterNext && !InLabel()) return c;
-      if (IsNumberChar(c) && letterNext && !InLabel() && !LabelGoesOn()) {
-        instruction_.push_back(';');
-        return c;
+      c = bytes[i++];
+      if (c == kCarriageReturn || c == kLineFeed) {
+        sawLineBreak = true;
+      } else {
+        if (stored < sizeof head) head[stored] = c;
+        ++stored;
       }
-      if (c == ';' && !InLabel()) return c;
-      if (c == kEtx || c == kEot || c == kLineFeed) return c;
+      const bool inLabel = stored >= 2 && head[0] == 'L' && head[1] == 'B';
+      const bool more = i < size;
+      if (more && !inLabel && IsCommandLetter(bytes[i])) {
+        if (c == ',') break;
+        if (IsNumberChar(c) && !LabelGoesOn(stored, head)) {
+          closeWithSemicolon = true;
+          break;
+        }
+      }
+      if (c == ';' && !inLabel) break;
+      if (c == kEtx || c == kEot || c == kLineFeed) break;
       if (!more) {
-        instruction_.push_back(';');
-        return c;
+        closeWithSemicolon = true;
+        break;
       }
     }
+    if (!sawLineBreak) {
+      instruction_.assign(bytes + scan_, i - scan_);
+    } else {
+      instruction_.clear();
+      for (size_t j = scan_; j < i; ++j) {
+        if (bytes[j] != kCarriageReturn && bytes[j] != kLineFeed) instruction_.push_back(bytes[j]);
+      }
+    }
+    if (closeWithSemicolon) instruction_.push_back(';');
+    scan_ = i;
+    return c;
   }
 
   // A number followed by a letter does not end a label that starts with PD.
-  bool LabelGoesOn() const {
-    const size_t n = instruction_.size();
-    if (n < 2) return true;
-    if (n >= 4) return StartsWith("PDLB") || StartsWith("LB");
-    return StartsWith("LB");
+  static bool LabelGoesOn(size_t stored, const char (&head)[4]) {
+    const bool label = head[0] == 'L' && head[1] == 'B';
+    if (stored < 2) return true;
+    if (stored >= 4)
+      return label || (head[0] == 'P' && head[1] == 'D' && head[2] == 'L' && head[3] == 'B');
+    return label;
   }
 
   void Process(char last, size_t start) {
@@ -190,27 +227,42 @@ class PlotParser {
       return;
     }
     if (altDialect_) RewriteAltDialect();
-    instruction_[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(instruction_[0])));
-    instruction_[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(instruction_[1])));
+    const auto upper = [](char c) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    };
+    instruction_[0] = upper(instruction_[0]);
+    instruction_[1] = upper(instruction_[1]);
 
     if (StartsWith("VS5")) {
       pageVariant_ = true;
       return;
     }
-    const std::string_view mnemonic(instruction_.data(), 2);
-    if (mnemonic == "PG") return HandlePageAdvance();
-    if (mnemonic == "LB") {
-      if (instruction_.size() > 4) HandleLabel(last);
-      return;
+    const uint16_t mnemonic = Mnemonic(instruction_[0], instruction_[1]);
+    switch (mnemonic) {
+      case kPG:
+        return HandlePageAdvance();
+      case kLB:
+        if (instruction_.size() > 4) HandleLabel(last);
+        return;
+      case kPU:
+        penUp_ = true;
+        break;
+      case kPD:
+        penUp_ = false;
+        break;
+      case kLT:
+        if (instruction_[2] == ';') dashed_ = false;
+        break;
+      case kPA:
+      case kDI:
+      case kIP:
+      case kSC:
+      case kSI:
+        break;
+      default:
+        return;
     }
-    if (mnemonic == "PU") penUp_ = true;
-    if (mnemonic == "PD") penUp_ = false;
-    if (mnemonic == "LT" && instruction_[2] == ';') dashed_ = false;
-    const bool takesParameters = mnemonic == "PU" || mnemonic == "PD" || mnemonic == "PA" ||
-                                 mnemonic == "DI" || mnemonic == "IP" || mnemonic == "SC" ||
-                                 mnemonic == "LT" || mnemonic == "SI";
-    if (!takesParameters || instruction_.size() < 6) return;
-
+    if (instruction_.size() < 6) return;
     ScanParameters();
     RewindOverTrailingMnemonic(start);
     ApplyPairs(mnemonic);
@@ -257,26 +309,45 @@ class PlotParser {
     if (drawing_.segments.size() > kMaxSegments) tooLarge_ = true;
   }
 
-  // Splits the bytes between the mnemonic and the final byte into number fields.
+  // Reads the number fields between the mnemonic and the final byte into values_. A
+  // separator (',' or ' ') ends a field that is not empty; bytes other than digits,
+  // '.', '-' and '+' are dropped, so "1x2" is the field "12".
   void ScanParameters() {
-    fieldChars_.clear();
-    fields_.clear();
-    size_t fieldStart = 0;
+    values_.clear();
+    const char* text = instruction_.data();
     const size_t end = instruction_.size() - 1;
+    size_t first = 0;     // start of the field in text while it is one unbroken run
+    size_t last = 0;      // end of that run
+    bool copied = false;  // a dropped byte split the field: it lives in fieldChars_
+    auto finishField = [&] {
+      if (copied) {
+        values_.push_back(ParseDecimal(fieldChars_));
+      } else if (last > first) {
+        values_.push_back(ParseDecimal(std::string_view(text + first, last - first)));
+      }
+      first = last = 0;
+      copied = false;
+    };
     for (size_t i = 2; i < end; ++i) {
-      const char c = instruction_[i];
+      const char c = text[i];
       if (c == ',' || c == ' ') {
-        if (fieldChars_.size() > fieldStart) {
-          fields_.push_back({fieldStart, fieldChars_.size() - fieldStart});
-          fieldStart = fieldChars_.size();
-        }
+        finishField();
       } else if (IsNumberChar(c)) {
-        fieldChars_.push_back(c);
+        if (copied) {
+          fieldChars_.push_back(c);
+        } else if (last == first) {
+          first = i;
+          last = i + 1;
+        } else if (last == i) {
+          ++last;
+        } else {
+          fieldChars_.assign(text + first, last - first);
+          fieldChars_.push_back(c);
+          copied = true;
+        }
       }
     }
-    if (fieldChars_.size() > fieldStart) {
-      fields_.push_back({fieldStart, fieldChars_.size() - fieldStart});
-    }
+    finishField();
   }
 
   // "PU100,100 PD;" carries a second mnemonic at its end: read it again on its own.
@@ -288,56 +359,53 @@ class PlotParser {
     scan_ = std::max(scan_ >= 3 ? scan_ - 3 : 0, start + 1);
   }
 
-  double FieldValue(size_t index) const {
-    const Field& f = fields_[index];
-    return ParseDecimal(std::string_view(fieldChars_).substr(f.start, f.length));
-  }
-
-  void ApplyPairs(std::string_view mnemonic) {
-    const bool isMove = mnemonic == "PA" || mnemonic == "PD" || mnemonic == "PU";
+  void ApplyPairs(uint16_t mnemonic) {
+    const bool isMove = mnemonic == kPA || mnemonic == kPD || mnemonic == kPU;
     // The page offset moves positions; it has no business in angles or line types.
-    const bool isPosition = isMove || mnemonic == "IP" || mnemonic == "SC";
-    for (size_t i = 0, pair = 0; i < fields_.size() && !tooLarge_; i += 2, ++pair) {
-      const double x = FieldValue(i) + (isPosition ? pageOffset_ : 0);
-      const double y = i + 1 < fields_.size() ? FieldValue(i + 1) : lastY_;
+    const bool isPosition = isMove || mnemonic == kIP || mnemonic == kSC;
+    const size_t count = values_.size();
+    for (size_t i = 0, pair = 0; i < count && !tooLarge_; i += 2, ++pair) {
+      const double x = values_[i] + (isPosition ? pageOffset_ : 0);
+      const double y = i + 1 < count ? values_[i + 1] : lastY_;
       lastY_ = y;
-      if (isMove) {
-        MoveTo(x, y, mnemonic != "PU");
-        continue;
-      }
-      if (mnemonic == "DI") {
-        labelAngle_ = DirectionDegrees(x, y);
-        return;
-      }
-      if (mnemonic == "IP") {
-        if (pair == 0) {
-          SetPosition(x, y);
-          continue;
+      switch (mnemonic) {
+        case kPA:
+        case kPD:
+        case kPU:
+          MoveTo(x, y, mnemonic != kPU);
+          break;
+        case kDI:
+          labelAngle_ = DirectionDegrees(x, y);
+          return;
+        case kIP:
+          if (pair == 0) {
+            SetPosition(x, y);
+            break;
+          }
+          scaleP2X_ = static_cast<float>(x);
+          scaleP2Y_ = static_cast<float>(y);
+          return;
+        case kSC:
+          if (pair == 0) {
+            scaleMaxX_ = static_cast<float>(y);
+            SetPosition(x, y);
+            break;
+          }
+          scaleMaxY_ = static_cast<float>(y);
+          ApplyScaling();
+          return;
+        case kLT:
+          dashType_ = static_cast<float>(x);
+          dashLength_ = static_cast<float>(y);
+          dashed_ = true;
+          return;
+        case kSI: {
+          const double height = y * kSiCentimetresToUnits;
+          if (height > drawing_.labelHeight) drawing_.labelHeight = TruncateToInt32(height);
+          return;
         }
-        scaleP2X_ = static_cast<float>(x);
-        scaleP2Y_ = static_cast<float>(y);
-        return;
-      }
-      if (mnemonic == "SC") {
-        if (pair == 0) {
-          scaleMaxX_ = static_cast<float>(y);
-          SetPosition(x, y);
-          continue;
-        }
-        scaleMaxY_ = static_cast<float>(y);
-        ApplyScaling();
-        return;
-      }
-      if (mnemonic == "LT") {
-        dashType_ = static_cast<float>(x);
-        dashLength_ = static_cast<float>(y);
-        dashed_ = true;
-        return;
-      }
-      if (mnemonic == "SI") {
-        const double height = y * kSiCentimetresToUnits;
-        if (height > drawing_.labelHeight) drawing_.labelHeight = TruncateToInt32(height);
-        return;
+        default:
+          return;
       }
     }
   }
@@ -403,21 +471,16 @@ class PlotParser {
     Append({x1 + all * stepX, y1 + all * stepY, x2, y2});
   }
 
-  struct Field {
-    size_t start;   // first character in fieldChars_
-    size_t length;  // characters
-  };
-
   PlotDrawing& drawing_;
   PlotReaderContext& context_;
   std::string_view data_;  // the whole file
   size_t scan_ = 0;        // next byte to take, index into data_
   bool tooLarge_ = false;  // the drawing outgrew kMaxSegments
 
-  std::string instruction_;    // bytes of the instruction being handled
-  std::string rewritten_;      // scratch for the M/D dialect rewrite
-  std::string fieldChars_;     // characters of all number fields, back to back
-  std::vector<Field> fields_;  // the number fields of the instruction
+  std::string instruction_;     // bytes of the instruction being handled
+  std::string rewritten_;       // scratch for the M/D dialect rewrite
+  std::string fieldChars_;      // a number field that a dropped byte split
+  std::vector<double> values_;  // the number fields of the instruction
 
   bool penUp_ = true;         // strokes only while the pen is down
   float positionX_ = 0;       // pen position, plot units after scaling

@@ -1,0 +1,141 @@
+#pragma once
+// The one in-memory record of every machine, print, motor and factory parameter, and
+// its load from and save to config.ini. Fields named like a config.ini key hold that
+// key's value; the others are derived from keys at load.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace jetdesk {
+
+// Nozzle columns described in config.ini: two per holder slot, four slots.
+inline constexpr int kNozzleColumns = 8;
+// Cartridges a holder takes; JetPrintHead is kept within 1 … this.
+inline constexpr int kMaxCartridges = 4;
+
+// Values of headType.
+enum HeadType : uint8_t {
+  kHeadUnknown = 0,  // Print_Line names no known head
+  kHeadXaar128 = 1,  // Xaar 128 Plus head
+  kHeadHp45 = 2,     // HP45 cartridge
+};
+
+struct PrintConfig {
+  uint8_t headType = kHeadUnknown;       // HeadType, from Print_Line
+  uint8_t JetPrintHead = 4;              // cartridges in use, 1 … 4 after load
+  uint8_t CrcAddorSub = 1;               // direction of the run-time correction (sent with it)
+  int32_t nozzlesPerCartridge = 0;       // nozzles per column: 128 Xaar, 150 otherwise
+  int32_t nozzlesAllCartridges = 0;      // JetPrintHead × nozzlesPerCartridge
+  int32_t firingSlots = 0;               // firing slots per column: 128 Xaar, 154 otherwise
+  int32_t firingSlotsAllCartridges = 0;  // JetPrintHead × firingSlots
+  std::array<int32_t, kNozzleColumns> JetPrintHeadOpenStatus{};  // per column: 1 fitted
+  std::array<int32_t, kNozzleColumns> JetPrintHeadValueX{};      // per column: position, steps
+  std::array<int32_t, kNozzleColumns> JetPrintHeadValueY{};  // per column: reverse offset, steps
+  int32_t SpeedH = 0;                                        // kept and written back only
+  int32_t SpeedM = 0;                                        // kept and written back only
+  int32_t SpeedL = 0;                                        // kept and written back only
+  float xScaleRatio = 1.0f;        // XSCALE_T / XSCALE_R: factor on X; finite and > 0 after load
+  float yScaleRatio = 1.0f;        // YSCALE_T / YSCALE_R: factor on Y; finite and > 0 after load
+  float XSCALE_T = 0;              // theoretical vertical length, cm (> 0 after load)
+  float YSCALE_T = 0;              // theoretical horizontal length, cm (> 0 after load)
+  float XSCALE_R = 0;              // measured vertical length, cm (> 0 after load)
+  float YSCALE_R = 0;              // measured horizontal length, cm (> 0 after load)
+  std::string WORKPATH;            // work directory watched for plot files (UTF-8)
+  std::string USERNAME;            // maker name: window title and first label line (UTF-8)
+  bool ENUSERNAME = false;         // print the maker name on each job's label
+  int32_t DPINumPerM = 6653;       // active encoder resolution, carriage steps per metre
+  int32_t DPINumPerMDisk4 = 0;     // resolution for the four-line encoder disk, steps/m
+  int32_t DPINumPerMLinear = 0;    // resolution for the linear scale, steps/m
+  int32_t DPINumPerMDisk6 = 0;     // resolution for the six-line encoder disk, steps/m
+  float dotsPerUnit = 1.0f;        // carriage steps per plot unit
+  float rowsPerUnit = 1.0f;        // nozzle rows per plot unit along the paper
+  int32_t unitsPerMm = 40;         // plot units per millimetre (constant)
+  float mmPerUnit = 0.025f;        // millimetres per plot unit (constant)
+  int32_t EdStepB = 0;             // step base
+  int32_t stepBaseAll = 0;         // EdStepB × JetPrintHead (saturated to 32 bits)
+  int32_t EdLRCrcValue = 0;        // run-time (bidirectional) correction, steps
+  int32_t EdLRCrcValueLow = 0;     // correction remembered for low speed, steps
+  int32_t EdLRCrcValueMiddle = 0;  // correction remembered for middle speed, steps
+  int32_t EdLRCrcValueHigh = 0;    // correction remembered for high speed, steps
+  int32_t startOffsetDots = 0;     // left margin in carriage steps, 0 … INT32_MAX
+  float EdLeftValue = 0;           // print start point (left margin), mm
+  int32_t EdJumpValue = 0;         // kept and written back only
+  float EdLineSection = 0;         // paper covered by one nozzle column, mm (12.5 after load)
+  int32_t ELineWidth = 2;          // line width, dots, 1 … 10 after load
+  bool PRINTROTATION90 = false;    // turn the drawing a quarter
+  bool PRINTMIRROR = false;        // mirror the drawing
+  bool PRINTAUTO = false;          // print new files of the work directory automatically
+  bool PRINTROTATION90_CLOCKWISE = false;    // quarter turn clockwise (stored only)
+  bool PRINTROTATION90_UNCLOCKWISE = false;  // quarter turn counter-clockwise
+  int32_t WashBegin = 0;                     // kept and written back only
+  int32_t WashEnd = 0;                       // kept and written back only
+  int32_t WashCnt = 0;                       // kept and written back only
+  int32_t WashFreq = 0;                      // kept and written back only
+  int32_t FlashJetPOS = 0;                   // kept and written back only
+  int32_t FlashJetTime = 0;                  // kept and written back only
+  int32_t WashPass = 0;                      // kept and written back only
+  int32_t WaitPos = 0;                       // kept and written back only
+  int32_t WashEnable = 0;                    // kept and written back only
+  float MAXWIDTH = 0;                        // widest printable drawing, cm
+  int32_t USBPACKAGESIZE = 0;     // bytes per USB data packet, multiple of 512 in 2048 … 64512
+  int32_t USBTIMEOUT = 0;         // pause after each USB data packet, ms, 0 … 10000
+  int32_t JETPRINTHEADWIDTH = 0;  // offset between a cartridge's two nozzle columns, steps
+  bool DATACOMPRESS = false;      // compress band data before sending
+  int32_t PLTFONTSIZE = 0;        // label text height, plot units
+  int32_t UCSPEED = 0;            // carriage speed: 0 low, 1 middle, 2 high
+  bool ENSPEED = false;           // speed selection enabled
+  int32_t YIDLESPEED = 0;         // paper-feed motor idle speed
+  int32_t YSTARTSPEED = 0;        // paper-feed motor start speed
+  int32_t YMAXSPEED = 0;          // paper-feed motor maximum speed
+  int32_t YACCSPEED = 0;          // paper-feed motor acceleration
+  int32_t YOFFSET = 0;            // paper-feed compensation value
+  bool ENMOTORSETTING = false;    // send the paper-feed motor values
+  int32_t BELTWIDTH = 0;          // cartridge-cleaning strength (leader bar width), 0 … 48
+  int32_t XJUMP = 0;              // line compensation: leave out one pixel after this many
+  int32_t XIDLESPEED = 0;         // carriage motor idle speed
+  int32_t XLOWSPEEDMIN = 0;       // carriage motor low-speed range, minimum
+  int32_t XLOWSPEEDMAX = 0;       // carriage motor low-speed range, maximum
+  int32_t XMIDSPEEDMIN = 0;       // carriage motor middle-speed range, minimum
+  int32_t XMIDSPEEDMAX = 0;       // carriage motor middle-speed range, maximum
+  int32_t XHIGHSPEEDMIN = 0;      // carriage motor high-speed range, minimum
+  int32_t XHIGHSPEEDMAX = 0;      // carriage motor high-speed range, maximum
+  int32_t XACC = 0;               // carriage acceleration increment
+  int32_t XNOACC = 0;             // carriage constant-speed increment
+  int32_t XUNACC = 0;             // carriage deceleration increment
+  int32_t XSIDECORRECT = 0;       // boundary compensation value (factory)
+  bool ENXMOTORSETTING = false;   // send the carriage motor values
+  bool FACTORYRESTOREENABLE = false;  // send the factory values
+  int32_t FACTORYWIDTHMAX = 0;        // maximum boundary, raster counts
+  int32_t FACTORYIDLETIMEOUT = 0;     // controller idle time-out value
+  int32_t FACTORYPRINTTIMEOUT = 0;    // controller print time-out value
+  int32_t rasterRatio = 0;            // raster division ratio (FACTORYRASTERRATIO >> 2)
+  int32_t encoderType = 0;            // 0 linear scale, 1 six-line disk, 3 four-line disk
+  int32_t FACTORYLCDTYPE = 0;         // controller display: 0 with, 1 without
+  int32_t FACTORYMENULANGUAGE = 0;    // controller menu language: 0 Chinese, 1 English
+  float STARTOFFSETXR = 0;            // right-end correction range (whole number)
+  float STARTOFFSETXL = 0;            // left-end correction range (whole number)
+  float STARTOFFSETYR = 0;            // right-end correction value (whole number)
+  float STARTOFFSETYL = 0;            // left-end correction value (whole number)
+  int32_t DELETEFILE = 0;             // 1: delete a plot file once printed
+
+  // Reads every key of `iniPath` (defaults for what is missing) and computes the
+  // derived fields. Every field is set even on failure; returns false only when the
+  // file exists but cannot be read.
+  bool Load(const std::filesystem::path& iniPath);
+  // Writes every key to `iniPath`, keeping other keys and comments of the file. The file
+  // is replaced atomically; returns false (old file untouched) when it cannot be written.
+  bool Save(const std::filesystem::path& iniPath) const;
+};
+
+// Carriage steps per plot unit at DPINumPerM.
+float DotsPerUnit(const PrintConfig& config);
+// Nozzle rows per plot unit from the head fields and EdLineSection; 0 when undefined.
+float RowsPerUnit(const PrintConfig& config);
+// EdLeftValue in carriage steps at DPINumPerM, truncated and kept within 0 … INT32_MAX.
+int32_t StartOffsetDots(const PrintConfig& config);
+// T / R for a pair of scale lengths; 1 when that is not a finite number above 0.
+float ScaleRatio(float theoretical, float measured);
+
+}  // namespace jetdesk
