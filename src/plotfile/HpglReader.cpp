@@ -1,8 +1,10 @@
 #include "plotfile/HpglReader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,9 @@ constexpr std::string_view kAltDialectHeader = "A,$60";
 // The header and the one separator after it.
 constexpr size_t kAltDialectHeaderLength = 6;
 
+// Digits of one number that the fast path for plain moves reads; longer ones go the
+// general way.
+constexpr size_t kPlainMoveDigits = 15;
 // Plot units per centimetre of SI character height, as the label height is compared.
 constexpr double kSiCentimetresToUnits = 47.24409448818898;
 // At most this many characters of a PG page number are read.
@@ -50,44 +55,75 @@ constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 32;
 // Shift that puts the lowest corner of every drawing 2.5 mm inside the origin.
 constexpr float kDrawingMargin = 100.0f;
 
-bool IsCommandLetter(char c) {
+constexpr bool IsCommandLetter(char c) {
   return (c >= 'B' && c <= 'Y') || (c >= 'b' && c <= 'y');
 }
-bool IsNumberChar(char c) {
+constexpr bool IsNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
 }
-bool IsDigit(char c) {
+constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// What a byte can do to the collection of an instruction, as bit flags.
+enum ByteClass : uint8_t {
+  kNumberByte = 1,     // digit, '.', '-', '+': ends an instruction before a letter
+  kLetterByte = 2,     // 'B' to 'Y' and 'b' to 'y': starts an instruction
+  kCommaByte = 4,      // ends an instruction before a letter, itself included
+  kSemicolonByte = 8,  // ends an instruction outside labels
+  kEndByte = 16,       // ETX, EOT and LF end an instruction, also in labels
+  kLineBreakByte = 32  // CR and LF are never stored
+};
+
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    uint8_t flags = 0;
+    if (IsNumberChar(ch)) flags |= kNumberByte;
+    if (IsCommandLetter(ch)) flags |= kLetterByte;
+    if (ch == ',') flags |= kCommaByte;
+    if (ch == ';') flags |= kSemicolonByte;
+    if (ch == kEtx || ch == kEot || ch == kLineFeed) flags |= kEndByte;
+    if (ch == kCarriageReturn || ch == kLineFeed) flags |= kLineBreakByte;
+    classes[static_cast<size_t>(c)] = flags;
+  }
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
+
+uint8_t ClassOf(char c) {
+  return kByteClasses[static_cast<uint8_t>(c)];
+}
+
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Reads as many leading characters as form a decimal number (sign, digits, point,
 // digits); no number gives 0. Results are clamped to +-kMaxCoordinate.
 double ParseDecimal(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
   bool negative = false;
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   // Whole numbers of up to 15 digits, by far the common case, skip the general parser.
+  constexpr ptrdiff_t kFastDigits = 15;
+  const char* const stop = p + std::min(end - p, kFastDigits);
+  const char* q = p;
   uint64_t whole = 0;
-  size_t digits = 0;
-  while (i + digits < text.size() && IsDigit(text[i + digits]) && digits < 15) {
-    whole = whole * 10 + static_cast<uint64_t>(text[i + digits] - '0');
-    ++digits;
-  }
+  while (q < stop && IsDigit(*q)) whole = whole * 10 + static_cast<uint64_t>(*q++ - '0');
   double value;
-  const size_t next = i + digits;
-  if (next == text.size() || (text[next] != '.' && !IsDigit(text[next]))) {
+  if (q == end || (*q != '.' && !IsDigit(*q))) {
     value = static_cast<double>(whole);
   } else {
-    const char* first = text.data() + i;
-    const char* last = text.data() + text.size();
-    if (first == last || *first == '-' || *first == '+') return 0.0;
-    auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (error == std::errc::result_out_of_range) {
+    if (p == end || *p == '-' || *p == '+') return 0.0;
+    const std::from_chars_result result = std::from_chars(p, end, value, std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range) {
       value = kMaxCoordinate;
-    } else if (error != std::errc()) {
+    } else if (result.ec != std::errc()) {
       return 0.0;
     }
-    (void)end;
   }
   if (value > kMaxCoordinate) value = kMaxCoordinate;
   return negative ? -value : value;
@@ -144,6 +180,7 @@ class PlotParser {
       altDialect_ = true;
     }
     while (scan_ < data_.size() && !tooLarge_) {
+      if (!altDialect_ && TakePlainMove()) continue;
       const size_t start = scan_;
       const char last = Collect();
       Process(last, start);
@@ -156,61 +193,110 @@ class PlotParser {
     return std::string_view(instruction_).substr(0, prefix.size()) == prefix;
   }
 
+  // Most of a large plot file is PA, PD and PU with whole numbers, such as "PD1234,-56;".
+  // Such an instruction ends at its ';' whatever follows, so it is read here in one
+  // pass, with exactly the effect the general collection and processing would have.
+  // Returns false, having changed nothing, for anything else.
+  bool TakePlainMove() {
+    const char* bytes = data_.data();
+    const size_t size = data_.size();
+    size_t i = scan_;
+    if (size - i < 3 || AsciiUpper(bytes[i]) != 'P') return false;
+    const char letter = AsciiUpper(bytes[i + 1]);
+    if (letter != 'A' && letter != 'D' && letter != 'U') return false;
+    i += 2;
+    values_.clear();
+    for (;;) {
+      if (i == size) return false;
+      if (bytes[i] == ';' && values_.empty()) break;  // a bare "PD;"
+      const bool negative = bytes[i] == '-';
+      if (negative) ++i;
+      const size_t digitsStart = i;
+      uint64_t whole = 0;
+      while (i < size && IsDigit(bytes[i]) && i - digitsStart < kPlainMoveDigits) {
+        whole = whole * 10 + static_cast<uint64_t>(bytes[i++] - '0');
+      }
+      if (i == digitsStart || i == size) return false;
+      const double value = std::min(static_cast<double>(whole), kMaxCoordinate);
+      values_.push_back(negative ? -value : value);
+      if (bytes[i] == ';') break;
+      if (bytes[i] != ',') return false;
+      ++i;
+    }
+    const size_t length = i + 1 - scan_;  // with the ';'
+    scan_ = i + 1;
+    const uint16_t mnemonic = Mnemonic('P', letter);
+    if (mnemonic == kPU) penUp_ = true;
+    if (mnemonic == kPD) penUp_ = false;
+    // As in the general path, fewer than six bytes carry no parameters.
+    if (length >= 6) ApplyPairs(mnemonic);
+    return true;
+  }
+
   // Gathers one instruction into instruction_ (CR and LF are never stored) and moves the
   // scan position past it; returns the last byte taken.
   char Collect() {
     const char* bytes = data_.data();
     const size_t size = data_.size();
     size_t i = scan_;
-    size_t stored = 0;          // bytes the instruction holds so far
+    size_t stored = 0;          // bytes the instruction holds so far, up to sizeof head
     char head[4] = {};          // its first four bytes
     bool sawLineBreak = false;  // a CR or LF has to be left out of the copy
     bool closeWithSemicolon = false;
     char c;
     for (;;) {
       c = bytes[i++];
-      if (c == kCarriageReturn || c == kLineFeed) {
+      const uint8_t flags = ClassOf(c);
+      if (flags & kLineBreakByte) {
         sawLineBreak = true;
-      } else {
-        if (stored < sizeof head) head[stored] = c;
-        ++stored;
+      } else if (stored < sizeof head) {
+        head[stored++] = c;
       }
-      const bool inLabel = stored >= 2 && head[0] == 'L' && head[1] == 'B';
-      const bool more = i < size;
-      if (more && !inLabel && IsCommandLetter(bytes[i])) {
-        if (c == ',') break;
-        if (IsNumberChar(c) && !LabelGoesOn(stored, head)) {
-          closeWithSemicolon = true;
-          break;
+      if (flags != 0) {
+        // Which rules apply depends only on the first bytes, and settles after four.
+        const bool inLabel = stored >= 2 && head[0] == 'L' && head[1] == 'B';
+        if (flags & kEndByte) break;
+        if (!inLabel) {
+          if (flags & kSemicolonByte) break;
+          if ((flags & (kCommaByte | kNumberByte)) && i < size &&
+              (ClassOf(bytes[i]) & kLetterByte)) {
+            if (flags & kCommaByte) break;
+            if (!LabelGoesOn(stored, head)) {
+              closeWithSemicolon = true;
+              break;
+            }
+          }
         }
       }
-      if (c == ';' && !inLabel) break;
-      if (c == kEtx || c == kEot || c == kLineFeed) break;
-      if (!more) {
+      if (i == size) {
         closeWithSemicolon = true;
         break;
       }
     }
+    const size_t length = i - scan_;
+    instruction_.resize(length);
+    char* out = instruction_.data();
     if (!sawLineBreak) {
-      instruction_.assign(bytes + scan_, i - scan_);
+      std::memcpy(out, bytes + scan_, length);
     } else {
-      instruction_.clear();
+      size_t kept = 0;
       for (size_t j = scan_; j < i; ++j) {
-        if (bytes[j] != kCarriageReturn && bytes[j] != kLineFeed) instruction_.push_back(bytes[j]);
+        if (!(ClassOf(bytes[j]) & kLineBreakByte)) out[kept++] = bytes[j];
       }
+      instruction_.resize(kept);
     }
     if (closeWithSemicolon) instruction_.push_back(';');
     scan_ = i;
     return c;
   }
 
-  // A number followed by a letter does not end a label that starts with PD.
+  // A number followed by a letter does not end a label that starts with PD. `stored`
+  // counts the instruction's bytes up to four.
   static bool LabelGoesOn(size_t stored, const char (&head)[4]) {
-    const bool label = head[0] == 'L' && head[1] == 'B';
     if (stored < 2) return true;
-    if (stored >= 4)
-      return label || (head[0] == 'P' && head[1] == 'D' && head[2] == 'L' && head[3] == 'B');
-    return label;
+    const bool label = head[0] == 'L' && head[1] == 'B';
+    if (stored < 4) return label;
+    return label || (head[0] == 'P' && head[1] == 'D' && head[2] == 'L' && head[3] == 'B');
   }
 
   void Process(char last, size_t start) {
@@ -227,11 +313,8 @@ class PlotParser {
       return;
     }
     if (altDialect_) RewriteAltDialect();
-    const auto upper = [](char c) {
-      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    };
-    instruction_[0] = upper(instruction_[0]);
-    instruction_[1] = upper(instruction_[1]);
+    instruction_[0] = AsciiUpper(instruction_[0]);
+    instruction_[1] = AsciiUpper(instruction_[1]);
 
     if (StartsWith("VS5")) {
       pageVariant_ = true;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,32 @@ const StrokeCase kStrokeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderStrokes, ::testing::ValuesIn(kStrokeCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A CR is never stored, so one after every ';' changes nothing a file means, but it
+// keeps every instruction off the fast path for plain moves: both must agree.
+TEST(HpglReader, PlainMovesReadAlikeOnBothPaths) {
+  std::ifstream sample(test::SourceDir() / "samples" / "shirt-marker.plt", std::ios::binary);
+  const std::string marker((std::istreambuf_iterator<char>(sample)), {});
+  ASSERT_FALSE(marker.empty());
+  const std::string edges =
+      "PU0,0;PD;PD12;PA5,5;PD1,2;PD1,;PD-;PA7,8;PU9999999999999999,5;pd3,4;PA-5,-6;"
+      "PA1,2,3;PU;PA4,4;VS5;PG100;PD5,5,6,6;PD+1,2;PD1.5,2;PD3,4 ;PD5,6";
+  for (const std::string& input : {marker, edges}) {
+    std::string withCarriageReturns;
+    for (char c : input) {
+      withCarriageReturns += c;
+      if (c == ';') withCarriageReturns += '\r';
+    }
+    ReaderFixture plain;
+    ReaderFixture general;
+    ASSERT_TRUE(plain.Parse(input));
+    ASSERT_TRUE(general.Parse(withCarriageReturns));
+    ASSERT_EQ(plain.drawing.segments.size(), general.drawing.segments.size());
+    EXPECT_EQ(0, std::memcmp(plain.drawing.segments.data(), general.drawing.segments.data(),
+                             plain.drawing.segments.size() * sizeof(PlotSegment)));
+    EXPECT_EQ(plain.drawing.labelHeight, general.drawing.labelHeight);
+  }
+}
 
 TEST(HpglReader, FinishingShiftsToOneHundredAndFlipsY) {
   ReaderFixture f;
