@@ -20,8 +20,6 @@ namespace {
 constexpr int32_t kFixed26Dot6To16Dot16 = 1024;
 // One pixel in 26.6 fixed point.
 constexpr FT_Pos kPixel26Dot6 = 64;
-// One in 16.16 fixed point.
-constexpr double kFixedOne = 65536.0;
 // Tenths of a degree in half a turn.
 constexpr double kTenthsPerHalfTurn = 1800.0;
 // Cell height used when a caller asks for height 0, plot units (what a display font
@@ -316,8 +314,8 @@ bool FreeTypeGlyphSource::ApplySize(int32_t height) {
 
 void FreeTypeGlyphSource::ApplyEscapement(int32_t escapementTenths) {
   const double radians = escapementTenths * std::numbers::pi / kTenthsPerHalfTurn;
-  const auto cosine = static_cast<FT_Fixed>(std::lround(std::cos(radians) * kFixedOne));
-  const auto sine = static_cast<FT_Fixed>(std::lround(std::sin(radians) * kFixedOne));
+  const auto cosine = static_cast<FT_Fixed>(std::lround(std::cos(radians) * double{kFixedOne}));
+  const auto sine = static_cast<FT_Fixed>(std::lround(std::sin(radians) * double{kFixedOne}));
   FT_Matrix turn{cosine, -sine, sine, cosine};
   FT_Set_Transform(face_.get(), &turn, nullptr);
 }

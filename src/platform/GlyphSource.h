@@ -14,6 +14,9 @@
 
 namespace jetdesk {
 
+// One in 16.16 fixed point.
+inline constexpr int32_t kFixedOne = 65536;
+
 // A point in 16.16 fixed point, in plot units (one font pixel is one plot unit), y up.
 struct FixedPoint {
   int32_t x;  // 16.16 fixed point

@@ -9,8 +9,6 @@ namespace jetdesk {
 
 namespace {
 
-// One in 16.16 fixed point.
-constexpr int32_t kFixedOne = 65536;
 // Tenths of a degree per degree (font escapement unit).
 constexpr float kTenthsPerDegree = 10.0f;
 // A full turn in tenths of a degree.

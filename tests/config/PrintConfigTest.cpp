@@ -18,13 +18,6 @@ namespace {
 
 using test::TempDir;
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Loads a record from a config.ini holding `text`.
 PrintConfig LoadText(const std::string& text) {
   TempDir dir;
@@ -342,9 +335,9 @@ TEST(PrintConfigSaveTest, SaveThenLoadReturnsEveryField) {
     }
   }
   // A second save of the loaded record writes the same file.
-  std::string first = FileText(path);
+  std::string first = test::ReadFileText(path);
   ASSERT_TRUE(loaded.Save(path));
-  EXPECT_EQ(FileText(path), first);
+  EXPECT_EQ(test::ReadFileText(path), first);
 }
 
 TEST(PrintConfigSaveTest, SaveKeepsTheWrittenPrecision) {
@@ -393,7 +386,7 @@ TEST(PrintConfigSaveTest, TextKeepsNinetyNineCharacters) {
     PrintConfig c = Distinctive();
     c.WORKPATH = c.USERNAME = k.saved;
     ASSERT_TRUE(c.Save(path));
-    EXPECT_NE(FileText(path).find("USERNAME=" + k.saved + "\n"), std::string::npos)
+    EXPECT_NE(test::ReadFileText(path).find("USERNAME=" + k.saved + "\n"), std::string::npos)
         << "written whole, as UTF-8";
     PrintConfig loaded;
     ASSERT_TRUE(loaded.Load(path));
@@ -411,7 +404,7 @@ TEST(PrintConfigSaveTest, NewFileListsEveryKeyInSaveOrderWithItsFormat) {
   // Sections in order of first write, each with its keys in order of first write.
   std::vector<std::pair<std::string, std::vector<std::string>>> sections;
   std::map<std::string, std::string> values;
-  std::istringstream in(FileText(path));
+  std::istringstream in(test::ReadFileText(path));
   for (std::string line; std::getline(in, line);) {
     if (line.empty()) continue;
     if (line.front() == '[') {
@@ -516,7 +509,7 @@ TEST(PrintConfigSaveTest, SaveKeepsForeignKeysAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(c.PRINTAUTO);
   ASSERT_TRUE(c.Save(path));
   EXPECT_EQ(IniProfile(path).ReadString("PRINT", "LOCALNOTE", ""), "keep");
-  EXPECT_NE(FileText(path).find("; site notes"), std::string::npos);
+  EXPECT_NE(test::ReadFileText(path).find("; site notes"), std::string::npos);
   std::vector<std::filesystem::path> entries(std::filesystem::directory_iterator(dir.path()), {});
   EXPECT_EQ(entries, std::vector<std::filesystem::path>{path});
 }

@@ -91,7 +91,6 @@ std::string DefaultMatch(const char* family) {
 }
 
 constexpr int32_t kHeight = 288;
-constexpr int32_t kFixedOne = 65536;
 
 // Real fonts: these need fonts-arphic-uming installed.
 class SystemGlyphSourceTest : public ::testing::Test {

@@ -13,16 +13,9 @@ namespace {
 
 using test::TempDir;
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The file's lines without the blank ones.
 std::string NonBlankLines(const std::filesystem::path& path) {
-  std::istringstream in(FileText(path));
+  std::istringstream in(test::ReadFileText(path));
   std::string line, lines;
   while (std::getline(in, line)) {
     if (!line.empty()) lines += line + "\n";
@@ -161,8 +154,8 @@ TEST(IniProfileTest, FlushKeepsForeignKeysAndCommentsAndAppendsNewKeys) {
   EXPECT_EQ(again.ReadString("A", "old", ""), "2");
   EXPECT_EQ(again.ReadString("A", "other", ""), "x");
   EXPECT_EQ(again.ReadString("A", "new", ""), "3");
-  EXPECT_NE(FileText(path).find("; keep me"), std::string::npos);
-  EXPECT_LT(FileText(path).find("other"), FileText(path).find("new"));
+  EXPECT_NE(test::ReadFileText(path).find("; keep me"), std::string::npos);
+  EXPECT_LT(test::ReadFileText(path).find("other"), test::ReadFileText(path).find("new"));
 }
 
 TEST(IniProfileTest, LineBreakInValueCannotAddKeys) {

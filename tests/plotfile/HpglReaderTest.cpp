@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderStrokes, ::testing::ValuesIn(kStrokeCases)
 // A CR is never stored, so one after every ';' changes nothing a file means, but it
 // keeps every instruction off the fast path for plain moves: both must agree.
 TEST(HpglReader, PlainMovesReadAlikeOnBothPaths) {
-  std::ifstream sample(test::SourceDir() / "samples" / "shirt-marker.plt", std::ios::binary);
-  const std::string marker((std::istreambuf_iterator<char>(sample)), {});
+  const std::string marker =
+      test::ReadFileText(test::SourceDir() / "samples" / "shirt-marker.plt");
   ASSERT_FALSE(marker.empty());
   const std::string edges =
       "PU0,0;PD;PD12;PA5,5;PD1,2;PD1,;PD-;PA7,8;PU9999999999999999,5;pd3,4;PA-5,-6;"

@@ -20,8 +20,7 @@ class FakeGlyphSource final : public GlyphSource {
   }
   bool GetGlyphOutline(char32_t character, GlyphOutline& outline) override {
     characters.push_back(character);
-    constexpr int32_t kOne = 65536;
-    GlyphCurve line{kCurveLine, {{kOne, 0}, {kOne, kOne}}};
+    GlyphCurve line{kCurveLine, {{kFixedOne, 0}, {kFixedOne, kFixedOne}}};
     outline.polygons = {GlyphPolygon{{0, 0}, {line}}};
     outline.cellIncX = advance;
     outline.cellIncY = 0;

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace jetdesk::test {
@@ -24,6 +25,11 @@ std::filesystem::path TempDir::WriteFile(const std::string& name, std::string_vi
   std::ofstream out(file, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return file;
+}
+
+std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::filesystem::path CorpusDir() {

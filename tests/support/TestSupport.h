@@ -37,6 +37,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileText(const std::filesystem::path& path);
+
 // The folder of third-party plot files beside the project; empty when absent.
 std::filesystem::path CorpusDir();
 // The project's own source folder.
