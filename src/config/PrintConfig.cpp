@@ -9,6 +9,7 @@
 
 #include "config/PrintConfigFields.h"
 #include "platform/IniProfile.h"
+#include "platform/Numeric.h"
 #include "platform/ProgramPaths.h"
 
 namespace jetdesk {
@@ -199,16 +200,6 @@ const KeyDef& FindKey(std::string_view key) {
   return it != index.end() ? *it->second : kNoKey;
 }
 
-int32_t SaturateToInt(double value) {
-  if (!(value > std::numeric_limits<int32_t>::min())) {
-    return std::isnan(value) ? 0 : std::numeric_limits<int32_t>::min();
-  }
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  return static_cast<int32_t>(value);  // truncates toward zero
-}
-
 // Reads one key in its integer-valued form (flags as 0 or 1).
 int32_t ReadInteger(const IniProfile& ini, const KeyDef& d) {
   switch (d.form) {
@@ -283,7 +274,7 @@ std::string ValueText(const PrintConfig& c, const KeyDef& d) {
       std::snprintf(buffer, sizeof buffer, "%f", value);
       break;
     default:
-      std::snprintf(buffer, sizeof buffer, "%d", SaturateToInt(value));
+      std::snprintf(buffer, sizeof buffer, "%d", TruncateToInt32(value));
       break;
   }
   return buffer;
@@ -345,7 +336,7 @@ float RowsPerUnit(const PrintConfig& c) {
 int32_t StartOffsetDots(const PrintConfig& c) {
   double steps =
       static_cast<double>(c.EdLeftValue * static_cast<float>(c.DPINumPerM)) * kPerThousand;
-  return std::max(SaturateToInt(steps), 0);
+  return std::max(TruncateToInt32(steps), 0);
 }
 
 float ScaleRatio(float theoretical, float measured) {
@@ -380,7 +371,7 @@ bool PrintConfig::Load(const std::filesystem::path& iniPath) {
   ApplyHead(c, ReadText(ini, "Print_Line"));
   // 7-9: step base, correction, left margin.
   ReadKeys(ini, c, {"EdStepB"});
-  stepBaseAll = SaturateToInt(static_cast<double>(EdStepB) * JetPrintHead);
+  stepBaseAll = TruncateToInt32(static_cast<double>(EdStepB) * JetPrintHead);
   ReadKeys(ini, c, {"EdLRCrcValue", "EdLeftValue"});
   startOffsetDots = StartOffsetDots(c);
   // 10: a width of 0 would drop flat strokes and a huge one would stall the rasteriser.
