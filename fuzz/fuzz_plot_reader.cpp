@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static jetdesk::VirtualClock clock;
   static auto glyphs = jetdesk::CreateSystemGlyphSource();
   static SilentPrompt prompt;
-  jetdesk::PlotReaderContext context{clock, *glyphs, prompt, {}};
+  // A small budget keeps each input quick; the limit itself is what gets exercised.
+  constexpr size_t kFuzzMaxSegments = size_t{1} << 20;
+  jetdesk::PlotReaderContext context{clock, *glyphs, prompt, {}, kFuzzMaxSegments};
   jetdesk::PlotDrawing drawing;
   drawing.labelHeight = 144;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -47,8 +47,6 @@ constexpr float kDashPeriodPerLength = 8.0f;
 // Coordinates beyond this many plot units (25 km) are clamped: no roll is that long,
 // and it keeps every later computation finite.
 constexpr double kMaxCoordinate = 1e9;
-// Largest number of strokes a drawing may hold (2 GiB of segments).
-constexpr size_t kMaxSegments = size_t{1} << 27;
 // Largest plot file read into memory, bytes.
 constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 32;
 
@@ -389,7 +387,7 @@ class PlotParser {
     request.angle = labelAngle_;
     RenderTextStrokes(drawing_.segments, drawing_.extents, request, TextBoxStart::kAsItStands,
                       context_.glyphs, context_.prompt);
-    if (drawing_.segments.size() > kMaxSegments) tooLarge_ = true;
+    if (drawing_.segments.size() > context_.maxSegments) tooLarge_ = true;
   }
 
   // Reads the number fields between the mnemonic and the final byte into values_. A
@@ -520,7 +518,7 @@ class PlotParser {
   }
 
   void Append(const PlotSegment& segment) {
-    if (drawing_.segments.size() >= kMaxSegments) {
+    if (drawing_.segments.size() >= context_.maxSegments) {
       tooLarge_ = true;
       return;
     }
@@ -534,7 +532,7 @@ class PlotParser {
     const float dy = y2 - y1;
     const float length = std::sqrt(dx * dx + dy * dy);
     const int64_t periods = TruncateToInt64(length / (dashLength_ * kDashPeriodPerLength));
-    if (periods < 0 || static_cast<uint64_t>(periods) >= kMaxSegments - drawing_.segments.size()) {
+    if (periods < 0 || static_cast<uint64_t>(periods) >= context_.maxSegments - drawing_.segments.size()) {
       tooLarge_ = periods > 0;
       return;
     }
@@ -558,7 +556,7 @@ class PlotParser {
   PlotReaderContext& context_;
   std::string_view data_;  // the whole file
   size_t scan_ = 0;        // next byte to take, index into data_
-  bool tooLarge_ = false;  // the drawing outgrew kMaxSegments
+  bool tooLarge_ = false;  // the drawing outgrew context_.maxSegments
 
   std::string instruction_;     // bytes of the instruction being handled
   std::string rewritten_;       // scratch for the M/D dialect rewrite

@@ -12,12 +12,17 @@
 
 namespace jetdesk {
 
+// Strokes a drawing may hold unless the caller says otherwise (1 GiB of segments; a
+// 20 m marker of 50 MB has about 4 million).
+inline constexpr size_t kDefaultMaxSegments = size_t{1} << 26;
+
 // What the reader needs from the outside world.
 struct PlotReaderContext {
-  Clock& clock;           // waits between open attempts
-  GlyphSource& glyphs;    // outlines for LB text
-  UserPrompt& prompt;     // font problems
-  std::string lastError;  // why the last load failed (English, for logs and the CLI)
+  Clock& clock;                              // waits between open attempts
+  GlyphSource& glyphs;                       // outlines for LB text
+  UserPrompt& prompt;                        // font problems
+  std::string lastError;                     // why the last load failed (for logs and the CLI)
+  size_t maxSegments = kDefaultMaxSegments;  // more strokes than this fail the load
 };
 
 // Pause between two attempts to open a plot file, ms.

@@ -138,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderStrokes, ::testing::ValuesIn(kStrokeCases)
 // A CR is never stored, so one after every ';' changes nothing a file means, but it
 // keeps every instruction off the fast path for plain moves: both must agree.
 TEST(HpglReader, PlainMovesReadAlikeOnBothPaths) {
-  const std::string marker =
-      test::ReadFileText(test::SourceDir() / "samples" / "shirt-marker.plt");
+  const std::string marker = test::ReadFileText(test::SourceDir() / "samples" / "shirt-marker.plt");
   ASSERT_FALSE(marker.empty());
   const std::string edges =
       "PU0,0;PD;PD12;PA5,5;PD1,2;PD1,;PD-;PA7,8;PU9999999999999999,5;pd3,4;PA-5,-6;"
@@ -265,6 +264,15 @@ TEST(HpglReader, DashesFinerThanMemoryFailTheLoadClearly) {
   EXPECT_FALSE(f.Parse("LT2,0.0000001;PU0,0;PD900000000,0;"));
   EXPECT_FALSE(f.context.lastError.empty());
   EXPECT_TRUE(f.drawing.segments.empty());
+}
+
+TEST(HpglReader, MoreStrokesThanTheBudgetFailTheLoad) {
+  ReaderFixture f;
+  f.context.maxSegments = 3;
+  EXPECT_TRUE(f.Parse("PU0,0;PD1,0,2,0,3,0;"));
+  EXPECT_FALSE(f.Parse("PU0,0;PD1,0,2,0,3,0,4,0;"));
+  EXPECT_TRUE(f.drawing.segments.empty());
+  EXPECT_FALSE(f.Parse("LT2,1;PU0,0;PD100,0;"));
 }
 
 TEST(LoadPlotFile, RetriesOpeningForFifteenSecondsOfClockTime) {
