@@ -16,6 +16,8 @@ inline int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
+inline int32_t TruncateToInt32(float value) { return TruncateToInt32(static_cast<double>(value)); }
+
 // Truncates toward zero, saturating at the int64 range; NaN gives 0.
 inline int64_t TruncateToInt64(double value) {
   if (std::isnan(value)) return 0;
@@ -23,5 +25,7 @@ inline int64_t TruncateToInt64(double value) {
   if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(value);
 }
+
+inline int64_t TruncateToInt64(float value) { return TruncateToInt64(static_cast<double>(value)); }
 
 }  // namespace jetdesk
