@@ -116,4 +116,14 @@ std::u32string Utf8ToCodePoints(std::string_view text) {
   return out;
 }
 
+std::string Utf8Prefix(std::string_view text, size_t count) {
+  size_t end = 0;
+  for (size_t seen = 0; end < text.size() && seen < count; ++seen) {
+    ++end;
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
 }  // namespace jetdesk

@@ -13,4 +13,7 @@ std::string Gb18030ToUtf8(std::string_view bytes);
 // Splits UTF-8 into code points; malformed sequences become U+FFFD.
 std::u32string Utf8ToCodePoints(std::string_view text);
 
+// The first `count` characters (code points) of UTF-8 text.
+std::string Utf8Prefix(std::string_view text, size_t count);
+
 }  // namespace jetdesk

@@ -111,6 +111,22 @@ bool RenderTextStrokes(TextStrokeSet& set, const TextRequest& request, GlyphSour
   return RenderTextStrokes(set.segments, set.box, request, TextBoxStart::kAtPen, glyphs, prompt);
 }
 
+bool RenderLabelLines(TextStrokeSet& set, const std::vector<std::string>& lines,
+                      GlyphSource& glyphs, UserPrompt& prompt) {
+  bool ok = true;
+  int32_t y = 0;
+  for (const std::string& line : lines) {
+    TextRequest request;
+    request.height = kLabelBlockHeight;
+    request.y = y;
+    request.text = line;
+    request.angle = kLabelBlockAngle;
+    ok = RenderTextStrokes(set, request, glyphs, prompt) && ok;
+    y += kLabelBlockLinePitch;
+  }
+  return ok;
+}
+
 int32_t PlaceLabelBlock(TextStrokeSet& set, float dx, float dy) {
   Extents box = set.box;
   for (const PlotSegment& s : set.segments) {

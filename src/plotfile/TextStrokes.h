@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/GlyphSource.h"
 #include "platform/UserPrompt.h"
@@ -13,6 +14,12 @@ namespace jetdesk {
 
 // Face name every caller uses.
 inline constexpr const char* kLabelFace = "宋体";
+
+// Label blocks the program prints itself: lines of this height, this far apart, upside
+// down (they are mirrored into reading direction when placed).
+inline constexpr int32_t kLabelBlockHeight = 288;    // plot units
+inline constexpr int32_t kLabelBlockLinePitch = 432; // plot units, 1.5 × the height
+inline constexpr float kLabelBlockAngle = 180.0f;    // degrees
 
 // Strokes of one label being built, with the box of the points produced.
 struct TextStrokeSet {
@@ -46,6 +53,11 @@ bool RenderTextStrokes(SegmentList& segments, Extents& box, const TextRequest& r
 // The label-block variant on a TextStrokeSet.
 bool RenderTextStrokes(TextStrokeSet& set, const TextRequest& request, GlyphSource& glyphs,
                        UserPrompt& prompt);
+
+// Renders up to three lines of a label block into `set` (label variant, x 0, y at the
+// line pitch). Returns false when the font cannot be selected.
+bool RenderLabelLines(TextStrokeSet& set, const std::vector<std::string>& lines,
+                      GlyphSource& glyphs, UserPrompt& prompt);
 
 // Normalises the set to x from 13000 and y from 144, mirrors it horizontally inside
 // its box, then moves it by (dx, dy). Returns the segment count times 16.

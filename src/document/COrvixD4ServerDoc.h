@@ -1,0 +1,83 @@
+#pragma once
+// The document: the one owner of the configuration record, the three drawing slots
+// with their geometry and band lists, and the raster engine of the job being printed.
+
+#include <array>
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "config/PrintConfig.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "platform/UserPrompt.h"
+#include "plotfile/PlotDrawing.h"
+#include "raster/BandLists.h"
+#include "raster/JobGeometry.h"
+#include "raster/RasterEngine.h"
+
+namespace jetdesk {
+
+// The drawing slots.
+enum DrawingSlotIndex : int {
+  kJobDrawing = 0,      // the file being printed; the only slot cut into bands
+  kMeasureDrawing = 1,  // measuring a queue entry without start position
+  kPreviewDrawing = 2,  // measuring with the start position, for the preview
+};
+inline constexpr int kDrawingSlotCount = 3;
+
+struct DrawingSlot {
+  PlotDrawing drawing;    // the placed drawing
+  JobGeometry geometry;   // its band and raster geometry
+  BandLists bands;        // its strokes by band (filled for the job slot only)
+  std::string path;       // plot file to prepare next, stored by the queue
+  bool prepared = false;  // the last successful PrepareDrawing was for this slot
+};
+
+// What the document needs from the outside world.
+struct DocumentServices {
+  Clock& clock;         // waits of the plot-file reader
+  GlyphSource& glyphs;  // label text
+  UserPrompt& prompt;   // messages to the user
+};
+
+class COrvixD4ServerDoc {
+ public:
+  // Creates the record and loads `configPath` into it.
+  COrvixD4ServerDoc(DocumentServices services, std::filesystem::path configPath);
+
+  // Loads slots[slot].path and places it the way the plotter prints it; the job slot is
+  // also cut into bands. False when the file cannot be loaded or the start position lies
+  // beyond the drawing.
+  bool PrepareDrawing(int slot);
+  // Sets up the raster buffers for the prepared job slot. False when they cannot be held.
+  bool PrepareRaster();
+  // Frees the raster buffers (end of job).
+  void ReleaseRaster();
+  // Fills raster.frame for the frame starting at `firstBand` (or the leader frame while
+  // leaderPending is set).
+  bool BuildFrame(int32_t firstBand);
+  // Renders the leader once at the start of a print run.
+  bool RenderLeader();
+  // True when the job slot has nothing more to print.
+  bool JobFinished();
+
+  DocumentServices services;          // clock, fonts, prompts
+  std::filesystem::path configPath;   // config.ini in use
+  PrintConfig config;                 // the configuration record
+  std::array<DrawingSlot, kDrawingSlotCount> slots;  // job, measure and preview
+  RasterEngine raster;                // bound to the job slot while it prints
+  bool tooWide = false;               // the last prepared drawing is wider than MAXWIDTH
+  bool previewCut = false;            // cut the preview slot at its start position
+  std::atomic<bool> leaderPending{false};  // the next frame is the leader frame
+  std::atomic<bool> deviceStopped{false};  // the controller ended the job
+  std::function<void()> statusPoll;   // asked between passes of a frame; may be empty
+  std::function<std::tm()> localTime; // time printed on the leader; the system's by default
+
+ private:
+  FrameInputs MakeFrameInputs() const;
+};
+
+}  // namespace jetdesk

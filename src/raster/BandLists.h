@@ -1,0 +1,28 @@
+#pragma once
+// The strokes of a drawing cut into bands of one swath height.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/UserPrompt.h"
+#include "plotfile/PlotDrawing.h"
+
+namespace jetdesk {
+
+// Band b holds the strokes whose Y lies in [b × bandHeight, (b + 1) × bandHeight].
+using BandLists = std::vector<SegmentList>;
+
+// Largest band count for which lists are created.
+inline constexpr int32_t kMaxBandCount = 8388607;
+
+// Replaces `bands` with bandCount empty lists; a count below 1 or above kMaxBandCount
+// leaves it empty. Returns false when the lists cannot be held.
+bool CreateBandLists(BandLists& bands, int32_t bandCount);
+
+// Cuts every stroke of `drawing` at the band boundaries into `bands` (created before).
+// bandHeight 0 shows "数据段宽度有误！" and returns false. Pieces of bands beyond the
+// lists are dropped.
+bool SplitIntoBands(BandLists& bands, const PlotDrawing& drawing, int32_t bandHeight,
+                    UserPrompt& prompt);
+
+}  // namespace jetdesk

@@ -1,0 +1,101 @@
+#pragma once
+// The raster state of the job being printed: one bitmap row per nozzle row, the
+// firing buffer of the cartridge mapping, and the frame handed to compression. Rows
+// and frames are sized by one band and the drawing's width, never by the roll.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/PrintConfig.h"
+#include "platform/GlyphSource.h"
+#include "platform/UserPrompt.h"
+#include "raster/BandLists.h"
+#include "raster/JobGeometry.h"
+
+namespace jetdesk {
+
+// Holder slots of the carriage (one cartridge each).
+inline constexpr int kHolderSlots = 4;
+// Header words at the start of every frame: "jetdeskint" and the sync pattern.
+inline constexpr int kFrameHeaderWords = 9;
+// Step columns added to a pass for the firing buffer.
+inline constexpr int32_t kColumnMargin = 100;
+
+struct RasterEngine {
+  JobGeometry* geometry = nullptr;     // slot 0's geometry while buffers exist
+  int32_t rowCount = 0;                // nozzle rows: cartridges × nozzlesPerCartridge
+  std::vector<uint8_t> rows;           // rowCount rows of bytesPerRow bytes; pixel p of a
+                                       // row is bit p % 8 (LSB first) of byte p / 8
+  std::vector<uint16_t> firing;        // firingWords words: output of the cartridge mapping
+  std::vector<uint16_t> frame;         // firingWords words: the frame for compression
+  std::vector<uint16_t> spare;         // firingWords words: compression working buffer
+  uint8_t activeCartridges = 0;        // cartridges in use, 1 … 4
+  std::array<uint8_t, kHolderSlots> cartridgeSlot{};  // holder slot of each cartridge
+  std::array<int32_t, kHolderSlots> offsetA{};  // column A offset of each cartridge, steps
+  std::array<int32_t, kHolderSlots> offsetB{};  // column B offset of each cartridge, steps
+  bool slotProblemReported = false;    // the bad holder-slot message was shown this job
+
+  // True while the row, firing, frame and spare buffers exist.
+  bool HasBuffers() const { return !rows.empty() && !firing.empty(); }
+  // Row `row` of the bitmap.
+  uint8_t* Row(int32_t row) { return rows.data() + static_cast<size_t>(row) * RowBytes(); }
+  size_t RowBytes() const { return geometry ? static_cast<size_t>(geometry->bytesPerRow) : 0; }
+};
+
+// What frame building needs besides the engine.
+struct FrameInputs {
+  const PrintConfig& config;          // the configuration record
+  const BandLists& bands;             // slot 0's strokes by band
+  GlyphSource& glyphs;                // outlines for the leader label
+  UserPrompt& prompt;                 // configuration messages
+  std::string jobPath;                // plot file of the job (its name goes on the leader)
+  std::tm printTime{};                // local time printed on the leader label
+  std::function<void()> statusPoll;   // called around each pass; may be empty
+  // Called after each pass is rasterised, before mapping, with the band it drew (a
+  // leader pass gives its pass number); may be empty. Lets tools see the rows.
+  std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
+};
+
+// Binds the engine to `geometry` (slot 0), computes the row geometry and allocates the
+// zero-filled buffers; sets bandCursor to 0. Returns false when a buffer cannot be held.
+bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const PrintConfig& config);
+// Frees the buffers (end of job).
+void ReleaseRaster(RasterEngine& engine);
+
+// Clears every row and draws `strokes` (band `bandIndex`) into them. False without
+// row buffers; a band at or beyond bandCount leaves the rows blank.
+bool RasteriseBand(RasterEngine& engine, const SegmentList& strokes, int32_t bandIndex,
+                   const PrintConfig& config);
+// Draws one stroke given in plot units relative to the band's top.
+void DrawLine(RasterEngine& engine, float x1, float y1, float x2, float y2,
+              const PrintConfig& config);
+// Sets `length` pixels of row `row` from pixel `start`, leaving one out after every
+// `gap` pixels when gap > 0. Rows past the last are drawn on the last.
+void Run(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap);
+
+// Writes the nine header words at the start of `frame`.
+void WriteFrameHeader(std::vector<uint16_t>& frame);
+// Packs the firing buffer of pass `pass` into frame words 9 onwards.
+void PackPass(RasterEngine& engine, int pass, const PrintConfig& config);
+
+// Fills the frame for the passes from `firstBand`, or the leader frame when
+// `leaderPending`. False when the geometry is empty or firstBand is past the job.
+bool BuildFrame(RasterEngine& engine, int32_t firstBand, bool leaderPending,
+                const FrameInputs& inputs);
+// Renders the leader (four passes, no header words) into the frame buffer once at the
+// start of a print run. False without row buffers.
+bool RenderLeader(RasterEngine& engine, const FrameInputs& inputs);
+// The strokes of leader pass `pass` of `passes`: twelve cleaning bars and, when the
+// maker name is to be printed, the three-line label.
+SegmentList LeaderStrokes(int pass, int passes, const JobGeometry& geometry,
+                          const FrameInputs& inputs);
+// True when the job is complete: nothing to print, every band sent, or the controller
+// stopped it (which clears deviceStopped).
+bool JobFinished(JobGeometry& geometry, std::atomic<bool>& deviceStopped);
+
+}  // namespace jetdesk
