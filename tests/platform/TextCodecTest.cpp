@@ -70,5 +70,12 @@ TEST(Utf8ToCodePoints, DecodesOrReplacesMalformedSequences) {
   }
 }
 
+TEST(Utf8Prefix, CountsCharactersNotBytes) {
+  EXPECT_EQ(Utf8Prefix("杭州服装厂", 2), "杭州");
+  EXPECT_EQ(Utf8Prefix("ab", 5), "ab");
+  EXPECT_EQ(Utf8Prefix("a中b", 2), "a中");
+  EXPECT_EQ(Utf8Prefix("", 3), "");
+}
+
 }  // namespace
 }  // namespace jetdesk

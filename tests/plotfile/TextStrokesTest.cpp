@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
 
 namespace jetdesk {
@@ -224,6 +225,20 @@ TEST(RenderTextStrokesWithSystemFont, DrawsTurnedLabelLeftOfThePen) {
   EXPECT_LE(set.box.maxY, 0);
   EXPECT_GT(set.box.minY, -2 * 288);
   EXPECT_LT(set.box.minY, -288);
+}
+
+TEST(RenderLabelLines, EachLineOneAndAHalfHeightsBelowTheLast) {
+  test::FakeGlyphSource glyphs;
+  test::RecordingPrompt prompt;
+  TextStrokeSet set;
+  ASSERT_TRUE(RenderLabelLines(set, {"A", "B", "C"}, glyphs, prompt));
+  EXPECT_EQ(glyphs.heights, (std::vector<int32_t>{288, 288, 288}));
+  EXPECT_EQ(glyphs.escapements, (std::vector<int32_t>{1800, 1800, 1800}));
+  ASSERT_EQ(set.segments.size(), 9u);
+  // Each glyph starts at the pen, one cell height below the line's top.
+  EXPECT_EQ(set.segments[0].y1, 0 - 288);
+  EXPECT_EQ(set.segments[3].y1, 432 - 288);
+  EXPECT_EQ(set.segments[6].y1, 864 - 288);
 }
 
 }  // namespace
