@@ -16,8 +16,8 @@ packages=(
   libgtest-dev libbenchmark-dev umockdev libumockdev-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
-  # the open HP-GL rasteriser we measure ourselves against
-  hp2xx
+  # the open HP-GL rasteriser we measure ourselves against, and GNU time for the figures
+  hp2xx time
 )
 
 missing=()

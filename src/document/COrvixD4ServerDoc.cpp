@@ -1,1 +1,193 @@
 #include "document/COrvixD4ServerDoc.h"
+
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/TextCodec.h"
+#include "plotfile/HpglReader.h"
+#include "plotfile/TextStrokes.h"
+#include "raster/NozzleMapping.h"
+#include "raster/Placement.h"
+
+namespace jetdesk {
+namespace {
+
+// End label: the maker name and the finished file, cut so that both lines fit the
+// label block.
+constexpr size_t kLabelNameChars = 33;
+constexpr size_t kLabelFileChars = 32;
+constexpr const char* kFinishedPrefix = "打印完成:";
+// Moves the label block from where it is built to the drawing's left edge, plot units.
+constexpr float kLabelBlockDx = -13000.0f;
+constexpr char kPathSeparator = '/';
+// Three quarter turns undo one.
+constexpr int kTurnsBack = 3;
+// The counter-clockwise option turns this many quarters more than the clockwise one.
+constexpr int kCounterClockwiseExtraTurns = 2;
+
+std::tm SystemLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t separator = path.find_last_of(kPathSeparator);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+void TurnQuarters(PlotDrawing& drawing, int turns) {
+  for (int turn = 0; turn < turns; ++turn) QuarterTurn(drawing);
+}
+
+// Step 1: the reader's and the placement's settings from the configuration.
+void ApplyDrawingSettings(PlotDrawing& drawing, const PrintConfig& config) {
+  drawing.labelHeight = config.PLTFONTSIZE;
+  drawing.scaleX = config.xScaleRatio;
+  drawing.scaleY = config.yScaleRatio;
+  drawing.flipY = true;
+  drawing.rotate = config.PRINTROTATION90;
+  drawing.mirror = config.PRINTMIRROR;
+}
+
+// Steps 3 to 5: the user's mirror and quarter turn, then the turn every drawing gets so
+// that the file's X axis runs along the paper.
+void PlaceAsPrinted(PlotDrawing& drawing, const PrintConfig& config) {
+  MirrorX(drawing);
+  if (drawing.rotate) {
+    QuarterTurn(drawing);
+    if (config.PRINTROTATION90_UNCLOCKWISE) TurnQuarters(drawing, kCounterClockwiseExtraTurns);
+  }
+  drawing.rotate = true;
+  QuarterTurn(drawing);
+}
+
+// Step 7: a drawing wider than the machine is turned back so that its long side runs
+// along the paper, and cut into strips.
+bool PlaceInStrips(PlotDrawing& drawing, float maxWidthCm) {
+  drawing.rotate = true;
+  QuarterTurn(drawing);
+  drawing.rotate = false;
+  SwapScale(drawing);
+  return SplitIntoStrips(drawing, maxWidthCm);
+}
+
+// Step 12: who printed the marker and which file it was, below the drawing at its left
+// edge, in the band margin.
+void AppendEndLabel(PlotDrawing& drawing, const std::string& path, const PrintConfig& config,
+                    DocumentServices& services) {
+  const std::vector<std::string> lines = {
+      Utf8Prefix(config.USERNAME, kLabelNameChars),
+      kFinishedPrefix + Utf8Prefix(FileNameOf(path), kLabelFileChars),
+  };
+  TextStrokeSet label;
+  RenderLabelLines(label, lines, services.glyphs, services.prompt);
+  PlaceLabelBlock(label, kLabelBlockDx, drawing.extents.maxY);
+  AppendAll(drawing.segments, label.segments);
+}
+
+void MarkPrepared(COrvixD4ServerDoc& doc, int slot) {
+  for (int other = 0; other < kDrawingSlotCount; ++other) {
+    doc.slots[static_cast<size_t>(other)].prepared = other == slot;
+  }
+}
+
+bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
+  DrawingSlot& target = doc.slots[static_cast<size_t>(slot)];
+  PlotDrawing& drawing = target.drawing;
+  JobGeometry& geometry = target.geometry;
+  const PrintConfig& config = doc.config;
+
+  target.prepared = false;
+  ApplyDrawingSettings(drawing, config);
+  ResetGeometry(geometry);
+
+  PlotReaderContext reader{doc.services.clock, doc.services.glyphs, doc.services.prompt, {}};
+  if (!LoadPlotFile(drawing, target.path, reader)) return false;
+
+  PlaceAsPrinted(drawing, config);
+
+  const bool printsAsJob = slot != kMeasureDrawing;
+  Measure(drawing);
+  if (printsAsJob) doc.tooWide = drawing.widthM * 100.0f > config.MAXWIDTH;
+  if (printsAsJob && doc.tooWide && !PlaceInStrips(drawing, config.MAXWIDTH)) return false;
+
+  const bool cut = (slot == kJobDrawing && geometry.startUnits > 0) ||
+                   (slot == kPreviewDrawing && doc.previewCut);
+  if (cut) {
+    if (!CutAtStart(drawing, geometry.startUnits)) return false;
+    // The size shown for a job printed from a start position is what remains of it; the
+    // queue reads it from the job slot after preparing the preview slot.
+    doc.slots[kJobDrawing].geometry.lengthM -=
+        static_cast<float>(geometry.startUnits) * kMmPerPlotUnit * kMetresPerMm;
+  }
+
+  DeriveGeometry(geometry, drawing, config);
+  CheckCartridges(doc.config, geometry, doc.services.prompt);
+  if (!CreateBandLists(target.bands, geometry.bandCount)) return false;
+  MarkPrepared(doc, slot);
+
+  if (config.ENUSERNAME) AppendEndLabel(drawing, target.path, config, doc.services);
+  geometry.segmentCount = static_cast<uint32_t>(drawing.segments.size());
+
+  if (slot == kJobDrawing) {
+    return SplitIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt);
+  }
+  // Measured drawings are shown the way the user's turn left them.
+  drawing.rotate = true;
+  TurnQuarters(drawing, kTurnsBack);
+  drawing.rotate = false;
+  return true;
+}
+
+}  // namespace
+
+COrvixD4ServerDoc::COrvixD4ServerDoc(DocumentServices withServices, std::filesystem::path iniPath)
+    : services(withServices), configPath(std::move(iniPath)), localTime(SystemLocalTime) {
+  config.Load(configPath);
+}
+
+bool COrvixD4ServerDoc::PrepareDrawing(int slot) {
+  if (slot < 0 || slot >= kDrawingSlotCount) return false;
+  bool prepared = false;
+  try {
+    prepared = PrepareSlot(*this, slot);
+  } catch (const std::bad_alloc&) {
+    prepared = false;
+  }
+  // A slot that failed after it was marked (bands not cut, memory) must not be printed.
+  if (!prepared) slots[static_cast<size_t>(slot)].prepared = false;
+  return prepared;
+}
+
+bool COrvixD4ServerDoc::PrepareRaster() {
+  return jetdesk::PrepareRaster(raster, slots[kJobDrawing].geometry, config);
+}
+
+void COrvixD4ServerDoc::ReleaseRaster() {
+  jetdesk::ReleaseRaster(raster);
+}
+
+bool COrvixD4ServerDoc::BuildFrame(int32_t firstBand) {
+  return jetdesk::BuildFrame(raster, firstBand, leaderPending, MakeFrameInputs());
+}
+
+bool COrvixD4ServerDoc::RenderLeader() {
+  return jetdesk::RenderLeader(raster, MakeFrameInputs());
+}
+
+bool COrvixD4ServerDoc::JobFinished() {
+  return jetdesk::JobFinished(slots[kJobDrawing].geometry, deviceStopped);
+}
+
+FrameInputs COrvixD4ServerDoc::MakeFrameInputs() const {
+  const DrawingSlot& job = slots[kJobDrawing];
+  return FrameInputs{config,          job.bands,       services.glyphs,
+                     services.prompt, job.path,        localTime ? localTime() : std::tm{},
+                     statusPoll,      onPassRasterised};
+}
+
+}  // namespace jetdesk

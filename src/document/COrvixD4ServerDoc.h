@@ -75,6 +75,8 @@ class COrvixD4ServerDoc {
   std::atomic<bool> deviceStopped{false};  // the controller ended the job
   std::function<void()> statusPoll;   // asked between passes of a frame; may be empty
   std::function<std::tm()> localTime; // time printed on the leader; the system's by default
+  // Sees the rows of every pass as frames are built (tools draw them); may be empty.
+  std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
 
  private:
   FrameInputs MakeFrameInputs() const;

@@ -16,8 +16,10 @@ void MirrorX(PlotDrawing& drawing);
 // Swaps the scale corrections between the axes after an extra quarter turn.
 void SwapScale(PlotDrawing& drawing);
 // Cuts a drawing wider than `maxWidthCm` into strips laid one below the other, with
-// dashes and crosses for joining them, and sets widthM and lengthM.
-void SplitIntoStrips(PlotDrawing& drawing, float maxWidthCm);
+// dashes and crosses for joining them, and sets widthM and lengthM. Returns false,
+// changing nothing, when no strip fits the width or the strips would be more strokes
+// than a drawing may hold.
+bool SplitIntoStrips(PlotDrawing& drawing, float maxWidthCm);
 // Removes what lies before `startUnits` along Y and moves the rest up. Returns false,
 // changing nothing, when startUnits lies beyond maxY.
 bool CutAtStart(PlotDrawing& drawing, int32_t startUnits);

@@ -95,14 +95,15 @@ TEST(MarkerGeneratorTest, ParsedDrawingFillsTheRequestedRollAndNoMore) {
     EXPECT_TRUE(prompt.messages.empty());
 
     // The frame spans the roll exactly; anything sticking out would widen the extents.
+    // Plot files carry the length of the roll along their X axis.
     const Extents& e = drawing.extents;
     const float width = std::floor(static_cast<float>(roll.widthM) * kUnitsPerM);
     const float length = std::floor(static_cast<float>(roll.lengthM) * kUnitsPerM);
-    EXPECT_FLOAT_EQ(e.maxX - e.minX, width);
-    EXPECT_FLOAT_EQ(e.maxY - e.minY, length);
+    EXPECT_FLOAT_EQ(e.maxX - e.minX, length);
+    EXPECT_FLOAT_EQ(e.maxY - e.minY, width);
 
     // Every 10 cm along the roll holds strokes other than the frame; a layout that stops
-    // early or leaves holes fails here. The flip puts the start of the roll at maxY.
+    // early or leaves holes fails here.
     constexpr float kBand = 10 * kUnitsPerCm;
     std::vector<bool> covered(static_cast<size_t>(length / kBand), false);
     for (const PlotSegment& s : drawing.segments) {
@@ -110,8 +111,8 @@ TEST(MarkerGeneratorTest, ParsedDrawingFillsTheRequestedRollAndNoMore) {
                            (s.x1 == e.maxX && s.x2 == e.maxX) ||
                            (s.y1 == e.minY && s.y2 == e.minY) || (s.y1 == e.maxY && s.y2 == e.maxY);
       if (onFrame) continue;
-      for (float y : {s.y1, s.y2}) {
-        const size_t band = static_cast<size_t>((y - e.minY) / kBand);
+      for (float x : {s.x1, s.x2}) {
+        const size_t band = static_cast<size_t>((x - e.minX) / kBand);
         if (band < covered.size()) covered[band] = true;
       }
     }

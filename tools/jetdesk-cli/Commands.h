@@ -13,10 +13,30 @@ struct GlobalOptions {
   std::filesystem::path configPath;  // config.ini to use
 };
 
+// What `render` is asked to do.
+struct RenderOptions {
+  std::string file;       // plot file
+  std::string output;     // PNG to write
+  float startCm = 0;      // start position along the paper, centimetres
+  bool leader = false;    // put the leader's passes in front of the job
+  bool noOutput = false;  // do all the work but write no picture
+};
+
+// What `frames` is asked to do.
+struct FramesOptions {
+  std::string file;                 // plot file
+  std::filesystem::path outputDir;  // folder for one file per frame
+  float startCm = 0;                // start position along the paper, centimetres
+};
+
 // One summary line per plot file.
 int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files);
 // Every stroke of one plot file as the reader leaves it.
 int RunDump(const GlobalOptions& options, const std::string& file);
+// The job as printed, as a 1-bit picture of its nozzle rows.
+int RunRender(const GlobalOptions& options, const RenderOptions& render);
+// Every frame of the job as raw little-endian 16-bit words.
+int RunFrames(const GlobalOptions& options, const FramesOptions& frames);
 // Every field of the configuration record, NAME=value.
 int RunConfigShow(const GlobalOptions& options);
 

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+
 #include "Commands.h"
 #include "platform/ProgramPaths.h"
 
@@ -29,6 +31,33 @@ int main(int argc, char** argv) {
       "a line 'segments N', then 'x1 y1 x2 y2' per segment in order (%.9g, reads back exactly)");
   dump->add_option("FILE", dumpFile, "plot file")->required();
 
+  RenderOptions render;
+  CLI::App* renderCommand = app.add_subcommand(
+      "render",
+      "The job exactly as it would be printed (placed, cut into bands, every band rasterised "
+      "into its nozzle rows) as a 1-bit PNG: the rows of band 0, then band 1, ..., one pixel "
+      "per carriage step and nozzle row, black = ink. Prints the geometry used, the time taken "
+      "and the peak memory");
+  renderCommand->add_option("FILE", render.file, "plot file")->required();
+  renderCommand->add_option("-o,--output", render.output, "PNG file to write");
+  renderCommand->add_option("--start-cm", render.startCm,
+                            "start position along the paper, centimetres");
+  renderCommand->add_flag("--leader", render.leader,
+                          "put the leader frame's passes in front of the job, as printed");
+  renderCommand->add_flag("--no-output", render.noOutput,
+                          "do all the work but write no picture (for benchmarks)");
+
+  FramesOptions frames;
+  std::string framesDir;
+  CLI::App* framesCommand = app.add_subcommand(
+      "frames",
+      "Every frame built for the job (the leader first, then one per bandsPerFrame bands) as "
+      "raw little-endian 16-bit words, one file a frame named by its number (00000, 00001, ...)");
+  framesCommand->add_option("FILE", frames.file, "plot file")->required();
+  framesCommand->add_option("-o,--output", framesDir, "folder for the frame files")->required();
+  framesCommand->add_option("--start-cm", frames.startCm,
+                            "start position along the paper, centimetres");
+
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
@@ -39,6 +68,17 @@ int main(int argc, char** argv) {
       configPath.empty() ? jetdesk::DefaultConfigPath() : std::filesystem::path(configPath);
   if (info->parsed()) return RunInfo(options, infoFiles);
   if (dump->parsed()) return RunDump(options, dumpFile);
+  if (renderCommand->parsed()) {
+    if (render.output.empty() && !render.noOutput) {
+      std::fprintf(stderr, "jetdesk-cli: render needs -o OUT.png or --no-output\n");
+      return 2;
+    }
+    return RunRender(options, render);
+  }
+  if (framesCommand->parsed()) {
+    frames.outputDir = framesDir;
+    return RunFrames(options, frames);
+  }
   if (show->parsed()) return RunConfigShow(options);
   return 2;
 }

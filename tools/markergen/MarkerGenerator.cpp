@@ -379,10 +379,13 @@ class Skyline {
   std::vector<double> heights_;  // lowest free Y of each column, plot units
 };
 
-// Writes HP-GL instructions, one coordinate pair per PU or PD.
+// Writes HP-GL instructions, one coordinate pair per PU or PD. The marker is laid out
+// with X across the roll and Y along it; plot files carry the length along their X axis
+// (the driver turns every drawing a quarter to print it), so each point (x, y) is
+// written as (y, rollWidth - x): the same quarter turn, undone.
 class PlotText {
  public:
-  explicit PlotText(std::string& out) : out_(out) {}
+  PlotText(std::string& out, double rollWidth) : out_(out), rollWidth_(rollWidth) {}
 
   void Raw(std::string_view text) { out_ += text; }
   void MoveTo(Vec p) { Pair("PU", p); }
@@ -396,9 +399,9 @@ class PlotText {
     out_ += "SI";
     out_ += size;
     out_ += ";DI";
-    Int(run);
-    out_ += ',';
     Int(rise);
+    out_ += ',';
+    Int(-run);
     out_ += ';';
     MoveTo(at);
     out_ += "LB";
@@ -410,9 +413,9 @@ class PlotText {
  private:
   void Pair(std::string_view mnemonic, Vec p) {
     out_ += mnemonic;
-    Int(std::lround(p.x));
-    out_ += ',';
     Int(std::lround(p.y));
+    out_ += ',';
+    Int(std::lround(rollWidth_ - p.x));
     out_ += ';';
   }
   void Int(long value) {
@@ -422,6 +425,7 @@ class PlotText {
   }
 
   std::string& out_;  // the plot file being written
+  double rollWidth_;  // width of the roll, plot units
 };
 
 // Flattens the outline to plot-unit points, from the start of the first edge to the
@@ -599,7 +603,7 @@ bool Generate(const MarkerOptions& options, std::string& buffer, const ChunkSink
   Random random(options.seed);
   const Style style = MakeStyle(random);
   const Vec roll{std::floor(options.widthM * kUnitsPerM), std::floor(options.lengthM * kUnitsPerM)};
-  PlotText plot(buffer);
+  PlotText plot(buffer, roll.x);
   plot.Raw("IN;SP1;\n");
   DrawFrame(plot, options, roll, style.number);
 

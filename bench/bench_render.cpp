@@ -1,0 +1,88 @@
+// Whole-job preparation on a 1.8 m x 20 m marker: placing it, cutting it into bands and
+// building every frame (rasterised, mapped onto the firing order and packed), as the
+// print thread does but without the plotter's pauses.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "MarkerGenerator.h"
+#include "document/COrvixD4ServerDoc.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "platform/UserPrompt.h"
+
+namespace jetdesk {
+namespace {
+
+constexpr MarkerOptions kMarker{1.8, 20.0, 1};
+
+class QuietPrompt final : public UserPrompt {
+ public:
+  void ShowMessage(std::string_view) override {}
+  bool AskYesNo(std::string_view) override { return false; }
+};
+
+// The marker written once to a temporary file, removed at exit.
+const std::string& MarkerPath() {
+  struct File {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("jetdesk-bench-render-" + std::to_string(getpid()) + ".plt");
+    File() {
+      std::string bytes;
+      if (!WriteMarker(kMarker, bytes)) std::abort();
+      std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~File() { std::filesystem::remove(path); }
+  };
+  static const File file;
+  static const std::string path = file.path.string();
+  return path;
+}
+
+// A document with the marker in the job slot; the configuration is the default one.
+struct Job {
+  SystemClock clock;
+  QuietPrompt prompt;
+  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
+  COrvixD4ServerDoc document{DocumentServices{clock, *glyphs, prompt},
+                             std::filesystem::path("/nonexistent/config.ini")};
+
+  bool Prepare() {
+    document.slots[kJobDrawing].path = MarkerPath();
+    return document.PrepareDrawing(kJobDrawing) && document.PrepareRaster();
+  }
+};
+
+void BM_BuildFrame(benchmark::State& state) {
+  static Job job;
+  static const bool prepared = job.Prepare();
+  if (!prepared) return state.SkipWithError("the marker could not be prepared");
+  const JobGeometry& g = job.document.slots[kJobDrawing].geometry;
+  int32_t cursor = 0;
+  for (auto _ : state) {
+    if (!job.document.BuildFrame(cursor)) return state.SkipWithError("frame not built");
+    cursor = (cursor + g.bandsPerFrame) % g.bandCount;
+  }
+  state.counters["bands"] = g.bandCount;
+  state.counters["firingWords"] = g.firingWords;
+}
+BENCHMARK(BM_BuildFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeJob(benchmark::State& state) {
+  for (auto _ : state) {
+    Job job;
+    if (!job.Prepare()) return state.SkipWithError("the marker could not be prepared");
+    const JobGeometry& g = job.document.slots[kJobDrawing].geometry;
+    for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
+      if (!job.document.BuildFrame(cursor)) return state.SkipWithError("frame not built");
+    }
+  }
+}
+BENCHMARK(BM_WholeJob)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace jetdesk

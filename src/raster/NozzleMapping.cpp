@@ -1,0 +1,312 @@
+#include "raster/NozzleMapping.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Numeric.h"
+
+namespace jetdesk {
+
+// An HP45 column fires its nozzles in this order while the carriage moves one step
+// column; Xaar heads use the same order.
+const std::array<uint8_t, kTableNozzles> kFiringSlotA = {
+    0,   105, 56,  7,   112, 63,  14,  119, 70,  21,  126, 77,  28,  133, 84,   // nozzles 0-14
+    35,  140, 91,  42,  147, 99,  50,  1,   106, 57,  8,   113, 64,  15,  120,  // nozzles 15-29
+    71,  22,  127, 78,  29,  134, 85,  36,  141, 92,  43,  148, 100, 51,  2,    // nozzles 30-44
+    107, 58,  9,   114, 65,  16,  121, 72,  23,  128, 79,  30,  135, 86,  37,   // nozzles 45-59
+    142, 93,  44,  149, 101, 52,  3,   108, 59,  10,  115, 66,  17,  122, 73,   // nozzles 60-74
+    24,  129, 80,  31,  136, 87,  38,  143, 94,  45,  150, 102, 53,  4,   109,  // nozzles 75-89
+    60,  11,  116, 67,  18,  123, 74,  25,  130, 81,  32,  137, 88,  39,  144,  // nozzles 90-104
+    95,  46,  151, 103, 54,  5,   110, 61,  12,  117, 68,  19,  124, 75,  26,   // nozzles 105-119
+    131, 82,  33,  138, 89,  40,  145, 96,  47,  152, 104, 55,  6,   111, 62,   // nozzles 120-134
+    13,  118, 69,  20,  125, 76,  27,  132, 83,  34,  139, 90,  41,  146, 97,   // nozzles 135-149
+};
+
+const std::array<uint8_t, kTableNozzles> kFiringSlotB = {
+    56,  7,   112, 63,  14,  119, 70,  21,  126, 77,  28,  133, 84,  35,  140,  // nozzles 0-14
+    91,  42,  147, 98,  49,  1,   106, 57,  8,   113, 64,  15,  120, 71,  22,   // nozzles 15-29
+    127, 78,  29,  134, 85,  36,  141, 92,  43,  148, 99,  50,  2,   107, 58,   // nozzles 30-44
+    9,   114, 65,  16,  121, 72,  23,  128, 79,  30,  135, 86,  37,  142, 93,   // nozzles 45-59
+    44,  149, 100, 51,  3,   108, 59,  10,  115, 66,  17,  122, 73,  24,  129,  // nozzles 60-74
+    80,  31,  136, 87,  38,  143, 94,  45,  150, 101, 52,  4,   109, 60,  11,   // nozzles 75-89
+    116, 67,  18,  123, 74,  25,  130, 81,  32,  137, 88,  39,  144, 95,  46,   // nozzles 90-104
+    151, 102, 53,  5,   110, 61,  12,  117, 68,  19,  124, 75,  26,  131, 82,   // nozzles 105-119
+    33,  138, 89,  40,  145, 96,  47,  152, 103, 54,  6,   111, 62,  13,  118,  // nozzles 120-134
+    69,  20,  125, 76,  27,  132, 83,  34,  139, 90,  41,  146, 97,  48,  153,  // nozzles 135-149
+};
+
+namespace {
+
+// Cartridge modes: which pair of holder slots a one- or two-cartridge job packs.
+constexpr uint8_t kModeUnset = 0;
+constexpr uint8_t kModeSlots01 = 1;
+constexpr uint8_t kModeSlots23 = 3;
+// Passes packed into one frame with fewer than three cartridges, and with more.
+constexpr int32_t kBandsPerFrameFew = 4;
+constexpr int32_t kBandsPerFrameMany = 2;
+// Cartridge counts from which each frame holds two passes.
+constexpr int kManyCartridges = 3;
+// Bit pattern of holder slot 0 in a firing word: column A in the low nibble, column B
+// in the high one; shifted left by the holder slot.
+constexpr uint16_t kSlot0Bits = 0x11;
+constexpr uint16_t kColumnAMask = 0x0F;
+constexpr uint16_t kColumnBMask = 0xF0;
+// Ramp corrections below these magnitudes are switched off.
+constexpr float kRampEpsilon = 0.001f;
+constexpr int kBitsPerByte = 8;
+
+bool SlotFitted(const PrintConfig& config, int slot) {
+  return config.JetPrintHeadOpenStatus[static_cast<size_t>(2 * slot)] == 1;
+}
+
+// The first holder slot of a run of `count` neighbouring fitted slots, or -1 when
+// none exists or the count is not one a holder takes. Neighbouring slots keep the
+// cartridges in one packed slot pair (or the whole holder) for the controller.
+int FirstFittedRun(const PrintConfig& config, int count) {
+  if (count < 1 || count > kHolderSlots) return -1;
+  for (int first = 0; first + count <= kHolderSlots; ++first) {
+    bool all = true;
+    for (int s = first; s < first + count; ++s) all = all && SlotFitted(config, s);
+    if (all) return first;
+  }
+  return -1;
+}
+
+// The slot pair to pack for one or two cartridges starting at `first`. A single
+// cartridge in slot 1 still packs with slot 0.
+uint8_t ModeForRun(int count, int first) {
+  if (count == 1) return first < 2 ? kModeSlots01 : kModeSlots23;
+  return static_cast<uint8_t>(first + 1);
+}
+
+// The forward-pass ramps that bend the start and end of each row. Operators calibrate
+// them against 32-bit float arithmetic truncated toward zero; keep it that way so a
+// calibrated machine goes on printing where it did.
+struct Ramps {
+  bool start = false;      // the start ramp is on
+  float startRange = 0;    // STARTOFFSETXR, steps
+  float startValue = 0;    // STARTOFFSETYR, steps
+  bool end = false;        // the end ramp is on
+  float endRange = 0;      // STARTOFFSETXL, steps
+  float endValue = 0;      // STARTOFFSETYL, steps
+  int64_t endReach = 0;    // trunc(STARTOFFSETXL), steps from the row's end
+  int64_t rowPixels = 0;   // 8 × bytesPerRow, pixels
+  int64_t plainFrom = 0;   // first pixel past the start ramp
+  int64_t plainUntil = 0;  // first pixel that may lie in the end ramp
+};
+
+// Shifts of column A and column B, in step columns, subtracted from a pixel's column.
+struct Shift {
+  int32_t a = 0;  // column A, steps
+  int32_t b = 0;  // column B, steps
+};
+
+Ramps MakeRamps(const PrintConfig& config, int32_t bytesPerRow) {
+  Ramps r;
+  r.rowPixels = int64_t{kBitsPerByte} * bytesPerRow;
+  r.startRange = config.STARTOFFSETXR;
+  r.startValue = config.STARTOFFSETYR;
+  r.start = r.startRange > kRampEpsilon && std::abs(r.startValue) > kRampEpsilon;
+  r.endRange = config.STARTOFFSETXL;
+  r.endValue = config.STARTOFFSETYL;
+  r.end = r.endRange > kRampEpsilon && std::abs(r.endValue) > kRampEpsilon;
+  r.endReach = TruncateToInt32(r.endRange);
+  // Conservative bounds of the ramp-free middle; RampShift decides exactly.
+  r.plainFrom = r.start ? static_cast<int64_t>(TruncateToInt32(r.startRange)) + 1 : 0;
+  r.plainUntil = r.end ? r.rowPixels - r.endReach : r.rowPixels;
+  return r;
+}
+
+int32_t StartRamp(const Ramps& r, float x) {
+  return TruncateToInt32((x - r.startRange) * (-r.startValue) / r.startRange);
+}
+
+int32_t EndRamp(const Ramps& r, int64_t fromEnd) {
+  return TruncateToInt32((r.endRange - static_cast<float>(fromEnd)) * r.endValue / (-r.endRange));
+}
+
+// The shift of pixel `x` near either end of a forward row; the end ramp reaches one
+// step further for column B and overrides the start ramp where both apply.
+Shift RampShift(const Ramps& r, int64_t x) {
+  Shift shift;
+  const float fx = static_cast<float>(x);
+  if (r.start && fx < r.startRange) shift.a = shift.b = StartRamp(r, fx);
+  if (r.end) {
+    const int64_t fromEnd = r.rowPixels - x;
+    if (fromEnd <= r.endReach) {
+      const int32_t h = EndRamp(r, fromEnd);
+      shift.b = h;
+      if (fromEnd < r.endReach) shift.a = h;
+    }
+  }
+  return shift;
+}
+
+// What every pixel of one nozzle row shares: the word index of its step column 0
+// (forward) or of the mirrored origin (reverse), and the bits it sets.
+struct RowTarget {
+  int64_t baseA = 0;   // word index of pixel 0 before the pixel's own column, column A
+  int64_t baseB = 0;   // same for column B
+  uint16_t bitsA = 0;  // bit of column A of the cartridge's holder slot
+  uint16_t bitsB = 0;  // bit of column B
+};
+
+// Everything one pass of the mapping needs besides the rows.
+struct Pass {
+  int64_t firingSlots = 0;  // words per step column
+  int64_t firingWords = 0;  // words that may be written
+  int64_t columns = 0;      // step columns of the pass
+  bool reverse = false;     // the pass runs right to left (mirrored, no ramps)
+  Ramps ramps;              // forward ramps
+};
+
+uint8_t FiringSlotOf(const std::array<uint8_t, kTableNozzles>& table, int32_t nozzle) {
+  return nozzle < kTableNozzles ? table[static_cast<size_t>(nozzle)] : 0;
+}
+
+RowTarget MakeRowTarget(const RasterEngine& engine, const PrintConfig& config, const Pass& pass,
+                        int cartridge, int32_t nozzle) {
+  const int slot = engine.cartridgeSlot[static_cast<size_t>(cartridge)] % kHolderSlots;
+  int64_t columnA = engine.offsetA[static_cast<size_t>(cartridge)];
+  int64_t columnB = engine.offsetB[static_cast<size_t>(cartridge)];
+  if (pass.reverse) {
+    const int64_t correction = config.JetPrintHeadValueY[static_cast<size_t>(2 * slot)];
+    columnA = pass.columns - columnA - correction;
+    columnB = pass.columns - columnB - correction;
+  }
+  const uint16_t bits = static_cast<uint16_t>(kSlot0Bits << slot);
+  return {FiringSlotOf(kFiringSlotA, nozzle) + columnA * pass.firingSlots,
+          FiringSlotOf(kFiringSlotB, nozzle) + columnB * pass.firingSlots,
+          static_cast<uint16_t>(bits & kColumnAMask), static_cast<uint16_t>(bits & kColumnBMask)};
+}
+
+void Fire(std::vector<uint16_t>& firing, const Pass& pass, int64_t index, uint16_t bits) {
+  if (index >= 0 && index < pass.firingWords) firing[static_cast<size_t>(index)] |= bits;
+}
+
+void MapPixel(std::vector<uint16_t>& firing, const Pass& pass, const RowTarget& target, int64_t x) {
+  if (pass.reverse) {
+    Fire(firing, pass, target.baseA - x * pass.firingSlots, target.bitsA);
+    Fire(firing, pass, target.baseB - x * pass.firingSlots, target.bitsB);
+    return;
+  }
+  Shift shift;
+  if (x < pass.ramps.plainFrom || x >= pass.ramps.plainUntil) shift = RampShift(pass.ramps, x);
+  Fire(firing, pass, target.baseA + (x - shift.a) * pass.firingSlots, target.bitsA);
+  Fire(firing, pass, target.baseB + (x - shift.b) * pass.firingSlots, target.bitsB);
+}
+
+// Visits the set pixels of one row. Most of a row is blank paper, so whole blank
+// words are skipped before looking at bytes and bits.
+void MapRow(std::vector<uint16_t>& firing, const Pass& pass, const RowTarget& target,
+            const uint8_t* row, size_t bytes) {
+  size_t i = 0;
+  while (i < bytes) {
+    if (i + sizeof(uint64_t) <= bytes) {
+      uint64_t word = 0;
+      std::memcpy(&word, row + i, sizeof word);
+      if (word == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    for (unsigned bits = row[i]; bits != 0; bits &= bits - 1) {
+      const int64_t x = static_cast<int64_t>(i) * kBitsPerByte + std::countr_zero(bits);
+      MapPixel(firing, pass, target, x);
+    }
+    ++i;
+  }
+}
+
+Pass MakePass(const RasterEngine& engine, const PrintConfig& config) {
+  const JobGeometry& g = *engine.geometry;
+  Pass pass;
+  pass.firingSlots = g.firingSlots;
+  pass.firingWords = std::min<int64_t>(std::max(g.firingWords, 0), engine.firing.size());
+  pass.columns = g.columns;
+  pass.reverse = g.reverse;
+  pass.ramps = MakeRamps(config, g.bytesPerRow);
+  return pass;
+}
+
+}  // namespace
+
+const std::array<int32_t, kHp45Slots>& InverseFiringSlotA() {
+  static const std::array<int32_t, kHp45Slots> inverse = [] {
+    std::array<int32_t, kHp45Slots> slots;
+    slots.fill(kNoNozzle);
+    for (int32_t u = 0; u < kTableNozzles; ++u) slots[kFiringSlotA[static_cast<size_t>(u)]] = u;
+    return slots;
+  }();
+  return inverse;
+}
+
+const std::array<int32_t, kHp45Slots>& InverseFiringSlotB() {
+  static const std::array<int32_t, kHp45Slots> inverse = [] {
+    std::array<int32_t, kHp45Slots> slots;
+    slots.fill(kNoNozzle);
+    for (int32_t u = 0; u < kTableNozzles; ++u) slots[kFiringSlotB[static_cast<size_t>(u)]] = u;
+    return slots;
+  }();
+  return inverse;
+}
+
+void CheckCartridges(PrintConfig& config, JobGeometry& geometry, UserPrompt& prompt) {
+  const int count = config.JetPrintHead;
+  config.fewerThanThree = count < kManyCartridges;
+  geometry.bandsPerFrame = config.fewerThanThree ? kBandsPerFrameFew : kBandsPerFrameMany;
+  config.cartridgeMode = kModeUnset;
+  if (count >= kManyCartridges && count <= kMaxCartridges) return;
+  const int first = FirstFittedRun(config, count);
+  if (first < 0) {
+    prompt.ShowMessage(kBadCartridgeSetup);
+    return;
+  }
+  config.cartridgeMode = ModeForRun(count, first);
+}
+
+bool AssignCartridges(RasterEngine& engine, const PrintConfig& config) {
+  engine.activeCartridges = std::min<uint8_t>(config.JetPrintHead, kHolderSlots);
+  engine.cartridgeSlot.fill(0);
+  engine.offsetA.fill(0);
+  engine.offsetB.fill(0);
+  const int count = config.JetPrintHead;
+  const int first = FirstFittedRun(config, count);
+  if (first < 0) return false;
+  for (int k = 0; k < count; ++k) {
+    const int slot = first + k;
+    engine.cartridgeSlot[static_cast<size_t>(k)] = static_cast<uint8_t>(slot);
+    engine.offsetA[static_cast<size_t>(k)] =
+        config.JetPrintHeadValueX[static_cast<size_t>(2 * slot)];
+    engine.offsetB[static_cast<size_t>(k)] =
+        config.JetPrintHeadValueX[static_cast<size_t>(2 * slot + 1)];
+  }
+  return true;
+}
+
+void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt) {
+  std::fill(engine.firing.begin(), engine.firing.end(), uint16_t{0});
+  // Told once per job: the print thread maps every pass, and a modal box per pass
+  // would hold up the whole print.
+  if (!AssignCartridges(engine, config) && !engine.slotProblemReported) {
+    engine.slotProblemReported = true;
+    prompt.ShowMessage(kBadCartridgeSetup);
+  }
+  if (engine.geometry == nullptr || config.nozzlesPerCartridge <= 0) return;
+  const size_t rowBytes = engine.RowBytes();
+  if (rowBytes == 0) return;
+  const Pass pass = MakePass(engine, config);
+  const int64_t storedRows = static_cast<int64_t>(engine.rows.size() / rowBytes);
+  const int64_t mappedRows = std::min<int64_t>(
+      {engine.rowCount, storedRows, int64_t{engine.activeCartridges} * config.nozzlesPerCartridge});
+  for (int64_t r = 0; r < mappedRows; ++r) {
+    const int cartridge = static_cast<int>(r / config.nozzlesPerCartridge);
+    const int32_t nozzle = static_cast<int32_t>(r % config.nozzlesPerCartridge);
+    const RowTarget target = MakeRowTarget(engine, config, pass, cartridge, nozzle);
+    MapRow(engine.firing, pass, target, engine.Row(static_cast<int32_t>(r)), rowBytes);
+  }
+}
+
+}  // namespace jetdesk

@@ -1,0 +1,120 @@
+#include "raster/BandLists.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace jetdesk {
+namespace {
+
+// A piece as (band, x1, y1, x2, y2), comparable and printable by the test framework.
+using Piece = std::array<float, 5>;
+
+std::vector<Piece> PiecesOf(const BandLists& bands) {
+  std::vector<Piece> pieces;
+  for (size_t b = 0; b < bands.size(); ++b) {
+    for (const PlotSegment& s : bands[b]) {
+      pieces.push_back({static_cast<float>(b), s.x1, s.y1, s.x2, s.y2});
+    }
+  }
+  return pieces;
+}
+
+TEST(CreateBandListsTest, CountsOutsideTheRangeCreateNothing) {
+  for (int32_t count : {0, -1, kMaxBandCount + 1, std::numeric_limits<int32_t>::min()}) {
+    BandLists bands(3);
+    EXPECT_TRUE(CreateBandLists(bands, count)) << count;
+    EXPECT_TRUE(bands.empty()) << count;
+  }
+}
+
+TEST(CreateBandListsTest, ReplacesOldListsWithEmptyOnes) {
+  BandLists bands(2);
+  bands[0].push_back({1, 2, 3, 4});
+  ASSERT_TRUE(CreateBandLists(bands, 12));
+  ASSERT_EQ(bands.size(), 12u);
+  for (const SegmentList& list : bands) EXPECT_TRUE(list.empty());
+}
+
+struct SplitCase {
+  const char* name;
+  PlotSegment segment;
+  int32_t bandCount;
+  std::vector<Piece> pieces;  // in band order
+};
+
+class SplitIntoBandsTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitIntoBandsTest, CutsAtBandBoundaries) {
+  const SplitCase& c = GetParam();
+  BandLists bands;
+  ASSERT_TRUE(CreateBandLists(bands, c.bandCount));
+  PlotDrawing drawing;
+  drawing.segments = {c.segment};
+  test::RecordingPrompt prompt;
+  EXPECT_TRUE(SplitIntoBands(bands, drawing, 500, prompt));
+  EXPECT_EQ(PiecesOf(bands), c.pieces);
+  EXPECT_TRUE(prompt.messages.empty());
+}
+
+constexpr float kFar = 1e30f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, SplitIntoBandsTest,
+    ::testing::Values(
+        SplitCase{"VerticalAcrossTwoBoundaries",
+                  {10, 450, 10, 1050},
+                  8,
+                  {{0, 10, 450, 10, 500}, {1, 10, 500, 10, 1000}, {2, 10, 1000, 10, 1050}}},
+        SplitCase{"SlopedAcrossTwoBoundaries",
+                  {0, 450, 600, 1050},
+                  8,
+                  {{0, 0, 450, 50, 500}, {1, 50, 500, 550, 1000}, {2, 550, 1000, 600, 1050}}},
+        SplitCase{"EndsGivenBottomFirstAreOrdered",
+                  {600, 1050, 0, 450},
+                  8,
+                  {{0, 0, 450, 50, 500}, {1, 50, 500, 550, 1000}, {2, 550, 1000, 600, 1050}}},
+        SplitCase{"HorizontalOnABoundaryGoesToTheBandBelow",
+                  {0, 500, 100, 500},
+                  8,
+                  {{1, 0, 500, 100, 500}}},
+        SplitCase{"InsideOneBandStaysWhole", {1, 10, 5, 20}, 8, {{0, 1, 10, 5, 20}}},
+        SplitCase{"NegativeYIsRaisedToTheTop", {7, -100, 7, 200}, 8, {{0, 7, 0, 7, 200}}},
+        SplitCase{"PiecesPastTheListsAreDropped",
+                  {3, 100, 3, 2200},
+                  3,
+                  {{0, 3, 100, 3, 500}, {1, 3, 500, 3, 1000}, {2, 3, 1000, 3, 1500}}},
+        SplitCase{"FarReachingStrokeVisitsOnlyExistingBands",
+                  {3, 0, 3, kFar},
+                  2,
+                  {{0, 3, 0, 3, 500}, {1, 3, 500, 3, 1000}}}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+TEST(SplitIntoBandsFailureTest, BandHeightWithoutSizeIsReported) {
+  for (int32_t height : {0, -500}) {
+    BandLists bands;
+    ASSERT_TRUE(CreateBandLists(bands, 8));
+    PlotDrawing drawing;
+    drawing.segments = {{0, 0, 10, 10}};
+    test::RecordingPrompt prompt;
+    EXPECT_FALSE(SplitIntoBands(bands, drawing, height, prompt)) << height;
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{"数据段宽度有误！"}) << height;
+    EXPECT_TRUE(PiecesOf(bands).empty()) << height;
+  }
+}
+
+TEST(SplitIntoBandsFailureTest, WithoutListsEveryPieceIsDropped) {
+  BandLists bands;
+  PlotDrawing drawing;
+  drawing.segments = {{0, 0, 10, 900}};
+  test::RecordingPrompt prompt;
+  EXPECT_TRUE(SplitIntoBands(bands, drawing, 500, prompt));
+  EXPECT_TRUE(bands.empty());
+}
+
+}  // namespace
+}  // namespace jetdesk

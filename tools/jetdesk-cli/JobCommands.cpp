@@ -1,0 +1,179 @@
+// render and frames: a plot file taken through the whole job pipeline (placement,
+// bands, rasterising, cartridge mapping, packing) exactly as it would be printed.
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "Commands.h"
+#include "ConsolePrompt.h"
+#include "document/COrvixD4ServerDoc.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "platform/PngWriter.h"
+#include "platform/ProcessStats.h"
+#include "raster/JobGeometry.h"
+
+namespace jetdesk::cli {
+namespace {
+
+constexpr double kBytesPerMegabyte = 1e6;
+// Passes of the leader as it is printed at the start of a run.
+constexpr int32_t kLeaderPasses = 4;
+
+// A document with the job slot prepared and its raster buffers set up.
+struct PreparedJob {
+  SystemClock clock;
+  ConsolePrompt prompt{false};
+  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
+  COrvixD4ServerDoc document;
+
+  PreparedJob(const GlobalOptions& options)
+      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath) {}
+
+  // Loads and places `file` from `startCm` and sets up the buffers; false (reported)
+  // when any step fails.
+  bool Prepare(const std::string& file, float startCm) {
+    DrawingSlot& slot = document.slots[kJobDrawing];
+    slot.path = file;
+    slot.geometry.startCm = startCm;
+    slot.geometry.startUnits = StartUnitsFromCm(startCm);
+    if (!document.PrepareDrawing(kJobDrawing)) {
+      std::fprintf(stderr,
+                   "jetdesk-cli: %s: cannot be prepared for printing (unreadable, or "
+                   "the start position lies beyond the drawing)\n",
+                   file.c_str());
+      return false;
+    }
+    if (!document.PrepareRaster()) {
+      std::fprintf(stderr, "jetdesk-cli: %s: not enough memory for the raster buffers\n",
+                   file.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
+
+  // Builds every frame of the job in printing order: the leader first when asked, then
+  // one frame per bandsPerFrame bands. `frameBuilt` sees each; false stops.
+  template <typename FrameBuilt>
+  bool BuildAllFrames(bool withLeader, FrameBuilt frameBuilt) {
+    int32_t number = 0;
+    if (withLeader) {
+      document.leaderPending = true;
+      const bool built = document.BuildFrame(0);
+      document.leaderPending = false;
+      if (!built || !frameBuilt(number++)) return false;
+    }
+    const JobGeometry& g = geometry();
+    for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
+      if (!document.BuildFrame(cursor) || !frameBuilt(number++)) return false;
+    }
+    return true;
+  }
+};
+
+void PrintGeometry(const PreparedJob& job) {
+  const JobGeometry& g = job.geometry();
+  std::printf(
+      "bandHeight=%d bandCount=%d widthSteps=%d lengthSteps=%d bytesPerRow=%d "
+      "columns=%d firingWords=%d bandsPerFrame=%d cartridgeMode=%d\n",
+      g.bandHeight, g.bandCount, g.widthSteps, g.lengthSteps, g.bytesPerRow, g.columns,
+      g.firingWords, g.bandsPerFrame, job.document.config.cartridgeMode);
+}
+
+void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double ms = elapsed.count() * 1000.0;
+  std::printf("frames=%d time=%.1fms perFrame=%.3fms peakMemory=%.1fMB\n", frames, ms,
+              frames > 0 ? ms / frames : 0.0,
+              static_cast<double>(PeakResidentBytes()) / kBytesPerMegabyte);
+}
+
+}  // namespace
+
+int RunRender(const GlobalOptions& options, const RenderOptions& render) {
+  const auto start = std::chrono::steady_clock::now();
+  PreparedJob job(options);
+  if (!job.Prepare(render.file, render.startCm)) return 1;
+  const JobGeometry& g = job.geometry();
+  const int32_t passRows = job.document.raster.rowCount;
+  const int64_t bands = g.bandCount + (render.leader ? kLeaderPasses : 0);
+  PngWriter png;
+  if (!render.noOutput) {
+    const int64_t height = bands * passRows;
+    const int64_t width = int64_t{g.bytesPerRow} * 8;
+    if (height > UINT32_MAX ||
+        !png.Open(render.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", render.output.c_str(),
+                   png.Error().empty() ? "image too large" : png.Error().c_str());
+      return 1;
+    }
+    // Every pass's rows go to the picture in the order they are built.
+    job.document.onPassRasterised = [&png, passRows](int32_t, const RasterEngine& engine) {
+      for (int32_t row = 0; row < passRows; ++row) {
+        png.WriteRow(engine.rows.data() + static_cast<size_t>(row) * engine.RowBytes());
+      }
+    };
+  }
+  int32_t frames = 0;
+  const bool built = job.BuildAllFrames(render.leader, [&frames](int32_t) {
+    ++frames;
+    return true;
+  });
+  if (!built) {
+    std::fprintf(stderr, "jetdesk-cli: %s: a frame could not be built\n", render.file.c_str());
+    return 1;
+  }
+  if (!render.noOutput && !png.Close()) {
+    std::fprintf(stderr, "jetdesk-cli: %s: %s\n", render.output.c_str(), png.Error().c_str());
+    return 1;
+  }
+  PrintGeometry(job);
+  PrintCost(start, frames);
+  return 0;
+}
+
+int RunFrames(const GlobalOptions& options, const FramesOptions& frames) {
+  const auto start = std::chrono::steady_clock::now();
+  PreparedJob job(options);
+  if (!job.Prepare(frames.file, frames.startCm)) return 1;
+  std::error_code error;
+  std::filesystem::create_directories(frames.outputDir, error);
+  if (error) {
+    std::fprintf(stderr, "jetdesk-cli: cannot create %s: %s\n", frames.outputDir.c_str(),
+                 error.message().c_str());
+    return 1;
+  }
+  const std::vector<uint16_t>& words = job.document.raster.frame;
+  std::vector<uint8_t> bytes(words.size() * 2);
+  int32_t written = 0;
+  const bool built = job.BuildAllFrames(true, [&](int32_t number) {
+    // Little-endian words, whatever the machine.
+    for (size_t i = 0; i < words.size(); ++i) {
+      bytes[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+      bytes[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%05d", number);
+    const std::filesystem::path path = frames.outputDir / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::fprintf(stderr, "jetdesk-cli: cannot write %s\n", path.c_str());
+      return false;
+    }
+    ++written;
+    return true;
+  });
+  if (!built) return 1;
+  PrintGeometry(job);
+  PrintCost(start, written);
+  return 0;
+}
+
+}  // namespace jetdesk::cli
