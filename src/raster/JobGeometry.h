@@ -34,12 +34,13 @@ struct JobGeometry {
   int32_t sentWords = 0;          // frame words sent after compression
   int32_t leftMarginSteps = kResetMarginSteps;  // left margin, carriage steps
   int32_t extentSteps = kResetMarginSteps;      // left margin plus columns, carriage steps
-  std::atomic<int32_t> bandCursor{0};  // first band of the next frame (the print thread advances it)
-  int32_t bandsPerFrame = 0;      // 4 with fewer than three cartridges, else 2
-  int32_t stepB = 1;              // EdStepB × cartridges, for the controller
-  bool reverse = false;           // the pass being rasterised runs right to left
-  float startCm = 0;              // start position as entered, centimetres
-  int32_t startUnits = 0;         // start position, plot units
+  std::atomic<int32_t> bandCursor{
+      0};                     // first band of the next frame (the print thread advances it)
+  int32_t bandsPerFrame = 0;  // 4 with fewer than three cartridges, else 2
+  int32_t stepB = 1;          // EdStepB × cartridges, for the controller
+  bool reverse = false;       // the pass being rasterised runs right to left
+  float startCm = 0;          // start position as entered, centimetres
+  int32_t startUnits = 0;     // start position, plot units
 };
 
 // Zeroes every field except leftMarginSteps = extentSteps = 400 and stepB = 1; the start

@@ -39,6 +39,9 @@ const std::array<uint8_t, kTableNozzles> kFiringSlotB = {
 
 namespace {
 
+// Every bit of a firing word: the firing buffer keeps them all.
+constexpr uint16_t kAllFiringBits = 0xFFFF;
+
 // Cartridge modes: which pair of holder slots a one- or two-cartridge job packs.
 constexpr uint8_t kModeUnset = 0;
 constexpr uint8_t kModeSlots01 = 1;
@@ -145,25 +148,31 @@ Shift RampShift(const Ramps& r, int64_t x) {
 }
 
 // What every pixel of one nozzle row shares: the word index of its step column 0
-// (forward) or of the mirrored origin (reverse), and the bits it sets.
+// (forward) or of the mirrored origin (reverse), and the bits it sets there.
 struct RowTarget {
   int64_t baseA = 0;   // word index of pixel 0 before the pixel's own column, column A
   int64_t baseB = 0;   // same for column B
-  uint16_t bitsA = 0;  // bit of column A of the cartridge's holder slot
-  uint16_t bitsB = 0;  // bit of column B
+  uint16_t bitsA = 0;  // bits column A sets in the output word (after packing)
+  uint16_t bitsB = 0;  // same for column B
 };
 
 // Everything one pass of the mapping needs besides the rows.
 struct Pass {
   int64_t firingSlots = 0;  // words per step column
-  int64_t firingWords = 0;  // words that may be written
   int64_t columns = 0;      // step columns of the pass
   bool reverse = false;     // the pass runs right to left (mirrored, no ramps)
   Ramps ramps;              // forward ramps
+  uint16_t* out = nullptr;  // output word of firing index 0
+  int64_t limit = 0;        // firing indices at or past this are dropped
+  PassPacking packing;      // how firing bits become output bits
 };
 
 uint8_t FiringSlotOf(const std::array<uint8_t, kTableNozzles>& table, int32_t nozzle) {
   return nozzle < kTableNozzles ? table[static_cast<size_t>(nozzle)] : 0;
+}
+
+uint16_t Packed(uint16_t bits, const PassPacking& packing) {
+  return static_cast<uint16_t>(((bits & packing.mask) >> packing.down) << packing.up);
 }
 
 RowTarget MakeRowTarget(const RasterEngine& engine, const PrintConfig& config, const Pass& pass,
@@ -179,29 +188,29 @@ RowTarget MakeRowTarget(const RasterEngine& engine, const PrintConfig& config, c
   const uint16_t bits = static_cast<uint16_t>(kSlot0Bits << slot);
   return {FiringSlotOf(kFiringSlotA, nozzle) + columnA * pass.firingSlots,
           FiringSlotOf(kFiringSlotB, nozzle) + columnB * pass.firingSlots,
-          static_cast<uint16_t>(bits & kColumnAMask), static_cast<uint16_t>(bits & kColumnBMask)};
+          Packed(static_cast<uint16_t>(bits & kColumnAMask), pass.packing),
+          Packed(static_cast<uint16_t>(bits & kColumnBMask), pass.packing)};
 }
 
-void Fire(std::vector<uint16_t>& firing, const Pass& pass, int64_t index, uint16_t bits) {
-  if (index >= 0 && index < pass.firingWords) firing[static_cast<size_t>(index)] |= bits;
+void Fire(const Pass& pass, int64_t index, uint16_t bits) {
+  if (index >= 0 && index < pass.limit) pass.out[index] |= bits;
 }
 
-void MapPixel(std::vector<uint16_t>& firing, const Pass& pass, const RowTarget& target, int64_t x) {
+void MapPixel(const Pass& pass, const RowTarget& target, int64_t x) {
   if (pass.reverse) {
-    Fire(firing, pass, target.baseA - x * pass.firingSlots, target.bitsA);
-    Fire(firing, pass, target.baseB - x * pass.firingSlots, target.bitsB);
+    Fire(pass, target.baseA - x * pass.firingSlots, target.bitsA);
+    Fire(pass, target.baseB - x * pass.firingSlots, target.bitsB);
     return;
   }
   Shift shift;
   if (x < pass.ramps.plainFrom || x >= pass.ramps.plainUntil) shift = RampShift(pass.ramps, x);
-  Fire(firing, pass, target.baseA + (x - shift.a) * pass.firingSlots, target.bitsA);
-  Fire(firing, pass, target.baseB + (x - shift.b) * pass.firingSlots, target.bitsB);
+  Fire(pass, target.baseA + (x - shift.a) * pass.firingSlots, target.bitsA);
+  Fire(pass, target.baseB + (x - shift.b) * pass.firingSlots, target.bitsB);
 }
 
 // Visits the set pixels of one row. Most of a row is blank paper, so whole blank
 // words are skipped before looking at bytes and bits.
-void MapRow(std::vector<uint16_t>& firing, const Pass& pass, const RowTarget& target,
-            const uint8_t* row, size_t bytes) {
+void MapRow(const Pass& pass, const RowTarget& target, const uint8_t* row, size_t bytes) {
   size_t i = 0;
   while (i < bytes) {
     if (i + sizeof(uint64_t) <= bytes) {
@@ -214,7 +223,7 @@ void MapRow(std::vector<uint16_t>& firing, const Pass& pass, const RowTarget& ta
     }
     for (unsigned bits = row[i]; bits != 0; bits &= bits - 1) {
       const int64_t x = static_cast<int64_t>(i) * kBitsPerByte + std::countr_zero(bits);
-      MapPixel(firing, pass, target, x);
+      MapPixel(pass, target, x);
     }
     ++i;
   }
@@ -224,11 +233,34 @@ Pass MakePass(const RasterEngine& engine, const PrintConfig& config) {
   const JobGeometry& g = *engine.geometry;
   Pass pass;
   pass.firingSlots = g.firingSlots;
-  pass.firingWords = std::min<int64_t>(std::max(g.firingWords, 0), engine.firing.size());
   pass.columns = g.columns;
   pass.reverse = g.reverse;
   pass.ramps = MakeRamps(config, g.bytesPerRow);
   return pass;
+}
+
+// Assigns the cartridges (telling the user once per job when they do not fit) and maps
+// every set pixel of the rows through `pass`.
+void MapRows(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt, Pass pass) {
+  // Told once per job: the print thread maps every pass, and a modal box per pass
+  // would hold up the whole print.
+  if (!AssignCartridges(engine, config) && !engine.slotProblemReported) {
+    engine.slotProblemReported = true;
+    prompt.ShowMessage(kBadCartridgeSetup);
+  }
+  const size_t rowBytes = engine.RowBytes();
+  if (rowBytes == 0 || pass.limit <= 0 || pass.packing.mask == 0) return;
+  const int64_t storedRows = static_cast<int64_t>(engine.rows.size() / rowBytes);
+  const int64_t mappedRows = std::min<int64_t>(
+      {engine.rowCount, storedRows, int64_t{engine.activeCartridges} * config.nozzlesPerCartridge});
+  for (int64_t r = 0; r < mappedRows; ++r) {
+    const int cartridge = static_cast<int>(r / config.nozzlesPerCartridge);
+    const int32_t nozzle = static_cast<int32_t>(r % config.nozzlesPerCartridge);
+    const RowTarget target = MakeRowTarget(engine, config, pass, cartridge, nozzle);
+    // A cartridge whose bits this pass does not pack has nothing to map.
+    if ((target.bitsA | target.bitsB) == 0) continue;
+    MapRow(pass, target, engine.Row(static_cast<int32_t>(r)), rowBytes);
+  }
 }
 
 }  // namespace
@@ -287,26 +319,35 @@ bool AssignCartridges(RasterEngine& engine, const PrintConfig& config) {
 }
 
 void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt) {
+  if (engine.geometry != nullptr && config.nozzlesPerCartridge > 0) {
+    const auto words = static_cast<size_t>(std::max(engine.geometry->firingWords, 0));
+    try {
+      if (engine.firing.size() < words) engine.firing.resize(words);
+    } catch (const std::bad_alloc&) {
+      engine.firing = {};
+    }
+  }
   std::fill(engine.firing.begin(), engine.firing.end(), uint16_t{0});
-  // Told once per job: the print thread maps every pass, and a modal box per pass
-  // would hold up the whole print.
-  if (!AssignCartridges(engine, config) && !engine.slotProblemReported) {
-    engine.slotProblemReported = true;
-    prompt.ShowMessage(kBadCartridgeSetup);
-  }
   if (engine.geometry == nullptr || config.nozzlesPerCartridge <= 0) return;
-  const size_t rowBytes = engine.RowBytes();
-  if (rowBytes == 0) return;
-  const Pass pass = MakePass(engine, config);
-  const int64_t storedRows = static_cast<int64_t>(engine.rows.size() / rowBytes);
-  const int64_t mappedRows = std::min<int64_t>(
-      {engine.rowCount, storedRows, int64_t{engine.activeCartridges} * config.nozzlesPerCartridge});
-  for (int64_t r = 0; r < mappedRows; ++r) {
-    const int cartridge = static_cast<int>(r / config.nozzlesPerCartridge);
-    const int32_t nozzle = static_cast<int32_t>(r % config.nozzlesPerCartridge);
-    const RowTarget target = MakeRowTarget(engine, config, pass, cartridge, nozzle);
-    MapRow(engine.firing, pass, target, engine.Row(static_cast<int32_t>(r)), rowBytes);
-  }
+  Pass pass = MakePass(engine, config);
+  pass.out = engine.firing.data();
+  pass.limit =
+      std::min<int64_t>(engine.geometry->firingWords, static_cast<int64_t>(engine.firing.size()));
+  pass.packing = {kAllFiringBits, 0, 0};
+  MapRows(engine, config, prompt, pass);
+}
+
+void MapPassIntoFrame(RasterEngine& engine, int passIndex, const PrintConfig& config,
+                      UserPrompt& prompt) {
+  if (engine.geometry == nullptr || config.nozzlesPerCartridge <= 0) return;
+  // Frame word j carries firing word j - 9; the last nine firing words are not sent.
+  const int64_t words =
+      std::min<int64_t>(engine.geometry->firingWords, static_cast<int64_t>(engine.frame.size()));
+  Pass pass = MakePass(engine, config);
+  pass.out = engine.frame.data() + kFrameHeaderWords;
+  pass.limit = words - kFrameHeaderWords;
+  pass.packing = PackingOfPass(passIndex, config);
+  MapRows(engine, config, prompt, pass);
 }
 
 }  // namespace jetdesk

@@ -39,8 +39,14 @@ void CheckCartridges(PrintConfig& config, JobGeometry& geometry, UserPrompt& pro
 // (cartridges left on slot 0 with zero offsets) when no fitting set exists.
 bool AssignCartridges(RasterEngine& engine, const PrintConfig& config);
 
-// Clears the firing buffer and maps every set pixel of the rows into it for the pass
-// direction in engine.geometry->reverse.
+// Clears the firing buffer (made on first use) and maps every set pixel of the rows into
+// it for the pass direction in engine.geometry->reverse.
 void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt);
+
+// Maps the rows of pass `pass` straight into the frame words, packed the way PackPass
+// packs MapToFiring's output: the same frame without a firing buffer to clear and pack
+// for every pass. The frame holds the earlier passes already.
+void MapPassIntoFrame(RasterEngine& engine, int pass, const PrintConfig& config,
+                      UserPrompt& prompt);
 
 }  // namespace jetdesk

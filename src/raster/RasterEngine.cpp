@@ -141,11 +141,10 @@ void StoreLayout(JobGeometry& geometry, const RowLayout& layout, const PrintConf
   geometry.bandCursor = 0;
 }
 
-// The row, firing and frame buffers of the engine's layout are all there.
+// The row and frame buffers of the engine's layout are both there.
 bool HasFrameBuffers(const RasterEngine& engine) {
-  const size_t words = engine.firing.size();
-  return engine.geometry != nullptr && engine.HasBuffers() && words >= kFrameHeaderWords &&
-         engine.frame.size() == words;
+  return engine.geometry != nullptr && engine.HasBuffers() &&
+         engine.frame.size() >= kFrameHeaderWords;
 }
 
 // --- Runs -------------------------------------------------------------------------
@@ -287,16 +286,15 @@ void Poll(const FrameInputs& inputs) {
   if (inputs.statusPoll) inputs.statusPoll();
 }
 
-// One pass of a frame: rasterise, map onto the firing order, pack. Odd passes run right
-// to left.
+// One pass of a frame: rasterise, map onto the firing order packed into the frame. Odd
+// passes run right to left.
 void RenderPass(RasterEngine& engine, const SegmentList& strokes, int32_t bandIndex, int pass,
                 const FrameInputs& inputs) {
   engine.geometry->reverse = pass % 2 == 1;
   RasteriseBand(engine, strokes, bandIndex, inputs.config);
   if (inputs.onPassRasterised) inputs.onPassRasterised(bandIndex, engine);
   Poll(inputs);
-  MapToFiring(engine, inputs.config, inputs.prompt);
-  PackPass(engine, pass, inputs.config);
+  MapPassIntoFrame(engine, pass, inputs.config, inputs.prompt);
   Poll(inputs);
 }
 
@@ -380,7 +378,6 @@ bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const PrintConfi
   const auto words = static_cast<size_t>(layout.firingWords);
   try {
     engine.rows.assign(static_cast<size_t>(layout.rowCount * layout.bytesPerRow), 0);
-    engine.firing.assign(words, 0);
     engine.frame.assign(words, 0);
     engine.spare.assign(words, 0);
   } catch (const std::bad_alloc&) {
@@ -479,24 +476,29 @@ void WriteFrameHeader(std::vector<uint16_t>& frame) {
   for (uint16_t sync : kFrameSync) frame[word++] = sync;
 }
 
+PassPacking PackingOfPass(int pass, const PrintConfig& config) {
+  if (PassesPerFrame(config) == kFourPasses) {
+    // Mode 0 (no fitting slot pair) selects nothing: the pass packs as blank.
+    const int mode = config.cartridgeMode;
+    if (pass < 0 || pass >= kFourPasses || mode < 1 || mode > kHighestMode) return {};
+    const int down = mode - 1;
+    return {static_cast<uint16_t>(kSlotPairMask << down), down,
+            kFourPassShift[static_cast<size_t>(pass)]};
+  }
+  // Two passes: a frame has room for no more, later ones are left out.
+  if (pass < 0 || pass >= kTwoPasses) return {};
+  return {kLowByte, 0, pass == 0 ? 0 : kHighByteShift};
+}
+
 void PackPass(RasterEngine& engine, int pass, const PrintConfig& config) {
   const size_t words = std::min(engine.frame.size(), engine.firing.size());
   if (words <= kFrameHeaderWords) return;
   const PackedWords packed{engine.firing.data(), engine.frame.data() + kFrameHeaderWords,
                            words - kFrameHeaderWords};
-  if (PassesPerFrame(config) == kFourPasses) {
-    if (pass < 0 || pass >= kFourPasses) return;
-    // Mode 0 (no fitting slot pair) selects nothing: the pass packs as blank.
-    const int mode = config.cartridgeMode;
-    const bool known = mode >= 1 && mode <= kHighestMode;
-    const int down = known ? mode - 1 : 0;
-    const auto mask = static_cast<uint16_t>(known ? kSlotPairMask << down : 0);
-    Pack(packed, pass == 0, mask, down, kFourPassShift[static_cast<size_t>(pass)]);
-    return;
+  const PassPacking packing = PackingOfPass(pass, config);
+  if (pass == 0 || packing.mask != 0) {
+    Pack(packed, pass == 0, packing.mask, packing.down, packing.up);
   }
-  // Two passes: a frame has room for no more, later ones are left out.
-  if (pass < 0 || pass >= kTwoPasses) return;
-  Pack(packed, pass == 0, kLowByte, 0, pass == 0 ? 0 : kHighByteShift);
 }
 
 bool BuildFrame(RasterEngine& engine, int32_t firstBand, bool leaderPending,

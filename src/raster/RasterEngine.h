@@ -27,21 +27,22 @@ inline constexpr int kFrameHeaderWords = 9;
 inline constexpr int32_t kColumnMargin = 100;
 
 struct RasterEngine {
-  JobGeometry* geometry = nullptr;     // slot 0's geometry while buffers exist
-  int32_t rowCount = 0;                // nozzle rows: cartridges × nozzlesPerCartridge
-  std::vector<uint8_t> rows;           // rowCount rows of bytesPerRow bytes; pixel p of a
-                                       // row is bit p % 8 (LSB first) of byte p / 8
-  std::vector<uint16_t> firing;        // firingWords words: output of the cartridge mapping
-  std::vector<uint16_t> frame;         // firingWords words: the frame for compression
-  std::vector<uint16_t> spare;         // firingWords words: compression working buffer
-  uint8_t activeCartridges = 0;        // cartridges in use, 1 … 4
+  JobGeometry* geometry = nullptr;  // slot 0's geometry while buffers exist
+  int32_t rowCount = 0;             // nozzle rows: cartridges × nozzlesPerCartridge
+  std::vector<uint8_t> rows;        // rowCount rows of bytesPerRow bytes; pixel p of a
+                                    // row is bit p % 8 (LSB first) of byte p / 8
+  std::vector<uint16_t> firing;     // firingWords words: output of MapToFiring (made by
+                                    // its first call; frames map straight into `frame`)
+  std::vector<uint16_t> frame;      // firingWords words: the frame for compression
+  std::vector<uint16_t> spare;      // firingWords words: compression working buffer
+  uint8_t activeCartridges = 0;     // cartridges in use, 1 … 4
   std::array<uint8_t, kHolderSlots> cartridgeSlot{};  // holder slot of each cartridge
-  std::array<int32_t, kHolderSlots> offsetA{};  // column A offset of each cartridge, steps
-  std::array<int32_t, kHolderSlots> offsetB{};  // column B offset of each cartridge, steps
-  bool slotProblemReported = false;    // the bad holder-slot message was shown this job
+  std::array<int32_t, kHolderSlots> offsetA{};        // column A offset of each cartridge, steps
+  std::array<int32_t, kHolderSlots> offsetB{};        // column B offset of each cartridge, steps
+  bool slotProblemReported = false;  // the bad holder-slot message was shown this job
 
-  // True while the row, firing, frame and spare buffers exist.
-  bool HasBuffers() const { return !rows.empty() && !firing.empty(); }
+  // True while the row, frame and spare buffers exist.
+  bool HasBuffers() const { return !rows.empty() && !frame.empty(); }
   // Row `row` of the bitmap.
   uint8_t* Row(int32_t row) { return rows.data() + static_cast<size_t>(row) * RowBytes(); }
   size_t RowBytes() const { return geometry ? static_cast<size_t>(geometry->bytesPerRow) : 0; }
@@ -49,13 +50,13 @@ struct RasterEngine {
 
 // What frame building needs besides the engine.
 struct FrameInputs {
-  const PrintConfig& config;          // the configuration record
-  const BandLists& bands;             // slot 0's strokes by band
-  GlyphSource& glyphs;                // outlines for the leader label
-  UserPrompt& prompt;                 // configuration messages
-  std::string jobPath;                // plot file of the job (its name goes on the leader)
-  std::tm printTime{};                // local time printed on the leader label
-  std::function<void()> statusPoll;   // called around each pass; may be empty
+  const PrintConfig& config;         // the configuration record
+  const BandLists& bands;            // slot 0's strokes by band
+  GlyphSource& glyphs;               // outlines for the leader label
+  UserPrompt& prompt;                // configuration messages
+  std::string jobPath;               // plot file of the job (its name goes on the leader)
+  std::tm printTime{};               // local time printed on the leader label
+  std::function<void()> statusPoll;  // called around each pass; may be empty
   // Called after each pass is rasterised, before mapping, with the band it drew (a
   // leader pass gives its pass number); may be empty. Lets tools see the rows.
   std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
@@ -77,6 +78,15 @@ void DrawLine(RasterEngine& engine, float x1, float y1, float x2, float y2,
 // Sets `length` pixels of row `row` from pixel `start`, leaving one out after every
 // `gap` pixels when gap > 0. Rows past the last are drawn on the last.
 void Run(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap);
+
+// How one pass's firing words go into frame words: ((firing AND mask) >> down) << up.
+struct PassPacking {
+  uint16_t mask = 0;  // firing bits the pass contributes; 0 for a pass the frame has no room for
+  int down = 0;       // right shift after masking, bits
+  int up = 0;         // left shift into the pass's place in the frame word, bits
+};
+// The packing of pass `pass` for the configured cartridge count and mode.
+PassPacking PackingOfPass(int pass, const PrintConfig& config);
 
 // Writes the nine header words at the start of `frame`.
 void WriteFrameHeader(std::vector<uint16_t>& frame);

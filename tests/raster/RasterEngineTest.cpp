@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
+#include "raster/NozzleMapping.h"
 #include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
 
@@ -102,9 +103,11 @@ TEST_F(RasterTest, PrepareComputesTheRowGeometry) {
   EXPECT_EQ(engine.rowCount, 300);
   EXPECT_EQ(engine.activeCartridges, 2);
   EXPECT_EQ(engine.rows.size(), 300u * 16u);
-  for (const auto* buffer : {&engine.firing, &engine.frame, &engine.spare}) {
+  for (const auto* buffer : {&engine.frame, &engine.spare}) {
     EXPECT_EQ(buffer->size(), 154u * 258u);
   }
+  // Frames are mapped straight into the frame; the firing buffer waits for a first use.
+  EXPECT_TRUE(engine.firing.empty());
 }
 
 TEST_F(RasterTest, NoFittedColumnMeansNoExtraColumns) {
@@ -393,6 +396,7 @@ TEST_P(PackPassTest, PacksFiringWordsIntoTheFrame) {
   config.JetPrintHead = c.cartridges;
   config.cartridgeMode = c.mode;
   Prepare();
+  engine.firing.assign(engine.frame.size(), 0);
   std::fill(engine.frame.begin(), engine.frame.end(), uint16_t{0xFFFF});  // pass 0 assigns
   for (size_t p = 0; p < c.firing.size(); ++p) {
     engine.firing[0] = c.firing[p];
@@ -426,9 +430,50 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x0081, 0x1881, 0x1881, 0x1881}}),
     [](const auto& testCase) { return testCase.param.name; });
 
+// Frames are mapped straight into the frame words; that must give exactly what mapping
+// into the firing buffer and packing it would, for every cartridge count, both pass
+// directions, column offsets and the end ramps.
+TEST_F(RasterTest, MappingStraightIntoTheFrameEqualsMappingThenPacking) {
+  for (uint8_t cartridges = 1; cartridges <= 4; ++cartridges) {
+    SCOPED_TRACE(static_cast<int>(cartridges));
+    config.JetPrintHead = cartridges;
+    config.cartridgeMode = cartridges < 3 ? 1 : 0;
+    for (int i = 0; i < kNozzleColumns; ++i) {
+      config.JetPrintHeadOpenStatus[static_cast<size_t>(i)] = 1;
+      config.JetPrintHeadValueX[static_cast<size_t>(i)] = 7 * i + (i % 2) * 29;
+      config.JetPrintHeadValueY[static_cast<size_t>(i)] = i % 3;
+    }
+    config.STARTOFFSETXR = 20, config.STARTOFFSETYR = 3;
+    config.STARTOFFSETXL = 15, config.STARTOFFSETYL = -2;
+    Prepare();
+    uint32_t seed = 12345u + cartridges;
+    for (uint8_t& byte : engine.rows) {
+      seed = seed * 1103515245u + 12345u;
+      byte = (seed >> 16) % 7 == 0 ? static_cast<uint8_t>(seed >> 8) : 0;
+    }
+    const int passes = cartridges < 3 ? 4 : 2;
+    engine.firing.assign(engine.frame.size(), 0);
+    for (int p = 0; p < passes; ++p) {
+      geometry.reverse = p % 2 == 1;
+      MapToFiring(engine, config, prompt);
+      PackPass(engine, p, config);
+    }
+    const std::vector<uint16_t> packed(engine.frame.begin() + 9, engine.frame.end());
+    std::fill(engine.frame.begin(), engine.frame.end(), uint16_t{0});
+    for (int p = 0; p < passes; ++p) {
+      geometry.reverse = p % 2 == 1;
+      MapPassIntoFrame(engine, p, config, prompt);
+    }
+    const std::vector<uint16_t> direct(engine.frame.begin() + 9, engine.frame.end());
+    EXPECT_GT(std::count_if(packed.begin(), packed.end(), [](uint16_t w) { return w != 0; }), 100);
+    EXPECT_TRUE(direct == packed);
+  }
+}
+
 TEST_F(RasterTest, FrameWordJCarriesFiringWordJMinusNine) {
   config.JetPrintHead = 4;
   Prepare();
+  engine.firing.assign(engine.frame.size(), 0);
   const size_t words = engine.firing.size();
   for (size_t j = 0; j < words; ++j) engine.firing[j] = static_cast<uint16_t>(j & 0xFF);
   PackPass(engine, 0, config);
