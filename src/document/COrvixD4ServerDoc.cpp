@@ -134,7 +134,11 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
   geometry.segmentCount = static_cast<uint32_t>(drawing.segments.size());
 
   if (slot == kJobDrawing) {
-    return SplitIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt);
+    // Only the bands are printed and the preview shows the other slots, so the job's
+    // strokes move into the bands instead of being held twice.
+    return doc.keepJobStrokes
+               ? SplitIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt)
+               : MoveIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt);
   }
   // Measured drawings are shown the way the user's turn left them.
   drawing.rotate = true;

@@ -71,6 +71,8 @@ class COrvixD4ServerDoc {
   RasterEngine raster;                // bound to the job slot while it prints
   bool tooWide = false;               // the last prepared drawing is wider than MAXWIDTH
   bool previewCut = false;            // cut the preview slot at its start position
+  bool keepJobStrokes = false;        // keep the job slot's strokes once they are cut into
+                                      // bands (holds them twice; for inspecting the placement)
   std::atomic<bool> leaderPending{false};  // the next frame is the leader frame
   std::atomic<bool> deviceStopped{false};  // the controller ended the job
   std::function<void()> statusPoll;   // asked between passes of a frame; may be empty

@@ -25,4 +25,9 @@ bool CreateBandLists(BandLists& bands, int32_t bandCount);
 bool SplitIntoBands(BandLists& bands, const PlotDrawing& drawing, int32_t bandHeight,
                     UserPrompt& prompt);
 
+// As SplitIntoBands, but the drawing's strokes are consumed: their memory goes back to
+// the system as they are cut, so that a long job never holds its strokes twice, and the
+// drawing has none left afterwards. For the job slot, whose drawing is not shown.
+bool MoveIntoBands(BandLists& bands, PlotDrawing& drawing, int32_t bandHeight, UserPrompt& prompt);
+
 }  // namespace jetdesk

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -38,6 +39,9 @@ struct DocumentFixture {
   TempDir dir;
   COrvixD4ServerDoc doc{{clock, glyphs, prompt}, dir.path() / "config.ini"};
   std::string path;
+
+  // The tests look at the placed strokes of the job slot too.
+  DocumentFixture() { doc.keepJobStrokes = true; }
 
   // Writes a plot file and stores it as the path of all three slots, as the queue does.
   void UseFile(const std::string& name, std::string_view content) {
@@ -304,4 +308,33 @@ TEST(PrepareDrawingTest, JobWrappersDriveTheRasterOfTheJobSlot) {
 }
 
 }  // namespace
+// Long enough that the strokes are handed back in several stretches while being cut.
+std::string Zigzag() {
+  std::string plot = "IN;PU0,0;";
+  for (int i = 1; i <= 200000; ++i) {
+    plot += "PD" + std::to_string(i * 3) + "," + std::to_string((i % 2) * 4000) + ";";
+  }
+  return plot;
+}
+
+TEST(PrepareDrawingTest, JobStrokesMoveIntoTheBandsByDefault) {
+  const std::string plot = Zigzag();
+  DocumentFixture kept;
+  kept.UseFile("job.plt", plot);
+  ASSERT_TRUE(kept.doc.PrepareDrawing(kJobDrawing));
+  DocumentFixture moved;
+  moved.doc.keepJobStrokes = false;
+  moved.UseFile("job.plt", plot);
+  ASSERT_TRUE(moved.doc.PrepareDrawing(kJobDrawing));
+  EXPECT_TRUE(moved.doc.slots[kJobDrawing].drawing.segments.empty());
+  EXPECT_FALSE(kept.doc.slots[kJobDrawing].drawing.segments.empty());
+  const BandLists& a = kept.doc.slots[kJobDrawing].bands;
+  const BandLists& b = moved.doc.slots[kJobDrawing].bands;
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].size(), b[i].size()) << "band " << i;
+    EXPECT_EQ(0, std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(PlotSegment)));
+  }
+}
+
 }  // namespace jetdesk

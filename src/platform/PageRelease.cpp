@@ -1,0 +1,19 @@
+#include "platform/PageRelease.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace jetdesk {
+
+void ReleasePages(const void* begin, const void* end) {
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const auto last = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (first >= last) return;
+  // Advice only: when it fails the pages simply stay until the buffer is freed.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+}  // namespace jetdesk
