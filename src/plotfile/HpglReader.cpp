@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <optional>
 
 #include "platform/Numeric.h"
 #include "platform/TextCodec.h"
@@ -47,8 +48,11 @@ constexpr float kDashPeriodPerLength = 8.0f;
 // Coordinates beyond this many plot units (25 km) are clamped: no roll is that long,
 // and it keeps every later computation finite.
 constexpr double kMaxCoordinate = 1e9;
-// Largest plot file read into memory, bytes.
+// Largest plot file read, bytes.
 constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 32;
+// Fewest bytes a stroke of a plot file takes ("PD1,2;" draws one in six; real files
+// spend more on larger numbers).
+constexpr uintmax_t kBytesPerStrokeAtLeast = 10;
 
 // Shift that puts the lowest corner of every drawing 2.5 mm inside the origin.
 constexpr float kDrawingMargin = 100.0f;
@@ -169,22 +173,34 @@ class PlotParser {
   }
 
   // Parses every instruction. Returns false when the drawing grew beyond what can be held.
-  bool Run(std::string_view data) {
+  // Parses the instructions in `data`. Unless `final`, it stops before an instruction
+  // that might go on past the end of `data`, to be fed again with more bytes after it.
+  // Returns the bytes used.
+  size_t Feed(std::string_view data, bool final) {
     data_ = data;
+    final_ = final;
     scan_ = 0;
-    // The header can only match at the very start; once past it, it never will.
-    if (data_.substr(0, kAltDialectHeader.size()) == kAltDialectHeader) {
-      scan_ = std::min(kAltDialectHeaderLength, data_.size());
-      altDialect_ = true;
+    // The header can only match at the very start of the file.
+    if (!headerChecked_) {
+      if (data_.size() < kAltDialectHeader.size() && !final_) return 0;
+      headerChecked_ = true;
+      if (data_.substr(0, kAltDialectHeader.size()) == kAltDialectHeader) {
+        scan_ = std::min(kAltDialectHeaderLength, data_.size());
+        altDialect_ = true;
+      }
     }
     while (scan_ < data_.size() && !tooLarge_) {
       if (!altDialect_ && TakePlainMove()) continue;
       const size_t start = scan_;
-      const char last = Collect();
-      Process(last, start);
+      const std::optional<char> last = Collect();
+      if (!last) break;
+      Process(*last, start);
     }
-    return !tooLarge_;
+    return scan_;
   }
+
+  // The drawing outgrew the stroke budget; nothing more is added.
+  bool TooLarge() const { return tooLarge_; }
 
  private:
   bool StartsWith(std::string_view prefix) const {
@@ -232,8 +248,9 @@ class PlotParser {
   }
 
   // Gathers one instruction into instruction_ (CR and LF are never stored) and moves the
-  // scan position past it; returns the last byte taken.
-  char Collect() {
+  // scan position past it; returns the last byte taken. Returns nothing, leaving the scan
+  // position alone, when the instruction may go on in bytes not fed yet.
+  std::optional<char> Collect() {
     const char* bytes = data_.data();
     const size_t size = data_.size();
     size_t i = scan_;
@@ -267,6 +284,7 @@ class PlotParser {
         }
       }
       if (i == size) {
+        if (!final_) return std::nullopt;
         closeWithSemicolon = true;
         break;
       }
@@ -532,7 +550,8 @@ class PlotParser {
     const float dy = y2 - y1;
     const float length = std::sqrt(dx * dx + dy * dy);
     const int64_t periods = TruncateToInt64(length / (dashLength_ * kDashPeriodPerLength));
-    if (periods < 0 || static_cast<uint64_t>(periods) >= context_.maxSegments - drawing_.segments.size()) {
+    if (periods < 0 ||
+        static_cast<uint64_t>(periods) >= context_.maxSegments - drawing_.segments.size()) {
       tooLarge_ = periods > 0;
       return;
     }
@@ -554,9 +573,11 @@ class PlotParser {
 
   PlotDrawing& drawing_;
   PlotReaderContext& context_;
-  std::string_view data_;  // the whole file
-  size_t scan_ = 0;        // next byte to take, index into data_
-  bool tooLarge_ = false;  // the drawing outgrew context_.maxSegments
+  std::string_view data_;       // the bytes being fed
+  bool final_ = false;          // data_ runs to the end of the file
+  bool headerChecked_ = false;  // the start of the file was looked at for the M/D header
+  size_t scan_ = 0;             // next byte to take, index into data_
+  bool tooLarge_ = false;       // the drawing outgrew context_.maxSegments
 
   std::string instruction_;     // bytes of the instruction being handled
   std::string rewritten_;       // scratch for the M/D dialect rewrite
@@ -607,21 +628,69 @@ void FinishDrawing(PlotDrawing& drawing) {
   box.maxY = newMaxY;
 }
 
+// Reports a drawing that cannot be held; the drawing is left empty.
+bool FailTooLarge(PlotDrawing& drawing, PlotReaderContext& context, const char* why) {
+  Clear(drawing);
+  context.lastError = why;
+  return false;
+}
+constexpr const char* kTooManyStrokes = "the drawing has more strokes than can be held";
+constexpr const char* kOutOfMemory = "not enough memory to hold the drawing";
+
+// Room for the strokes a file of `bytes` bytes is likely to give, so that the list does not
+// have to grow (and be held twice while it moves) on a large file. Untouched room costs
+// address space only.
+void ReserveForFile(PlotDrawing& drawing, uintmax_t bytes, size_t maxSegments) {
+  const uintmax_t expected = std::min<uintmax_t>(bytes / kBytesPerStrokeAtLeast, maxSegments);
+  try {
+    drawing.segments.reserve(static_cast<size_t>(expected));
+  } catch (const std::bad_alloc&) {
+    // The list grows as it goes instead.
+  }
+}
+
 }  // namespace
 
 bool ParsePlotData(PlotDrawing& drawing, std::string_view data, PlotReaderContext& context) {
   Clear(drawing);
   try {
     PlotParser parser(drawing, context);
-    if (!parser.Run(data)) {
-      Clear(drawing);
-      context.lastError = "the drawing has more strokes than can be held";
-      return false;
+    parser.Feed(data, true);
+    if (parser.TooLarge()) return FailTooLarge(drawing, context, kTooManyStrokes);
+  } catch (const std::bad_alloc&) {
+    return FailTooLarge(drawing, context, kOutOfMemory);
+  }
+  FinishDrawing(drawing);
+  return true;
+}
+
+bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& context,
+                     uintmax_t expectedBytes, size_t chunkBytes) {
+  Clear(drawing);
+  ReserveForFile(drawing, expectedBytes, context.maxSegments);
+  chunkBytes = std::max<size_t>(chunkBytes, 1);
+  try {
+    PlotParser parser(drawing, context);
+    std::string pending;  // bytes read but not parsed yet: the start of an instruction
+    for (bool final = false; !final;) {
+      // Reading at least as much as is pending keeps an instruction that spans many
+      // chunks (a label that never ends) from being scanned again for every chunk.
+      const size_t want = std::max(chunkBytes, pending.size());
+      const size_t have = pending.size();
+      pending.resize(have + want);
+      in.read(pending.data() + have, static_cast<std::streamsize>(want));
+      pending.resize(have + static_cast<size_t>(in.gcount()));
+      if (in.bad()) {
+        Clear(drawing);
+        context.lastError = "read error";
+        return false;
+      }
+      final = in.eof();
+      pending.erase(0, parser.Feed(pending, final));
+      if (parser.TooLarge()) return FailTooLarge(drawing, context, kTooManyStrokes);
     }
   } catch (const std::bad_alloc&) {
-    Clear(drawing);
-    context.lastError = "not enough memory to hold the drawing";
-    return false;
+    return FailTooLarge(drawing, context, kOutOfMemory);
   }
   FinishDrawing(drawing);
   return true;
@@ -653,19 +722,11 @@ bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderConte
                               : path + " is larger than the 4 GiB a plot file may have";
     return false;
   }
-  std::unique_ptr<char[]> bytes(new (std::nothrow) char[size + 1]);
-  if (!bytes) {
-    context.lastError = "not enough memory to read " + path;
+  if (!ParsePlotStream(drawing, file, context, size, kReadChunkBytes)) {
+    context.lastError = path + ": " + context.lastError;
     return false;
   }
-  file.read(bytes.get(), static_cast<std::streamsize>(size));
-  if (static_cast<uintmax_t>(file.gcount()) != size) {
-    context.lastError = "short read from " + path;
-    return false;
-  }
-  file.close();
-  bytes[size] = 0;
-  return ParsePlotData(drawing, std::string_view(bytes.get(), size), context);
+  return true;
 }
 
 }  // namespace jetdesk

@@ -2,6 +2,8 @@
 // Reads HP-GL plot files (the subset CAD systems write for marker plotters, and the
 // "A,$60" header dialect) into a PlotDrawing.
 
+#include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,15 @@ inline constexpr int kOpenRetries = 30;
 // when the path is too short, the file cannot be opened after the retries, or it
 // cannot be read or held in memory. Content never fails a load.
 bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context);
+
+// Plot files are read in pieces of this many bytes, never held whole.
+inline constexpr size_t kReadChunkBytes = size_t{1} << 20;
+
+// Parses plot-file bytes from `in`, `chunkBytes` at a time, into `drawing` (cleared first)
+// and finishes it; `expectedBytes` (the file's size) sizes the stroke list. Returns false,
+// with context.lastError set, on a read error or when the result cannot be held.
+bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& context,
+                     uintmax_t expectedBytes, size_t chunkBytes = kReadChunkBytes);
 
 // Parses plot-file bytes already in memory into `drawing` (cleared first) and finishes
 // it (shift to 100, Y flip). Returns false only when the result cannot be held.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,33 @@ TEST(HpglReader, PlainMovesReadAlikeOnBothPaths) {
     EXPECT_EQ(0, std::memcmp(plain.drawing.segments.data(), general.drawing.segments.data(),
                              plain.drawing.segments.size() * sizeof(PlotSegment)));
     EXPECT_EQ(plain.drawing.labelHeight, general.drawing.labelHeight);
+  }
+}
+
+// Files are read in pieces; wherever a piece ends, the drawing must be the one the whole
+// file gives at once.
+TEST(HpglReader, ReadingInPiecesGivesTheSameDrawing) {
+  const std::string inputs[] = {
+      test::ReadFileText(test::SourceDir() / "samples" / "shirt-marker.plt"),
+      test::ReadFileText(test::SourceDir() / "samples" / "alt-dialect.plt"),
+      "PU100,100 PD;PA200,100;PA10,10PD20,20;LBA;B\x03PU0,0,PD5,0,PU9,9,DI-1,1;LBx\ny",
+      "LT2,4;PU0,0;PD320,0;LT;PD320,10;VS5;PG2000;PU0,0;PD10,0;LB" + std::string(3000, 'x'),
+  };
+  for (const std::string& input : inputs) {
+    ASSERT_FALSE(input.empty());
+    ReaderFixture whole;
+    ASSERT_TRUE(whole.Parse(input));
+    for (size_t chunk : {1u, 2u, 3u, 5u, 7u, 64u, 4096u}) {
+      ReaderFixture pieces;
+      std::istringstream in(input);
+      ASSERT_TRUE(ParsePlotStream(pieces.drawing, in, pieces.context, input.size(), chunk));
+      ASSERT_EQ(pieces.drawing.segments.size(), whole.drawing.segments.size()) << chunk;
+      EXPECT_EQ(0, std::memcmp(pieces.drawing.segments.data(), whole.drawing.segments.data(),
+                               whole.drawing.segments.size() * sizeof(PlotSegment)))
+          << chunk;
+      EXPECT_EQ(pieces.glyphs.characters, whole.glyphs.characters) << chunk;
+      EXPECT_EQ(pieces.glyphs.escapements, whole.glyphs.escapements) << chunk;
+    }
   }
 }
 
