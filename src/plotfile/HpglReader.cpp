@@ -131,6 +131,14 @@ double ParseDecimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+// Keeps a scaled coordinate finite: repeated SC can scale far past any roll (and an
+// infinite scale times 0 is not a number).
+float ClampCoordinate(float value) {
+  constexpr auto kLimit = static_cast<float>(kMaxCoordinate);
+  if (std::isnan(value)) return 0.0f;
+  return std::clamp(value, -kLimit, kLimit);
+}
+
 // Direction of (run, rise) in degrees, 0 up to 360, counter-clockwise from +X.
 float DirectionDegrees(double run, double rise) {
   if (run == 0) return rise > 0 ? 90.0f : 270.0f;
@@ -510,8 +518,8 @@ class PlotParser {
   }
 
   void SetPosition(double x, double y) {
-    positionX_ = static_cast<float>(x) * drawing_.scaleX;
-    positionY_ = static_cast<float>(y) * drawing_.scaleY;
+    positionX_ = ClampCoordinate(static_cast<float>(x) * drawing_.scaleX);
+    positionY_ = ClampCoordinate(static_cast<float>(y) * drawing_.scaleY);
   }
 
   void MoveTo(double x, double y, bool mayDraw) {

@@ -281,6 +281,19 @@ TEST(HpglReader, HugeNumbersStayFinite) {
   for (float v : {box.minX, box.minY, box.maxX, box.maxY}) EXPECT_TRUE(std::isfinite(v));
 }
 
+TEST(HpglReader, RepeatedScalingStaysFinite) {
+  ReaderFixture f;
+  std::string plot = "PU0,0;PD5,5;";
+  for (int i = 0; i < 200; ++i) plot += "IP0,0,13216,8128;SC0,3304,0,2032;";
+  plot += "PU0,0;PD5,5;PU0,9;PD1,1;";
+  ASSERT_TRUE(f.Parse(plot));
+  const Extents& box = f.drawing.extents;
+  for (float v : {box.minX, box.minY, box.maxX, box.maxY}) EXPECT_TRUE(std::isfinite(v));
+  for (const PlotSegment& s : f.drawing.segments) {
+    for (float v : {s.x1, s.y1, s.x2, s.y2}) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
 TEST(HpglReader, LabelThatNeverEndsIsReadToTheEnd) {
   ReaderFixture f;
   ASSERT_TRUE(f.Parse("LB" + std::string(100000, 'x') + ";PU0,0;"));
