@@ -40,7 +40,9 @@ best_of() {
   echo "$best $peak"
 }
 
-read -r jet_s jet_kb < <(best_of build/release/tools/jetdesk-cli/jetdesk-cli render "$marker" --no-output)
+# A two-cartridge plotter, so that every pass is mapped and packed.
+read -r jet_s jet_kb < <(best_of build/release/tools/jetdesk-cli/jetdesk-cli \
+  --config samples/config.ini render "$marker" --no-output)
 read -r hp_s hp_kb < <(best_of hp2xx -m pbm -d 300 -t -f "$work/marker.pbm" "$marker")
 
 awk -v js="$jet_s" -v jk="$jet_kb" -v hs="$hp_s" -v hk="$hp_kb" 'BEGIN {

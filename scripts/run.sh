@@ -9,6 +9,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j 2 --target jetdesk-cli
 build/release/tools/jetdesk-cli/jetdesk-cli info samples/*.plt
 mkdir -p out
-build/release/tools/jetdesk-cli/jetdesk-cli render samples/shirt-marker.plt --leader \
+build/release/tools/jetdesk-cli/jetdesk-cli --config samples/config.ini render \
+  samples/shirt-marker.plt --leader \
   -o out/shirt-marker.png
 echo "wrote out/shirt-marker.png"
