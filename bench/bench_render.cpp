@@ -43,13 +43,14 @@ const std::string& MarkerPath() {
   return path;
 }
 
-// A document with the marker in the job slot; the configuration is the default one.
+// A document with the marker in the job slot, set up as a two-cartridge plotter so that
+// every pass is mapped and packed.
 struct Job {
   SystemClock clock;
   QuietPrompt prompt;
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document{DocumentServices{clock, *glyphs, prompt},
-                             std::filesystem::path("/nonexistent/config.ini")};
+                             std::filesystem::path(JETDESK_SAMPLE_CONFIG)};
 
   bool Prepare() {
     document.slots[kJobDrawing].path = MarkerPath();
