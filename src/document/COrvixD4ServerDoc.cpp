@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ProgramPaths.h"
 #include "platform/TextCodec.h"
 #include "plotfile/HpglReader.h"
 #include "plotfile/TextStrokes.h"
@@ -16,28 +17,13 @@ namespace {
 
 // End label: the maker name and the finished file, cut so that both lines fit the
 // label block.
-constexpr size_t kLabelNameChars = 33;
-constexpr size_t kLabelFileChars = 32;
 constexpr const char* kFinishedPrefix = "打印完成:";
 // Moves the label block from where it is built to the drawing's left edge, plot units.
 constexpr float kLabelBlockDx = -13000.0f;
-constexpr char kPathSeparator = '/';
 // Three quarter turns undo one.
 constexpr int kTurnsBack = 3;
 // The counter-clockwise option turns this many quarters more than the clockwise one.
 constexpr int kCounterClockwiseExtraTurns = 2;
-
-std::tm SystemLocalTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t separator = path.find_last_of(kPathSeparator);
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
 
 void TurnQuarters(PlotDrawing& drawing, int turns) {
   for (int turn = 0; turn < turns; ++turn) QuarterTurn(drawing);
@@ -80,8 +66,8 @@ bool PlaceInStrips(PlotDrawing& drawing, float maxWidthCm) {
 void AppendEndLabel(PlotDrawing& drawing, const std::string& path, const PrintConfig& config,
                     DocumentServices& services) {
   const std::vector<std::string> lines = {
-      Utf8Prefix(config.USERNAME, kLabelNameChars),
-      kFinishedPrefix + Utf8Prefix(FileNameOf(path), kLabelFileChars),
+      Utf8Prefix(config.USERNAME, kLabelBlockNameChars),
+      kFinishedPrefix + Utf8Prefix(FileNameOf(path), kLabelBlockFileChars),
   };
   TextStrokeSet label;
   RenderLabelLines(label, lines, services.glyphs, services.prompt);
@@ -150,7 +136,7 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
 }  // namespace
 
 COrvixD4ServerDoc::COrvixD4ServerDoc(DocumentServices withServices, std::filesystem::path iniPath)
-    : services(withServices), configPath(std::move(iniPath)), localTime(SystemLocalTime) {
+    : services(withServices), configPath(std::move(iniPath)), localTime(LocalTimeNow) {
   config.Load(configPath);
 }
 

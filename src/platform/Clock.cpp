@@ -21,4 +21,11 @@ void VirtualClock::SleepMs(uint32_t ms) {
   nowMs_.fetch_add(ms);
 }
 
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
 }  // namespace jetdesk

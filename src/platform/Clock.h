@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 namespace jetdesk {
 
@@ -38,5 +39,8 @@ class VirtualClock final : public Clock {
   std::atomic<uint64_t> sleeps_{0};   // calls to SleepMs
   std::atomic<uint64_t> sleptMs_{0};  // sum of all sleeps, ms
 };
+
+// The local calendar time now (printed on labels).
+std::tm LocalTimeNow();
 
 }  // namespace jetdesk

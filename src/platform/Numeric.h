@@ -16,7 +16,9 @@ inline int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
-inline int32_t TruncateToInt32(float value) { return TruncateToInt32(static_cast<double>(value)); }
+inline int32_t TruncateToInt32(float value) {
+  return TruncateToInt32(static_cast<double>(value));
+}
 
 // Truncates toward zero, saturating at the int64 range; NaN gives 0.
 inline int64_t TruncateToInt64(double value) {
@@ -26,6 +28,8 @@ inline int64_t TruncateToInt64(double value) {
   return static_cast<int64_t>(value);
 }
 
-inline int64_t TruncateToInt64(float value) { return TruncateToInt64(static_cast<double>(value)); }
+inline int64_t TruncateToInt64(float value) {
+  return TruncateToInt64(static_cast<double>(value));
+}
 
 }  // namespace jetdesk

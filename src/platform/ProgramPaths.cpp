@@ -38,4 +38,9 @@ std::filesystem::path HomeDir() {
   return "/";
 }
 
+std::string_view FileNameOf(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace jetdesk

@@ -3,6 +3,7 @@
 // configuration file beside it, and the user's home folder.
 
 #include <filesystem>
+#include <string_view>
 
 namespace jetdesk {
 
@@ -19,5 +20,9 @@ std::filesystem::path DefaultConfigPath();
 // The user's home folder: $HOME when set, else the account's entry; "/" when neither
 // is known.
 std::filesystem::path HomeDir();
+
+// The file name after the last folder separator; '\\' and '/' both count, since plot
+// files may name paths of either kind of system.
+std::string_view FileNameOf(std::string_view path);
 
 }  // namespace jetdesk

@@ -17,9 +17,12 @@ inline constexpr const char* kLabelFace = "宋体";
 
 // Label blocks the program prints itself: lines of this height, this far apart, upside
 // down (they are mirrored into reading direction when placed).
-inline constexpr int32_t kLabelBlockHeight = 288;    // plot units
-inline constexpr int32_t kLabelBlockLinePitch = 432; // plot units, 1.5 × the height
-inline constexpr float kLabelBlockAngle = 180.0f;    // degrees
+inline constexpr int32_t kLabelBlockHeight = 288;     // plot units
+inline constexpr int32_t kLabelBlockLinePitch = 432;  // plot units, 1.5 × the height
+inline constexpr float kLabelBlockAngle = 180.0f;     // degrees
+// Characters of the maker name and of the file name that a label block shows.
+inline constexpr size_t kLabelBlockNameChars = 33;
+inline constexpr size_t kLabelBlockFileChars = 32;
 
 // Strokes of one label being built, with the box of the points produced.
 struct TextStrokeSet {
@@ -39,8 +42,8 @@ struct TextRequest {
 
 // How the box is treated before the first glyph.
 enum class TextBoxStart {
-  kAtPen,      // label blocks: the box starts as the pen point (x, y)
-  kAsItStands, // plot-file labels: the text extends the box the holder already has
+  kAtPen,       // label blocks: the box starts as the pen point (x, y)
+  kAsItStands,  // plot-file labels: the text extends the box the holder already has
 };
 
 // Appends the outline strokes of request.text to `segments` and extends `box` with

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/Numeric.h"
+#include "platform/ProgramPaths.h"
 #include "platform/TextCodec.h"
 #include "plotfile/TextStrokes.h"
 #include "raster/NozzleMapping.h"
@@ -67,9 +68,6 @@ constexpr float kLeaderBarPitch = 960.0f;   // plot units (24 mm)
 // Width of a cleaning bar: kBarUnitsPerBelt × BELTWIDTH + kBarExtraUnits plot units.
 constexpr int32_t kBarUnitsPerBelt = 3;
 constexpr int32_t kBarExtraUnits = 3;
-// Characters of the maker name and of the file name that the label shows.
-constexpr size_t kLabelNameChars = 33;
-constexpr size_t kLabelFileChars = 32;
 // Caption before the file name when a frame has four passes.
 constexpr std::string_view kFileCaption = "文件名：";
 // std::tm counts years from this one.
@@ -314,13 +312,6 @@ void AppendCleaningBars(SegmentList& list, int pass, const JobGeometry& geometry
   }
 }
 
-// The job's file name without its folders; either separator counts, the path may come
-// from either kind of system.
-std::string_view FileNameOf(std::string_view path) {
-  const size_t cut = path.find_last_of("\\/");
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
 std::string FormatFileLine(std::string name, bool withCaption) {
   return withCaption ? std::string(kFileCaption) + name : name;
 }
@@ -336,8 +327,8 @@ std::string FormatTimeLine(const std::tm& t) {
 // that cannot be selected leaves the label out (reported once per glyph source); the
 // cleaning bars still print.
 void AppendLabel(SegmentList& list, bool fileCaption, const FrameInputs& inputs) {
-  const std::string fileName = Utf8Prefix(FileNameOf(inputs.jobPath), kLabelFileChars);
-  const std::vector<std::string> lines = {Utf8Prefix(inputs.config.USERNAME, kLabelNameChars),
+  const std::string fileName = Utf8Prefix(FileNameOf(inputs.jobPath), kLabelBlockFileChars);
+  const std::vector<std::string> lines = {Utf8Prefix(inputs.config.USERNAME, kLabelBlockNameChars),
                                           FormatFileLine(fileName, fileCaption),
                                           FormatTimeLine(inputs.printTime)};
   TextStrokeSet set;
