@@ -57,6 +57,9 @@ struct PreparedJob {
 
   const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
 
+  // A drawing without strokes has no frames at all, not even the leader.
+  bool NothingToPrint() const { return geometry().widthSteps < 1 || geometry().lengthSteps < 1; }
+
   // Builds every frame of the job in printing order: the leader first when asked, then
   // one frame per bandsPerFrame bands. `frameBuilt` sees each; false stops.
   template <typename FrameBuilt>
@@ -100,6 +103,12 @@ int RunRender(const GlobalOptions& options, const RenderOptions& render) {
   PreparedJob job(options);
   if (!job.Prepare(render.file, render.startCm)) return 1;
   const JobGeometry& g = job.geometry();
+  if (job.NothingToPrint()) {
+    std::printf("%s: the drawing is empty: nothing to print, no picture written\n",
+                render.file.c_str());
+    PrintGeometry(job);
+    return 0;
+  }
   const int32_t passRows = job.document.raster.rowCount;
   const int64_t bands = g.bandCount + (render.leader ? kLeaderPasses : 0);
   PngWriter png;
@@ -147,6 +156,12 @@ int RunFrames(const GlobalOptions& options, const FramesOptions& frames) {
     std::fprintf(stderr, "jetdesk-cli: cannot create %s: %s\n", frames.outputDir.c_str(),
                  error.message().c_str());
     return 1;
+  }
+  if (job.NothingToPrint()) {
+    std::printf("%s: the drawing is empty: nothing to print, no frames written\n",
+                frames.file.c_str());
+    PrintGeometry(job);
+    return 0;
   }
   const std::vector<uint16_t>& words = job.document.raster.frame;
   std::vector<uint8_t> bytes(words.size() * 2);
