@@ -332,8 +332,7 @@ TEST(PrepareDrawingTest, JobStrokesMoveIntoTheBandsByDefault) {
   const BandLists& b = moved.doc.slots[kJobDrawing].bands;
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
-    ASSERT_EQ(a[i].size(), b[i].size()) << "band " << i;
-    EXPECT_EQ(0, std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(PlotSegment)));
+    EXPECT_TRUE(test::SameStrokes(a[i], b[i])) << "band " << i;
   }
 }
 

@@ -154,9 +154,7 @@ TEST(HpglReader, PlainMovesReadAlikeOnBothPaths) {
     ReaderFixture general;
     ASSERT_TRUE(plain.Parse(input));
     ASSERT_TRUE(general.Parse(withCarriageReturns));
-    ASSERT_EQ(plain.drawing.segments.size(), general.drawing.segments.size());
-    EXPECT_EQ(0, std::memcmp(plain.drawing.segments.data(), general.drawing.segments.data(),
-                             plain.drawing.segments.size() * sizeof(PlotSegment)));
+    EXPECT_TRUE(test::SameStrokes(plain.drawing.segments, general.drawing.segments));
     EXPECT_EQ(plain.drawing.labelHeight, general.drawing.labelHeight);
   }
 }
@@ -178,10 +176,7 @@ TEST(HpglReader, ReadingInPiecesGivesTheSameDrawing) {
       ReaderFixture pieces;
       std::istringstream in(input);
       ASSERT_TRUE(ParsePlotStream(pieces.drawing, in, pieces.context, input.size(), chunk));
-      ASSERT_EQ(pieces.drawing.segments.size(), whole.drawing.segments.size()) << chunk;
-      EXPECT_EQ(0, std::memcmp(pieces.drawing.segments.data(), whole.drawing.segments.data(),
-                               whole.drawing.segments.size() * sizeof(PlotSegment)))
-          << chunk;
+      EXPECT_TRUE(test::SameStrokes(pieces.drawing.segments, whole.drawing.segments)) << chunk;
       EXPECT_EQ(pieces.glyphs.characters, whole.glyphs.characters) << chunk;
       EXPECT_EQ(pieces.glyphs.escapements, whole.glyphs.escapements) << chunk;
     }

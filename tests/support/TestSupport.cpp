@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -25,6 +26,11 @@ std::filesystem::path TempDir::WriteFile(const std::string& name, std::string_vi
   std::ofstream out(file, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return file;
+}
+
+bool SameStrokes(const SegmentList& a, const SegmentList& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PlotSegment)) == 0);
 }
 
 std::string ReadFileText(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/UserPrompt.h"
+#include "plotfile/PlotDrawing.h"
 
 namespace jetdesk::test {
 
@@ -36,6 +37,9 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The same strokes, bit for bit, in the same order.
+bool SameStrokes(const SegmentList& a, const SegmentList& b);
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileText(const std::filesystem::path& path);
