@@ -78,11 +78,8 @@ std::string HeadName(const PrintConfig& c) {
                                     : kNoHeadName;
 }
 
-// Encoder type in bits 0-1, raster division ratio above.
 std::string PackedRasterRatio(const PrintConfig& c) {
-  auto packed = static_cast<int32_t>(static_cast<uint32_t>(c.rasterRatio) << 2 |
-                                     static_cast<uint32_t>(c.encoderType & 3));
-  return std::to_string(packed);
+  return std::to_string(FactoryRasterRatio(c));
 }
 
 KeyDef Key(const char* section, const char* key, Form form, const char* fallback,
@@ -337,6 +334,11 @@ int32_t StartOffsetDots(const PrintConfig& c) {
   double steps =
       static_cast<double>(c.EdLeftValue * static_cast<float>(c.DPINumPerM)) * kPerThousand;
   return std::max(TruncateToInt32(steps), 0);
+}
+
+int32_t FactoryRasterRatio(const PrintConfig& c) {
+  return static_cast<int32_t>(static_cast<uint32_t>(c.rasterRatio) << 2 |
+                              static_cast<uint32_t>(c.encoderType & 3));
 }
 
 float ScaleRatio(float theoretical, float measured) {

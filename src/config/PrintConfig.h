@@ -139,6 +139,8 @@ float DotsPerUnit(const PrintConfig& config);
 float RowsPerUnit(const PrintConfig& config);
 // EdLeftValue in carriage steps at DPINumPerM, truncated and kept within 0 … INT32_MAX.
 int32_t StartOffsetDots(const PrintConfig& config);
+// FACTORYRASTERRATIO as configured: the raster ratio above bits 0-1, the encoder type in them.
+int32_t FactoryRasterRatio(const PrintConfig& config);
 // T / R for a pair of scale lengths; 1 when that is not a finite number above 0.
 float ScaleRatio(float theoretical, float measured);
 

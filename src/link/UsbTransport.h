@@ -7,9 +7,9 @@
 namespace jetdesk {
 
 // Pipes by their index in alternate setting 0 of interface 0.
-inline constexpr int32_t kReplyPipe = 0;   // 16-byte replies of the controller
-inline constexpr int32_t kCommandPipe = 1; // command packets
-inline constexpr int32_t kRasterPipe = 3;  // frame data
+inline constexpr int32_t kReplyPipe = 0;    // 16-byte replies of the controller
+inline constexpr int32_t kCommandPipe = 1;  // command packets
+inline constexpr int32_t kRasterPipe = 3;   // frame data
 
 class UsbTransport {
  public:

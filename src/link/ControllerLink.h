@@ -1,0 +1,166 @@
+#pragma once
+// The command/reply protocol of the plotter controller: 9-byte command packets on the
+// command pipe, 16-byte replies on the reply pipe, and the record of the link's state
+// that the print thread and the user interface share.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "config/PrintConfig.h"
+#include "link/StatusTexts.h"
+#include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "raster/JobGeometry.h"
+
+namespace jetdesk {
+
+inline constexpr size_t kCommandPacketBytes = 9;
+inline constexpr size_t kReplyPacketBytes = 16;
+// Size of the command and reply areas of the link record, bytes.
+inline constexpr size_t kLinkAreaBytes = 64;
+// lastCommand and lastReply after the areas are cleared.
+inline constexpr uint8_t kNoCode = 0xFF;
+// lastReply once the program has consumed a reply; lastCommand with nothing pending.
+inline constexpr uint8_t kConsumed = 69;
+// Result of ReadReply when the controller kept answering "not ready".
+inline constexpr int32_t kReplyNotReady = -4;
+
+// Command codes the print thread uses by name.
+enum CommandCode : uint8_t {
+  kCmdStartColumn = 1,
+  kCmdEndColumn = 3,
+  kCmdCorrection = 5,
+  kCmdPaperStep = 7,
+  kCmdResolution = 9,
+  kCmdJobStart = 11,
+  kCmdAckRequest = 14,
+  kCmdPageStart = 17,
+  kCmdFrameAccepted = 19,
+  kCmdAckEnd = 22,
+  kCmdStatus = 23,
+  kCmdChecksumReport = 25,
+  kCmdDiscardFrame = 27,
+  kCmdAckPause = 30,
+  kCmdAckResume = 32,
+  kCmdRelease = 36,
+  kCmdPoll = 69,
+  kCmdLockedStart = 172,
+  kCmdSpeedLevel = 200,
+  kCmdKey = 202,
+};
+
+// Reply codes the controller raises on its own, and a few answers.
+enum ReplyCode : uint8_t {
+  kReplyFrameRequest = 13,
+  kReplyControllerEnds = 21,
+  kReplyEndConfirmed = 22,
+  kReplyChecksum = 26,
+  kReplyPauseRequest = 29,
+  kReplyResumeRequest = 31,
+  kReplyReleased = 37,
+};
+
+// Bits of PendingParams: parameter groups still to be sent.
+enum PendingParam : uint16_t {
+  kParamStartColumn = 0x001,
+  kParamEndColumn = 0x002,
+  kParamPaperStep = 0x004,
+  kParamCorrection = 0x008,
+  kParamResolution = 0x010,
+  kParamJobComplete = 0x040,
+  kParamSpeedLevel = 0x400,
+  kParamPaperMotor = 0x800,
+};
+// What the queue sets when it hands a job over, and what the print thread adds.
+inline constexpr uint16_t kParamsAtHandOver = 0x0C3F;
+inline constexpr uint16_t kParamsBeforeSending = 0x0C1F;
+
+// The usual time-out of an exchange, ms.
+inline constexpr int32_t kExchangeTimeoutMs = 30;
+
+// How long an awaited reply, or the device during a job, may be missing before the link
+// is reported lost, ms (the controller answers within tens of milliseconds).
+inline constexpr uint64_t kLinkLostAfterMs = 30000;
+
+// The 9-byte packet of a command with values a, b, c, d. `compressFrames` is what the
+// page-start command (17) carries: 0x51 when frames will come compressed.
+std::array<uint8_t, kCommandPacketBytes> BuildCommandPacket(uint8_t code, int32_t a, int32_t b,
+                                                            int32_t c, int32_t d,
+                                                            bool compressFrames);
+
+class ControllerLink {
+ public:
+  // `quit` is tested inside every wait, so that closing the program is prompt.
+  ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts,
+                 const std::atomic<bool>& quit);
+
+  // Clears both areas, writes the command packet to the command pipe (retrying a failed
+  // write with a 30 ms time-out) and records lastCommand. Returns 1, or 0 when the write
+  // kept failing or the program is closing.
+  int32_t SendCommand(uint8_t code, int32_t a, int32_t b, int32_t c, int32_t d, int32_t timeoutMs);
+  // Reads one reply (up to `tries` times while the controller says "not ready") and
+  // decodes it. Returns 1, kReplyNotReady, or 0 without reading when not connected.
+  int32_t ReadReply(int32_t tries, int32_t timeoutMs);
+  // SendCommand, a 50 ms pause, then ReadReply with three tries.
+  int32_t ExchangeCommand(uint8_t code, int32_t a, int32_t b, int32_t c, int32_t d,
+                          int32_t timeoutMs);
+  // Exchanges `code` until lastReply is `awaited` (and, with `needResult`, the exchange
+  // gave 1), pausing `pauseMs` before each try. False when the reply stayed away for
+  // kLinkLostAfterMs or the program is closing.
+  bool ExchangeUntil(uint8_t code, int32_t a, int32_t b, uint8_t awaited, bool needResult,
+                     uint32_t pauseMs, int32_t timeoutMs = kExchangeTimeoutMs);
+  // The release exchange (36 until 37), then marks the reply consumed. False as above.
+  bool ReleaseExchange();
+  // Asks the controller for its presence byte ('!'); sets and returns connected.
+  bool ProbeDevice();
+  // Probes every 50 ms until the device answers, scanning the buses again after every
+  // 100 failed probes. Gives up (false) after `limitMs` (0: no limit) or on quit.
+  bool WaitForDevice(uint64_t limitMs);
+  // Scans the buses again for a plotter that came back (each open enumerates afresh; this
+  // keeps count for the cadence).
+  void ReenumerateDevices();
+  // Pushes the parameter groups whose PendingParams bits are set, in the controller's
+  // order, and sets `leaderPending`. False when the link was lost or the program closes.
+  bool SendParameters(const PrintConfig& config, const JobGeometry& geometry,
+                      std::atomic<bool>& leaderPending);
+
+  // Shared with the user interface.
+  std::atomic<bool> active{true};           // the print thread runs
+  std::atomic<bool> jobReady{false};        // the queue handed a job over
+  std::atomic<bool> paused{false};          // the controller is paused
+  std::atomic<bool> frameDue{false};        // a frame goes out at the next frame request
+  std::atomic<bool> connected{false};       // result of the last probe
+  std::atomic<bool> busy{false};            // a job is being printed
+  std::atomic<uint16_t> PendingParams{0};   // PendingParam bits still to send
+  std::atomic<bool> compressFrames{false};  // page starts announce compressed frames
+
+  // Print thread only.
+  std::array<uint8_t, kLinkAreaBytes> commandArea{};  // starts with the command packet
+  std::array<uint8_t, kLinkAreaBytes> replyArea{};    // starts with the reply packet
+  uint8_t lastCommand = kNoCode;                      // code of the last command written
+  uint8_t lastReply = kNoCode;                        // code of the last decoded reply
+  uint8_t requestFlag = 0;                            // frame request: 0x00 or 0xFF
+  int32_t requestIndex = 0;                           // frame request: index asked for
+  uint32_t dmaCode = 0;           // checksum report: what the controller's DMA summed
+  uint32_t dramCode = 0;          // checksum report: what it summed in its memory
+  uint32_t checksumFailures = 0;  // frames in a row whose checksum did not match
+  std::array<uint8_t, kReplyPacketBytes> previousReply{};  // the reply before the last
+  std::array<uint8_t, kReplyPacketBytes> currentReply{};   // the last decoded reply
+  uint8_t status = 0;           // controller status byte of the last reply
+  uint16_t rasterX = 0;         // raster position of the last reply, X
+  uint16_t rasterY = 0;         // raster position of the last reply, Y
+  uint32_t reenumerations = 0;  // bus scans asked for so far
+
+ private:
+  void ClearAreas();
+  void Decode();
+  bool Quitting() const { return quit_.load(); }
+
+  UsbTransport& usb_;
+  Clock& clock_;
+  StatusTexts& status_;
+  const std::atomic<bool>& quit_;
+};
+
+}  // namespace jetdesk

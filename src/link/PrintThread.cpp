@@ -1,0 +1,398 @@
+#include "link/PrintThread.h"
+
+#include <cstdio>
+#include <string>
+
+namespace jetdesk {
+namespace {
+
+// Pauses of the job flow, ms.
+constexpr uint32_t kIdlePauseMs = 100;       // between polls while no job is ready
+constexpr uint32_t kAfterPollMs = 100;       // after the poll of each job-loop step
+constexpr uint32_t kRetryPauseMs = 10;       // between tries of most exchanges
+constexpr uint32_t kShortPauseMs = 2;        // after a job start, page start or pause
+constexpr uint32_t kAcceptPauseMs = 20;      // before each try of the accept exchange
+constexpr uint32_t kCorrectionPauseMs = 30;  // between tries of the correction command
+constexpr uint32_t kReportPauseMs = 100;     // after the first checksum or discard command
+constexpr uint32_t kReportRetryMs = 50;      // after each repeated one
+// Time-outs of the job start command: the first try and the repeats, ms.
+constexpr int32_t kJobStartTimeoutMs = 1000;
+constexpr int32_t kJobStartRetryTimeoutMs = 2000;
+// Time-out of the accept command, ms.
+constexpr int32_t kAcceptTimeoutMs = 300;
+// Tries of the status exchange (23/24).
+constexpr int kStatusTries = 3;
+// Consecutive checksum failures: from this many the next page goes uncompressed, and at
+// that many the operator is asked.
+constexpr uint32_t kFailuresBeforeUncompressed = 3;
+constexpr uint32_t kFailuresBeforeAsking = 5;
+// Zero bytes written to flush a failed frame out of the controller.
+constexpr int32_t kDiscardBytes = 0xFC00;
+constexpr int32_t kDiscardTimeoutMs = 1000;
+// Status bit that the end-of-job exchange clears.
+constexpr uint8_t kStatusJobBit = 0x10;
+// Frame-request flag for a repeated or next frame (0x00 asks for the first).
+constexpr uint8_t kNextFrameFlag = 0xFF;
+
+constexpr const char* kRetryQuestion = "通信错误，请检查USB线路! 需要继续重试，请选择YES";
+
+}  // namespace
+
+PrintThread::PrintThread(COrvixD4ServerDoc& document, ControllerLink& link, UsbTransport& usb,
+                         Clock& clock, StatusTexts& status, UserPrompt& prompt,
+                         PrintThreadEvents& events)
+    : document_(document),
+      link_(link),
+      usb_(usb),
+      clock_(clock),
+      status_(status),
+      prompt_(prompt),
+      events_(events) {}
+
+PrintThread::~PrintThread() {
+  Stop();
+}
+
+void PrintThread::Start() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+}
+
+void PrintThread::Stop() {
+  quit = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+bool PrintThread::Until(uint8_t code, uint8_t awaited, uint32_t pauseMs) {
+  return link_.ExchangeUntil(code, 0, 0, awaited, false, pauseMs) || LinkLost();
+}
+
+bool PrintThread::Release() {
+  return link_.ReleaseExchange() || LinkLost();
+}
+
+bool PrintThread::LinkLost() {
+  if (!linkLost_ && !quit) {
+    linkLost_ = true;
+    status_.Set(StatusSlot::kConnection, "脱机");
+    prompt_.ShowMessage(kLinkLostMessage);
+  }
+  return false;
+}
+
+void PrintThread::SendPendingKey() {
+  if (!keyPending.exchange(false)) return;
+  link_.ExchangeCommand(kCmdKey, keyCode.load(), 0, 0, 0, kExchangeTimeoutMs);
+}
+
+void PrintThread::Run() {
+  link_.active = true;
+  while (!quit) {
+    if (!link_.WaitForDevice(0)) return;
+    for (int i = 0; i < kStatusTries && link_.lastReply != kCmdStatus + 1; ++i) {
+      link_.ExchangeCommand(kCmdStatus, 0, 0, 0, 0, kExchangeTimeoutMs);
+    }
+    SendPendingKey();
+    while (!link_.jobReady && !quit) {
+      clock_.SleepMs(kIdlePauseMs);
+      link_.ExchangeCommand(kCmdPoll, 0, 0, 0, 0, kExchangeTimeoutMs);
+      if (!link_.WaitForDevice(0)) return;
+      SendPendingKey();
+      clock_.SleepMs(kIdlePauseMs);
+    }
+    if (quit) return;
+    RunPrintJob();
+  }
+}
+
+bool PrintThread::RunPrintJob() {
+  linkLost_ = false;
+  declined_ = false;
+  allBandsPrinted_ = false;
+  events_.KeypadLocked(true);
+  if (!Until(kCmdLockedStart, kCmdLockedStart + 1, kRetryPauseMs)) {
+    FinishJob(false);
+    return false;
+  }
+  link_.PendingParams |= kParamsBeforeSending;
+  jobFinished = false;
+  if (!link_.SendParameters(document_.config, Geometry(), document_.leaderPending)) {
+    LinkLost();
+    FinishJob(false);
+    return false;
+  }
+  jobInProgress = true;
+  Geometry().bandCursor = 0;
+
+  if (!link_.WaitForDevice(kLinkLostAfterMs)) {
+    LinkLost();
+    FinishJob(false);
+    return false;
+  }
+  status_.Set(StatusSlot::kRunState, "打印");
+  if (!document_.RenderLeader()) {
+    // Without raster buffers nothing can be printed; the job is closed and kept.
+    FinishJob(false);
+    return false;
+  }
+  seenRequest_ = false;
+  firstRequest_ = true;
+  passIndex_ = 0;
+  document_.deviceStopped = false;
+  bool started = false;
+  while (link_.busy && !quit && JobLoopStep(started)) {
+  }
+  const bool completed = !linkLost_ && !declined_ && !quit;
+  FinishJob(completed);
+  return completed;
+}
+
+bool PrintThread::JobLoopStep(bool& started) {
+  if (!started) {
+    if (!StartJobOnController()) return false;
+    started = true;
+  }
+  link_.ExchangeCommand(kCmdPoll, 0, 0, 0, 0, kExchangeTimeoutMs);
+  clock_.SleepMs(kAfterPollMs);
+  SendPendingKey();
+  link_.frameDue = false;
+  if (link_.lastReply == kReplyFrameRequest && !AnswerFrameRequest()) return false;
+  if (link_.lastCommand == kCmdFrameAccepted && !AfterAccept()) return false;
+  if (link_.lastReply == kReplyPauseRequest && !PauseHandshake()) return false;
+  if (link_.lastReply == kReplyResumeRequest && !ResumeHandshake()) return false;
+  if (link_.lastReply == kReplyControllerEnds) {
+    link_.ExchangeCommand(kCmdAckEnd, 0, 0, 0, 0, kExchangeTimeoutMs);
+    jobFinished = true;
+    document_.deviceStopped = true;
+  }
+  if (link_.lastReply == kReplyEndConfirmed && !Release()) return false;
+  return !jobFinished && !linkLost_;
+}
+
+bool PrintThread::StartJobOnController() {
+  const int32_t mode = document_.config.cartridgeMode;
+  link_.ExchangeCommand(kCmdJobStart, 0, mode, 0, 0, kJobStartTimeoutMs);
+  clock_.SleepMs(kShortPauseMs);
+  if (link_.lastReply != kCmdJobStart + 1 &&
+      !link_.ExchangeUntil(kCmdJobStart, 0, mode, kCmdJobStart + 1, false, kRetryPauseMs,
+                           kJobStartRetryTimeoutMs)) {
+    return LinkLost();
+  }
+  return Release();
+}
+
+bool PrintThread::AnswerFrameRequest() {
+  if (!Until(kCmdAckRequest, kCmdAckRequest, 0) || !Release()) return false;
+  JobGeometry& g = Geometry();
+  if (!seenRequest_) {
+    seenRequest_ = true;
+    passIndex_ = g.bandsPerFrame > 0 ? g.bandCursor / g.bandsPerFrame : 0;
+  }
+  if (link_.requestFlag == 0 && link_.requestIndex == 0) {
+    if (!PageStart()) return false;
+    g.bandCursor = 0;
+    link_.frameDue = true;
+  } else if (link_.requestFlag == kNextFrameFlag && link_.requestIndex == passIndex_) {
+    if (!PageStart()) return false;
+    link_.frameDue = true;
+  } else if (firstRequest_) {
+    link_.frameDue = true;
+  }
+  firstRequest_ = false;
+  return !link_.frameDue || SendFrame();
+}
+
+bool PrintThread::PageStart() {
+  // The page start tells the controller whether the frames that follow come compressed,
+  // so suppression is settled before it goes out.
+  sendState.compressionSuppressed = link_.checksumFailures >= kFailuresBeforeUncompressed;
+  link_.compressFrames = document_.config.DATACOMPRESS && !sendState.compressionSuppressed;
+  if (!Until(kCmdPageStart, kCmdPageStart + 1, kShortPauseMs)) return false;
+  seenRequest_ = false;
+  return Release();
+}
+
+void PrintThread::UpdateProgress() {
+  const JobGeometry& g = Geometry();
+  if (g.bandsPerFrame <= 0) return;
+  const int32_t frames = (g.bandCount + g.bandsPerFrame - 1) / g.bandsPerFrame;
+  const int32_t percent = frames > 0 ? (g.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
+  status_.Set(StatusSlot::kProgress, std::to_string(percent) + "%");
+  events_.ProgressChanged();
+}
+
+bool PrintThread::SendFrame() {
+  UpdateProgress();
+  JobGeometry& g = Geometry();
+  if (document_.JobFinished()) {
+    link_.PendingParams |= kParamJobComplete;
+    return false;
+  }
+  if (!document_.BuildFrame(g.bandCursor)) return false;
+  const auto poll = [this] { link_.ExchangeCommand(kCmdPoll, 0, 0, 0, 0, kExchangeTimeoutMs); };
+  if (!CompressFrame(document_.raster.frame, document_.raster.spare, g.firingWords,
+                     document_.config, sendState, poll, prompt_)) {
+    return false;
+  }
+  g.sentWords = sendState.sentWords;
+  events_.FramePrepared();
+  if (jobFinished) return true;
+  if ((link_.PendingParams & kParamCorrection) != 0) {
+    if (!link_.ExchangeUntil(kCmdCorrection, document_.config.EdLRCrcValue,
+                             document_.config.CrcAddorSub, kCmdCorrection + 1, true,
+                             kCorrectionPauseMs)) {
+      return LinkLost();
+    }
+    link_.PendingParams &= static_cast<uint16_t>(~kParamCorrection);
+  }
+  link_.frameDue = true;
+  status_.Set(StatusSlot::kJobState, "打印中");
+  if (!SendFrameData(usb_, clock_, document_.raster.frame, sendState.sentWords, document_.config,
+                     quit)) {
+    return LinkLost();
+  }
+  return VerifyFrame();
+}
+
+bool PrintThread::VerifyFrame() {
+  link_.ExchangeCommand(kCmdChecksumReport, 0, 0, 0, 0, kExchangeTimeoutMs);
+  clock_.SleepMs(kReportPauseMs);
+  if (link_.lastReply != kReplyChecksum &&
+      !link_.ExchangeUntil(kCmdChecksumReport, 0, 0, kReplyChecksum, false, kReportRetryMs)) {
+    return LinkLost();
+  }
+  if (!Release()) return false;
+  JobGeometry& g = Geometry();
+  if (link_.dramCode == sendState.frameChecksum) {
+    link_.checksumFailures = 0;
+    link_.lastCommand = kCmdFrameAccepted;
+    if (document_.leaderPending) {
+      document_.leaderPending = false;  // the leader does not move the cursor
+    } else {
+      g.bandCursor += g.bandsPerFrame;
+    }
+    clock_.SleepMs(kRetryPauseMs);
+    if (g.bandCursor >= g.bandCount) {
+      allBandsPrinted_ = true;
+      jobFinished = true;
+    }
+    return true;
+  }
+  if (++link_.checksumFailures == kFailuresBeforeAsking) {
+    if (!AskToKeepRetrying()) {
+      declined_ = true;
+      g.bandCursor = g.bandCount;
+      jobFinished = true;
+      return false;
+    }
+    link_.checksumFailures = 1;
+  }
+  return DiscardFrame();
+}
+
+bool PrintThread::AskToKeepRetrying() {
+  const FrameSendState& s = sendState;
+  std::string report = kRetryQuestion;
+  char line[160];
+  std::snprintf(line, sizeof line, "\n\nPC CODE:%08X, \nDMA CODE:%08X, \nDRAM CODE:%08X.\r\n",
+                s.frameChecksum, link_.dmaCode, link_.dramCode);
+  report += line;
+  if (s.frameChecksum != link_.dmaCode) report += "\nUSB线路校验出错!\n";
+  if (s.frameChecksum != link_.dramCode) report += "\n主控板内存校验出错!\n";
+  std::snprintf(line, sizeof line,
+                "\n原始数据大小:%08X, 压缩后大小:%08X, 当前USB数据包大小:%08X\n    ",
+                static_cast<unsigned>(Geometry().firingWords), static_cast<unsigned>(s.sentWords),
+                static_cast<unsigned>(document_.config.USBPACKAGESIZE));
+  report += line;
+  return prompt_.AskYesNo(report);
+}
+
+bool PrintThread::DiscardFrame() {
+  static const std::vector<uint8_t> kZeros(kDiscardBytes, 0);
+  usb_.VenderScanOrPrint(0, kDiscardBytes);
+  usb_.WriteData(kRasterPipe, kZeros.data(), kDiscardBytes, kDiscardTimeoutMs);
+  clock_.SleepMs(kShortPauseMs);
+  link_.ExchangeCommand(kCmdDiscardFrame, 0, 0, 0, 0, kExchangeTimeoutMs);
+  clock_.SleepMs(kReportPauseMs);
+  if (link_.lastReply != kCmdDiscardFrame + 1 &&
+      !link_.ExchangeUntil(kCmdDiscardFrame, 0, 0, kCmdDiscardFrame + 1, false, kReportRetryMs)) {
+    return LinkLost();
+  }
+  if (!Release()) return false;
+  clock_.SleepMs(kRetryPauseMs);
+  return true;
+}
+
+bool PrintThread::AfterAccept() {
+  link_.frameDue = false;
+  if (link_.lastReply == kReplyEndConfirmed) {
+    jobFinished = true;
+    Geometry().bandCursor = Geometry().bandCount;
+    return true;
+  }
+  clock_.SleepMs(kAcceptPauseMs);
+  if (!link_.ExchangeUntil(kCmdFrameAccepted, 0, 0, kCmdFrameAccepted + 1, false, kAcceptPauseMs,
+                           kAcceptTimeoutMs)) {
+    return LinkLost();
+  }
+  return Release();
+}
+
+bool PrintThread::PauseHandshake() {
+  link_.ExchangeCommand(kCmdAckPause, 0, 0, 0, 0, kExchangeTimeoutMs);
+  if (link_.lastReply != kCmdAckPause && !link_.paused &&
+      !link_.ExchangeUntil(kCmdAckPause, 0, 0, kCmdAckPause, false, kRetryPauseMs)) {
+    return LinkLost();
+  }
+  if (link_.lastReply != kCmdAckPause) return true;
+  link_.paused = true;
+  clock_.SleepMs(kShortPauseMs);
+  return Release();
+}
+
+bool PrintThread::ResumeHandshake() {
+  if (link_.paused) {
+    if (!link_.ExchangeUntil(kCmdAckResume, 0, 0, kCmdAckResume, false, kRetryPauseMs)) {
+      return LinkLost();
+    }
+    link_.paused = false;
+  }
+  return link_.lastReply != kCmdAckResume || Release();
+}
+
+void PrintThread::FinishJob(bool completed) {
+  if (document_.JobFinished()) link_.PendingParams |= kParamJobComplete;
+  if (completed && (link_.PendingParams & kParamJobComplete) != 0) EndOfJob();
+  link_.paused = false;
+  document_.ReleaseRaster();
+  link_.jobReady = false;
+  jobFinished = false;
+  if (!completed) {
+    // The entry and its plot file stay; the queue decides what to do with them.
+    link_.busy = false;
+    jobInProgress = false;
+    status_.Set(StatusSlot::kJobState, "结束");
+    events_.JobAbandoned();
+  }
+  events_.ProgressChanged();
+  events_.KeypadLocked(false);
+}
+
+void PrintThread::EndOfJob() {
+  events_.FramePrepared();
+  for (int i = 0; i < kStatusTries && link_.lastReply != kCmdStatus + 1; ++i) {
+    link_.ExchangeCommand(kCmdStatus, 0, 0, 0, 0, kExchangeTimeoutMs);
+  }
+  if (link_.lastReply == kCmdStatus + 1) {
+    link_.status &= static_cast<uint8_t>(~kStatusJobBit);
+    link_.PendingParams &= static_cast<uint16_t>(~kParamJobComplete);
+  }
+  events_.FinishPrintingEntry(allBandsPrinted_);
+  link_.busy = false;
+  status_.Set(StatusSlot::kProgress, "0%");
+  jobInProgress = false;
+  status_.Set(StatusSlot::kJobState, "结束");
+  link_.lastCommand = kConsumed;
+  link_.frameDue = false;
+}
+
+}  // namespace jetdesk

@@ -1,0 +1,107 @@
+#pragma once
+// The one worker thread that owns the plotter link: it waits for the device, keeps the
+// controller served while idle, and runs each job the queue hands over, frame by frame,
+// as the controller asks for them.
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "link/ControllerLink.h"
+#include "link/FramePackets.h"
+#include "link/StatusTexts.h"
+#include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/UserPrompt.h"
+
+namespace jetdesk {
+
+// Shown when the plotter stopped answering during a job; the job stays in the queue.
+inline constexpr const char* kLinkLostMessage = "与绘图仪的连接已断开，作业已保留，请检查USB线路！";
+
+// What the print thread tells the rest of the program. Called on the print thread.
+class PrintThreadEvents {
+ public:
+  virtual ~PrintThreadEvents() = default;
+  // The keypad's movement buttons are locked for a job (true) or free again (false).
+  virtual void KeypadLocked(bool /*locked*/) {}
+  // The progress slot changed; the main window updates its progress bar.
+  virtual void ProgressChanged() {}
+  // A frame was built; the preview repaints.
+  virtual void FramePrepared() {}
+  // The job has ended through the end-of-job exchange: the queue retires or re-queues its
+  // entry. `allBandsPrinted` is false when the job ended before its last band was
+  // accepted (the controller stopped it, or it was cancelled): its plot file must stay.
+  virtual void FinishPrintingEntry(bool /*allBandsPrinted*/) {}
+  // The job ended without completing (link lost, leader not rendered); its entry and
+  // plot file stay as they are.
+  virtual void JobAbandoned() {}
+};
+
+class PrintThread {
+ public:
+  PrintThread(COrvixD4ServerDoc& document, ControllerLink& link, UsbTransport& usb, Clock& clock,
+              StatusTexts& status, UserPrompt& prompt, PrintThreadEvents& events);
+  ~PrintThread();
+  PrintThread(const PrintThread&) = delete;
+  PrintThread& operator=(const PrintThread&) = delete;
+
+  // Starts the thread (once).
+  void Start();
+  // Sets quit and waits for the thread; every wait inside tests quit, so this is prompt.
+  void Stop();
+
+  // The thread's loop; returns when quit is set.
+  void Run();
+  // Runs the job that is ready, from the leader to the end-of-job exchange. Returns true
+  // when the job completed, false when it was abandoned.
+  bool RunPrintJob();
+
+  std::atomic<bool> quit{false};           // the program is closing
+  std::atomic<bool> jobFinished{false};    // the current job must end
+  std::atomic<bool> jobInProgress{false};  // a job run is under way
+  std::atomic<bool> keyPending{false};     // the keypad has a key to send
+  std::atomic<int32_t> keyCode{0};         // the key to send with command 202
+  FrameSendState sendState;                // compression results of the current frame
+
+ private:
+  // One step of the job loop; false ends the loop.
+  bool JobLoopStep(bool& started);
+  bool StartJobOnController();
+  bool AnswerFrameRequest();
+  bool PageStart();
+  bool SendFrame();
+  bool VerifyFrame();
+  bool DiscardFrame();
+  bool AfterAccept();
+  bool PauseHandshake();
+  bool ResumeHandshake();
+  void FinishJob(bool completed);
+  void EndOfJob();
+  void UpdateProgress();
+  void SendPendingKey();
+  bool AskToKeepRetrying();
+  // The controller stopped answering or the device vanished: the job ends, kept.
+  bool LinkLost();
+  bool Until(uint8_t code, uint8_t awaited, uint32_t pauseMs);
+  bool Release();
+  JobGeometry& Geometry() { return document_.slots[kJobDrawing].geometry; }
+
+  COrvixD4ServerDoc& document_;
+  ControllerLink& link_;
+  UsbTransport& usb_;
+  Clock& clock_;
+  StatusTexts& status_;
+  UserPrompt& prompt_;
+  PrintThreadEvents& events_;
+  std::thread thread_;
+  bool linkLost_ = false;         // the current job lost the plotter
+  bool declined_ = false;         // the operator chose to stop retrying a frame
+  bool allBandsPrinted_ = false;  // the last band of the job was accepted
+  bool seenRequest_ = false;      // a frame request came since the last page start
+  bool firstRequest_ = true;      // no frame request of this job has been answered yet
+  int32_t passIndex_ = 0;         // frame number taken at the first request of a page
+};
+
+}  // namespace jetdesk

@@ -1,0 +1,48 @@
+#include "link/StatusTexts.h"
+
+namespace jetdesk {
+namespace {
+
+constexpr std::array<int, kStatusSlotCount> kPanes = {2, 3, 4, 5, 6, -1};
+constexpr std::array<const char*, kStatusSlotCount> kInitialTexts = {
+    "0%", "脱机", "等待打印", "光栅位置:0000:0000      ", "停止", "000"};
+
+size_t IndexOf(StatusSlot slot) {
+  return static_cast<size_t>(slot);
+}
+
+}  // namespace
+
+int StatusPane(StatusSlot slot) {
+  return kPanes[IndexOf(slot)];
+}
+
+StatusTexts::StatusTexts() {
+  for (size_t i = 0; i < slots_.size(); ++i) slots_[i].current = kInitialTexts[i];
+}
+
+void StatusTexts::Set(StatusSlot slot, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  Slot& s = slots_[IndexOf(slot)];
+  if (s.current == text) return;
+  s.previous = std::move(s.current);
+  s.current = text;
+  ++changes_;
+}
+
+std::string StatusTexts::Current(StatusSlot slot) const {
+  std::lock_guard lock(mutex_);
+  return slots_[IndexOf(slot)].current;
+}
+
+std::string StatusTexts::Previous(StatusSlot slot) const {
+  std::lock_guard lock(mutex_);
+  return slots_[IndexOf(slot)].previous;
+}
+
+uint64_t StatusTexts::Changes() const {
+  std::lock_guard lock(mutex_);
+  return changes_;
+}
+
+}  // namespace jetdesk
