@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs every test: the plain
 # build (warnings are errors), the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target.
+# UndefinedBehaviorSanitizer, the print thread's tests under ThreadSanitizer, and a short
+# run of each fuzz target.
 # Usage: scripts/test.sh [FUZZ_SECONDS]   (default 60 seconds per fuzz target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,13 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJETDESK_SANITIZ
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "== the print thread and the virtual plotter under ThreadSanitizer"
+cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_THREADS=ON \
+  -DJETDESK_BENCH=OFF
+cmake --build build/threads -j "$jobs" --target link_tests sim_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/link/link_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/sim/sim_tests
 
 echo "== fuzz smoke run"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_FUZZ=ON \

@@ -31,6 +31,8 @@ constexpr int32_t kDiscardBytes = 0xFC00;
 constexpr int32_t kDiscardTimeoutMs = 1000;
 // Status bit that the end-of-job exchange clears.
 constexpr uint8_t kStatusJobBit = 0x10;
+// Reply code of a read that received nothing.
+constexpr uint8_t kNoReply = 0;
 // Frame-request flag for a repeated or next frame (0x00 asks for the first).
 constexpr uint8_t kNextFrameFlag = 0xFF;
 
@@ -152,6 +154,11 @@ bool PrintThread::JobLoopStep(bool& started) {
     started = true;
   }
   link_.ExchangeCommand(kCmdPoll, 0, 0, 0, 0, kExchangeTimeoutMs);
+  // Nothing came back: when the plotter has gone, wait for it, but not forever.
+  if (link_.lastReply == kNoReply && !link_.ProbeDevice() &&
+      !link_.WaitForDevice(kLinkLostAfterMs)) {
+    return LinkLost();
+  }
   clock_.SleepMs(kAfterPollMs);
   SendPendingKey();
   link_.frameDue = false;
@@ -250,6 +257,8 @@ bool PrintThread::SendFrame() {
                      quit)) {
     return LinkLost();
   }
+  bytesSent += static_cast<uint64_t>(sendState.sentWords) * sizeof(uint16_t);
+  ++framesSent;
   return VerifyFrame();
 }
 
@@ -307,6 +316,7 @@ bool PrintThread::AskToKeepRetrying() {
 }
 
 bool PrintThread::DiscardFrame() {
+  ++resends;
   static const std::vector<uint8_t> kZeros(kDiscardBytes, 0);
   usb_.VenderScanOrPrint(0, kDiscardBytes);
   usb_.WriteData(kRasterPipe, kZeros.data(), kDiscardBytes, kDiscardTimeoutMs);

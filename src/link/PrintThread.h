@@ -64,6 +64,9 @@ class PrintThread {
   std::atomic<bool> keyPending{false};     // the keypad has a key to send
   std::atomic<int32_t> keyCode{0};         // the key to send with command 202
   FrameSendState sendState;                // compression results of the current frame
+  uint64_t bytesSent = 0;                  // raster bytes sent so far, resends included
+  int32_t framesSent = 0;                  // frames sent so far, resends included
+  int32_t resends = 0;                     // frames discarded after a checksum mismatch
 
  private:
   // One step of the job loop; false ends the loop.

@@ -29,6 +29,15 @@ struct FramesOptions {
   float startCm = 0;                // start position along the paper, centimetres
 };
 
+// What `print` is asked to do.
+struct PrintOptions {
+  std::string file;             // plot file
+  float startCm = 0;            // start position along the paper, centimetres
+  bool virtualPlotter = false;  // print on the virtual plotter instead of the USB plotter
+  std::string paper;            // PNG of the virtual plotter's paper, when given
+  std::string faults;           // faults the virtual plotter plays, "kind=value,..."
+};
+
 // One summary line per plot file.
 int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files);
 // Every stroke of one plot file as the reader leaves it.
@@ -37,6 +46,8 @@ int RunDump(const GlobalOptions& options, const std::string& file);
 int RunRender(const GlobalOptions& options, const RenderOptions& render);
 // Every frame of the job as raw little-endian 16-bit words.
 int RunFrames(const GlobalOptions& options, const FramesOptions& frames);
+// One whole job through the print thread; 0 only when it completed.
+int RunPrint(const GlobalOptions& options, const PrintOptions& print);
 // Every field of the configuration record, NAME=value.
 int RunConfigShow(const GlobalOptions& options);
 

@@ -20,8 +20,6 @@ namespace jetdesk::cli {
 namespace {
 
 constexpr double kBytesPerMegabyte = 1e6;
-// Passes of the leader as it is printed at the start of a run.
-constexpr int32_t kLeaderPasses = 4;
 
 // A document with the job slot prepared and its raster buffers set up.
 struct PreparedJob {
@@ -110,7 +108,8 @@ int RunRender(const GlobalOptions& options, const RenderOptions& render) {
     return 0;
   }
   const int32_t passRows = job.document.raster.rowCount;
-  const int64_t bands = g.bandCount + (render.leader ? kLeaderPasses : 0);
+  // The leader frame holds as many passes as any other frame.
+  const int64_t bands = g.bandCount + (render.leader ? g.bandsPerFrame : 0);
   PngWriter png;
   if (!render.noOutput) {
     const int64_t height = bands * passRows;

@@ -58,6 +58,24 @@ int main(int argc, char** argv) {
   framesCommand->add_option("--start-cm", frames.startCm,
                             "start position along the paper, centimetres");
 
+  PrintOptions print;
+  CLI::App* printCommand = app.add_subcommand(
+      "print",
+      "One whole job through the print thread: on the USB plotter, or with --virtual-plotter "
+      "on the virtual one. Shows a progress bar on a terminal and ends with a summary line "
+      "(frames, bytes sent, compression ratio, resends, time); exit status 0 only when the "
+      "job completed");
+  printCommand->add_option("FILE", print.file, "plot file")->required();
+  printCommand->add_option("--start-cm", print.startCm,
+                           "start position along the paper, centimetres");
+  printCommand->add_flag("--virtual-plotter", print.virtualPlotter,
+                         "print on the virtual plotter instead of the USB plotter");
+  printCommand->add_option("--paper", print.paper, "write the virtual plotter's paper to this PNG");
+  printCommand->add_option(
+      "--faults", print.faults,
+      "faults the virtual plotter plays: corrupt=N, corrupt-rate=P, notready=P, unplug=S@F, "
+      "pause=F, end=F, slow=MS, seed=N, comma-separated");
+
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
@@ -79,6 +97,7 @@ int main(int argc, char** argv) {
     frames.outputDir = framesDir;
     return RunFrames(options, frames);
   }
+  if (printCommand->parsed()) return RunPrint(options, print);
   if (show->parsed()) return RunConfigShow(options);
   return 2;
 }

@@ -1,0 +1,463 @@
+#include "sim/VirtualPlotter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "link/FramePackets.h"
+#include "sim/TransferDecoding.h"
+
+namespace jetdesk {
+namespace {
+
+// The presence byte.
+constexpr uint8_t kPresent = 0x21;
+// Command packet framing.
+constexpr uint8_t kTail0 = 0x5A;
+constexpr uint8_t kTail1 = 0xA5;
+constexpr size_t kCodeByte = 2;
+constexpr size_t kArgsByte = 3;
+constexpr size_t kTail0Byte = 7;
+constexpr size_t kTail1Byte = 8;
+// Only the low 16 bits of an announcement reach the device.
+constexpr int32_t kAnnouncementMask = 0xFFFF;
+// Page start byte 0 when compressed frames follow.
+constexpr uint8_t kCompressedPages = 0x51;
+// Frame request flags.
+constexpr uint8_t kStartOfPage = 0x00;
+constexpr uint8_t kNextFrame = 0xFF;
+// Reply layout: code, status, payload, raster position X and Y.
+constexpr size_t kPayloadByte = 2;
+constexpr size_t kPayloadBytes = 8;
+constexpr size_t kRasterXByte = 10;
+constexpr size_t kRasterYByte = 12;
+constexpr uint8_t kNotReady = 0xFF;
+// Raster bytes held for one frame at most: a compressed frame padded to two of the
+// largest packets, or a whole frame, twice over.
+constexpr size_t kMaxPacketWords = 0xFFFF;
+
+// Command codes.
+enum : uint8_t {
+  kJobStart = 11,
+  kAckRequest = 14,
+  kPageStart = 17,
+  kAccept = 19,
+  kAckEnd = 22,
+  kStatus = 23,
+  kChecksum = 25,
+  kDiscard = 27,
+  kAckPause = 30,
+  kAckResume = 32,
+  kRelease = 36,
+  kPoll = 69,
+  kLockedStart = 172,
+  kKey = 202,
+};
+// Reply codes the controller raises on its own.
+enum : uint8_t {
+  kFrameRequest = 13,
+  kEndsJob = 21,
+  kPauseRequest = 29,
+  kResumeRequest = 31,
+};
+
+// Parameter commands, answered by their code plus one.
+constexpr uint8_t kParameterCodes[] = {1,   3,   5,   7,   9,   184, 186, 188, 190, 198,
+                                       200, 204, 208, 210, 212, 214, 216, 218, 220, 222,
+                                       224, 226, 228, 230, 232, 234, 236, 238};
+
+bool IsParameter(uint8_t code) {
+  return std::find(std::begin(kParameterCodes), std::end(kParameterCodes), code) !=
+         std::end(kParameterCodes);
+}
+
+void PutLe16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value & 0xFF);
+  p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+void PutLe32(uint8_t* p, uint32_t value) {
+  PutLe16(p, value & 0xFFFF);
+  PutLe16(p + 2, value >> 16);
+}
+
+std::vector<uint16_t> WordsOf(const std::vector<uint8_t>& bytes) {
+  std::vector<uint16_t> words(bytes.size() / 2);
+  for (size_t i = 0; i < words.size(); ++i) {
+    words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  return words;
+}
+
+}  // namespace
+
+VirtualPlotter::VirtualPlotter(Clock& clock, const VirtualPlotterOptions& options)
+    : clock_(clock), options_(options), paper_(options.paper), dice_(options.faults.seed) {}
+
+// --- The seam ---------------------------------------------------------------------
+
+int32_t VirtualPlotter::VenderRead(uint8_t* value) {
+  std::lock_guard lock(mutex_);
+  if (Vanished() || value == nullptr) return -1;
+  *value = kPresent;
+  return 0;
+}
+
+int32_t VirtualPlotter::VenderScanOrPrint(int32_t, int32_t announcedLength) {
+  std::lock_guard lock(mutex_);
+  if (Vanished()) return -1;
+  announced_ = announcedLength & kAnnouncementMask;
+  return 0;
+}
+
+int32_t VirtualPlotter::WriteData(int32_t pipe, const uint8_t* buffer, int32_t length, int32_t) {
+  uint32_t takesMs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (Vanished() || buffer == nullptr || length < 0) return -1;
+    if (pipe == kCommandPipe) {
+      TakeAnnouncement(length, "command");
+      if (length == kPlotterCommandBytes) {
+        HandleCommand(buffer);
+      } else {
+        ProtocolError("command packet of " + std::to_string(length) + " bytes");
+      }
+      return 0;
+    }
+    if (pipe != kRasterPipe) return -1;
+    TakeAnnouncement(length, "raster packet");
+    ++counters_.rasterPackets;
+    ReceiveRaster(buffer, length);
+    takesMs = options_.faults.slowPacketMs;
+  }
+  // A slow pipe holds the caller, not the plotter.
+  if (takesMs > 0) clock_.SleepMs(takesMs);
+  return 0;
+}
+
+int32_t VirtualPlotter::ReadData(int32_t pipe, uint8_t* buffer, int32_t length, int32_t timeoutMs) {
+  {
+    std::lock_guard lock(mutex_);
+    if (Vanished() || buffer == nullptr || pipe != kReplyPipe || length < 0) return -1;
+    TakeAnnouncement(length, "reply read");
+    if (reply_) {
+      const auto bytes = std::min(length, kPlotterReplyBytes);
+      if (Roll(options_.faults.notReadyRate)) {
+        ++counters_.notReadyReplies;
+        std::memset(buffer, 0, static_cast<size_t>(bytes));
+        if (bytes > 0) buffer[0] = kNotReady;
+        return bytes;
+      }
+      std::memcpy(buffer, reply_->data(), static_cast<size_t>(bytes));
+      const bool acceptAnswer = (*reply_)[0] == kAccept + 1;
+      reply_.reset();
+      if (acceptAnswer && unplugArmed_) {
+        unplugArmed_ = false;
+        ++counters_.unplugs;
+        backAtMs_ = clock_.NowMs() + options_.faults.unplugMs;
+      }
+      return bytes;
+    }
+  }
+  // Nothing to say: the read times out.
+  clock_.SleepMs(static_cast<uint32_t>(std::max(timeoutMs, 0)));
+  return 0;
+}
+
+// --- Public controls --------------------------------------------------------------
+
+void VirtualPlotter::LoadJob(const PaperSetup& paper, int32_t jobFrames) {
+  std::lock_guard lock(mutex_);
+  options_.paper = paper;
+  options_.jobFrames = jobFrames;
+  paper_ = Paper(paper);
+}
+
+void VirtualPlotter::Unplug(uint32_t ms) {
+  std::lock_guard lock(mutex_);
+  ++counters_.unplugs;
+  backAtMs_ = clock_.NowMs() + ms;
+}
+
+PlotterCounters VirtualPlotter::Counters() const {
+  std::lock_guard lock(mutex_);
+  return counters_;
+}
+
+std::vector<uint8_t> VirtualPlotter::PaperBits() const {
+  std::lock_guard lock(mutex_);
+  return paper_.Bits();
+}
+
+int64_t VirtualPlotter::PaperRows() const {
+  std::lock_guard lock(mutex_);
+  return paper_.Rows();
+}
+
+int32_t VirtualPlotter::PaperWidth() const {
+  std::lock_guard lock(mutex_);
+  return paper_.Setup().Width();
+}
+
+bool VirtualPlotter::WritePaperPng(const std::string& path, std::string& error) const {
+  std::lock_guard lock(mutex_);
+  return paper_.WritePng(path, error);
+}
+
+// --- Helpers ----------------------------------------------------------------------
+
+bool VirtualPlotter::Vanished() {
+  return clock_.NowMs() < backAtMs_;
+}
+
+bool VirtualPlotter::TakeAnnouncement(int32_t length, const char* what) {
+  const int32_t announced = std::exchange(announced_, -1);
+  if (announced == (length & kAnnouncementMask)) return true;
+  ProtocolError(std::string(what) + " of " + std::to_string(length) + " bytes " +
+                (announced < 0 ? "not announced" : "announced as " + std::to_string(announced)));
+  return false;
+}
+
+void VirtualPlotter::ProtocolError(std::string what) {
+  ++counters_.protocolErrors;
+  counters_.lastProtocolError = std::move(what);
+}
+
+bool VirtualPlotter::Roll(double chance) {
+  if (chance <= 0) return false;
+  // 32 random bits against the chance scaled to the same range.
+  constexpr double kRange = 4294967296.0;
+  return static_cast<double>(dice_()) < chance * kRange;
+}
+
+void VirtualPlotter::Answer(uint8_t code, const uint8_t* payload, size_t payloadBytes) {
+  Reply reply{};
+  reply[0] = code;
+  reply[1] = paused_ ? 1 : 0;
+  if (payload != nullptr) {
+    std::memcpy(reply.data() + kPayloadByte, payload, std::min(payloadBytes, kPayloadBytes));
+  }
+  // Raster position: frames accepted and rows printed (low 16 bits).
+  PutLe16(reply.data() + kRasterXByte, static_cast<uint32_t>(counters_.framesAccepted));
+  PutLe16(reply.data() + kRasterYByte, static_cast<uint32_t>(paper_.Rows()));
+  reply_ = reply;
+}
+
+// --- Commands ---------------------------------------------------------------------
+
+void VirtualPlotter::HandleCommand(const uint8_t* packet) {
+  if (packet[0] != 0 || packet[1] != 0 || packet[kTail0Byte] != kTail0 ||
+      packet[kTail1Byte] != kTail1) {
+    ProtocolError("malformed command packet");
+    return;
+  }
+  const uint8_t code = packet[kCodeByte];
+  counters_.commands.push_back(code);
+  // A new command replaces an answer nobody read.
+  reply_.reset();
+  if (IsParameter(code)) {
+    Answer(static_cast<uint8_t>(code + 1));
+  } else if (!HandleJobCommand(code, packet + kArgsByte) && !HandleHandshake(code)) {
+    ProtocolError("unknown command " + std::to_string(code));
+  }
+}
+
+bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* args) {
+  switch (code) {
+    case kLockedStart:
+      Answer(static_cast<uint8_t>(code + 1));
+      return true;
+    case kJobStart:
+      StartJob(args[1]);
+      Answer(static_cast<uint8_t>(code + 1));
+      return true;
+    case kPageStart:
+      compressed_ = args[0] == kCompressedPages;
+      raster_.clear();
+      Answer(static_cast<uint8_t>(code + 1));
+      return true;
+    case kChecksum:
+      ReportChecksum();
+      return true;
+    case kAccept:
+      AcceptFrame();
+      Answer(static_cast<uint8_t>(code + 1));
+      return true;
+    case kDiscard:
+      DiscardFrame();
+      Answer(static_cast<uint8_t>(code + 1));
+      return true;
+    case kStatus:
+      if (inJob_) ++counters_.jobsClosed;
+      inJob_ = false;
+      pending_ = Pending::kNone;
+      Answer(static_cast<uint8_t>(code + 1));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Acknowledgements of what a poll raised; each is answered by its own code (the release
+// by 37) and may be repeated when its answer went missing.
+bool VirtualPlotter::HandleHandshake(uint8_t code) {
+  switch (code) {
+    case kPoll:
+      AnswerPoll();
+      return true;
+    case kAckRequest:
+      if (pending_ == Pending::kFrame) pending_ = Pending::kNone;
+      Answer(code);
+      return true;
+    case kAckPause:
+      if (pending_ == Pending::kPause) {
+        pending_ = Pending::kNone;
+        paused_ = true;
+        resumeAtMs_ = clock_.NowMs() + kResumeAfterMs;
+        ++counters_.pauses;
+      }
+      Answer(code);
+      return true;
+    case kAckResume:
+      if (pending_ == Pending::kResume) {
+        paused_ = false;
+        ++counters_.resumes;
+        pending_ = Pending::kFrame;  // the request the pause held back
+      }
+      Answer(code);
+      return true;
+    case kAckEnd:
+      if (pending_ == Pending::kEnd) {
+        pending_ = Pending::kNone;
+        ++counters_.endsRaised;
+      }
+      Answer(code);
+      return true;
+    case kRelease:
+      Answer(static_cast<uint8_t>(code + 1));
+      return true;
+    case kKey:
+      return true;  // moves the carriage; nothing to answer
+    default:
+      return false;
+  }
+}
+
+void VirtualPlotter::StartJob(uint8_t cartridgeMode) {
+  cartridgeMode_ = cartridgeMode;
+  // The start is repeated until its answer arrives; only the first one starts the job.
+  if (inJob_) return;
+  inJob_ = true;
+  ++counters_.jobsStarted;
+  paper_ = Paper(options_.paper);
+  raster_.clear();
+  hasChecked_ = false;
+  paused_ = false;
+  RequestFrame(kStartOfPage, 0);
+}
+
+void VirtualPlotter::RequestFrame(uint8_t flag, uint16_t index) {
+  pending_ = Pending::kFrame;
+  requestFlag_ = flag;
+  requestIndex_ = index;
+}
+
+void VirtualPlotter::AnswerPoll() {
+  if (paused_ && pending_ == Pending::kNone && clock_.NowMs() >= resumeAtMs_) {
+    pending_ = Pending::kResume;
+  }
+  switch (pending_) {
+    case Pending::kFrame: {
+      uint8_t payload[3];
+      PutLe16(payload, requestIndex_);
+      payload[2] = requestFlag_;
+      Answer(kFrameRequest, payload, sizeof payload);
+      break;
+    }
+    case Pending::kEnd:
+      Answer(kEndsJob);
+      break;
+    case Pending::kPause:
+      Answer(kPauseRequest);
+      break;
+    case Pending::kResume:
+      Answer(kResumeRequest);
+      break;
+    case Pending::kNone:
+      Answer(kReplyIdle);
+      break;
+  }
+}
+
+// --- Frames -----------------------------------------------------------------------
+
+void VirtualPlotter::ReceiveRaster(const uint8_t* buffer, int32_t length) {
+  const size_t frameWords = static_cast<size_t>(std::max(options_.paper.firingWords, 0));
+  const size_t limitBytes = 4 * std::max(frameWords, 2 * kMaxPacketWords);
+  if (raster_.size() + static_cast<size_t>(length) > limitBytes) {
+    ProtocolError("raster data beyond two frames without a checksum request");
+    return;
+  }
+  raster_.insert(raster_.end(), buffer, buffer + length);
+}
+
+void VirtualPlotter::ReportChecksum() {
+  // A repeated request (its answer went missing) reports the same frame again.
+  if (!raster_.empty()) {
+    checked_ = WordsOf(raster_);
+    raster_.clear();
+    hasChecked_ = true;
+    ++counters_.checksumReports;
+    dmaCode_ = FrameChecksum(checked_.data(), static_cast<int32_t>(checked_.size()));
+    const bool corrupt =
+        transfers_++ < options_.faults.corruptFrames || Roll(options_.faults.corruptRate);
+    if (corrupt && !checked_.empty()) {
+      ++counters_.corruptedFrames;
+      // One word damaged on its way into memory.
+      const size_t at = static_cast<size_t>(dice_() % checked_.size());
+      checked_[at] = static_cast<uint16_t>(checked_[at] ^ 0x0101);
+    }
+    dramCode_ = FrameChecksum(checked_.data(), static_cast<int32_t>(checked_.size()));
+  }
+  uint8_t payload[kPayloadBytes];
+  PutLe32(payload, dmaCode_);
+  PutLe32(payload + 4, dramCode_);
+  Answer(kChecksum + 1, payload, sizeof payload);
+}
+
+void VirtualPlotter::AcceptFrame() {
+  // A repeated accept (its answer went missing) must not print the frame twice.
+  if (!hasChecked_) return;
+  hasChecked_ = false;
+  const int32_t frameWords = options_.paper.firingWords;
+  // A page announced as compressed may still carry whole frames when compression did not
+  // pay; those arrive at exactly the frame's size.
+  const bool compressed =
+      compressed_ && checked_.size() != static_cast<size_t>(std::max(frameWords, 0));
+  paper_.LayFrame(UndoTransfer(checked_, compressed, frameWords), cartridgeMode_);
+  AfterAccepted(counters_.framesAccepted++);
+}
+
+void VirtualPlotter::AfterAccepted(int32_t frame) {
+  const FaultPlan& faults = options_.faults;
+  // The next frame is counted after the leader (frame 0).
+  RequestFrame(kNextFrame, static_cast<uint16_t>(frame));
+  if (faults.unplugMs > 0 && frame == faults.unplugAfterFrame) unplugArmed_ = true;
+  const bool lastFrame = options_.jobFrames > 0 && frame >= options_.jobFrames;
+  if (lastFrame || frame == faults.endAfterFrame) {
+    pending_ = Pending::kEnd;
+  } else if (frame == faults.pauseAfterFrame) {
+    pending_ = Pending::kPause;
+  }
+}
+
+void VirtualPlotter::DiscardFrame() {
+  raster_.clear();
+  if (!hasChecked_) return;
+  hasChecked_ = false;
+  ++counters_.framesDiscarded;
+  // Asks for the same frame again.
+  pending_ = Pending::kFrame;
+}
+
+}  // namespace jetdesk

@@ -1,0 +1,138 @@
+#pragma once
+// The virtual plotter: a software controller behind the UsbTransport seam. It answers the
+// presence probe, checks length announcements and command packets, runs the job flow
+// (frame requests, checksum reports, accept and discard, pause and resume, end of job),
+// lays every accepted frame on its paper and plays faults on demand.
+//
+// How long a job is: the controller is told how many frames follow the leader
+// (jobFrames). Once the leader and that many frames are accepted it raises the end of job
+// (21) at the next poll; with jobFrames 0 it keeps asking for the next frame and the job
+// ends when the host stops sending and closes it with command 23.
+//
+// Frames are numbered in the order they are accepted, the leader being frame 0. The
+// first request of a job is index 0 with flag 0x00 (start of page, answered with the
+// leader); after frame n is accepted the controller asks for index n with flag 0xFF,
+// the index counting the frames after the leader.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "sim/FaultPlan.h"
+#include "sim/PaperModel.h"
+
+namespace jetdesk {
+
+// Bytes of a command packet and of a reply.
+inline constexpr int32_t kPlotterCommandBytes = 9;
+inline constexpr int32_t kPlotterReplyBytes = 16;
+// The answer to a poll with nothing pending (the poll code plus one).
+inline constexpr uint8_t kReplyIdle = 70;
+// How long after a pause is acknowledged the controller asks to resume, ms of Clock time.
+inline constexpr uint64_t kResumeAfterMs = 1000;
+
+struct VirtualPlotterOptions {
+  PaperSetup paper;       // head and raster layout of the job
+  int32_t jobFrames = 0;  // frames after the leader; 0: not known, the host ends the job
+  FaultPlan faults;       // faults to play
+};
+
+// What the controller has seen and done, for tests and reports.
+struct PlotterCounters {
+  int32_t jobsStarted = 0;        // job starts (command 11) that began a job
+  int32_t jobsClosed = 0;         // jobs closed by the end-of-job exchange (command 23)
+  int32_t framesAccepted = 0;     // frames laid on the paper, leader included
+  int32_t framesDiscarded = 0;    // checked frames thrown away (command 27)
+  int32_t rasterPackets = 0;      // writes to the raster pipe
+  int32_t checksumReports = 0;    // frame transfers summed for a checksum report
+  int32_t corruptedFrames = 0;    // frame transfers corrupted on purpose
+  int32_t notReadyReplies = 0;    // reply reads answered "not ready" on purpose
+  int32_t unplugs = 0;            // times the plotter vanished
+  int32_t pauses = 0;             // pause requests acknowledged
+  int32_t resumes = 0;            // resume requests acknowledged
+  int32_t endsRaised = 0;         // end-of-job requests acknowledged (command 22)
+  int32_t protocolErrors = 0;     // malformed packets, unannounced or misannounced transfers
+  std::string lastProtocolError;  // what the last one was
+  std::vector<uint8_t> commands;  // every command code received, in order
+};
+
+class VirtualPlotter final : public UsbTransport {
+ public:
+  // All time in the plotter (pauses, unplug, slow pipes) is `clock`'s.
+  VirtualPlotter(Clock& clock, const VirtualPlotterOptions& options);
+
+  int32_t ReadData(int32_t pipe, uint8_t* buffer, int32_t length, int32_t timeoutMs) override;
+  int32_t WriteData(int32_t pipe, const uint8_t* buffer, int32_t length,
+                    int32_t timeoutMs) override;
+  int32_t VenderScanOrPrint(int32_t ignored, int32_t announcedLength) override;
+  int32_t VenderRead(uint8_t* value) override;
+
+  // A new job layout and length, between jobs; the paper starts blank again.
+  void LoadJob(const PaperSetup& paper, int32_t jobFrames);
+  // Vanishes now for `ms` of Clock time (as if the cable were pulled); the controller
+  // keeps its state.
+  void Unplug(uint32_t ms);
+
+  PlotterCounters Counters() const;
+  // The paper printed so far: rows of bytesPerRow bytes, pixel p in bit p % 8 of byte p / 8.
+  std::vector<uint8_t> PaperBits() const;
+  int64_t PaperRows() const;
+  int32_t PaperWidth() const;
+  // Writes the paper as PNG; false with `error` set when it cannot.
+  bool WritePaperPng(const std::string& path, std::string& error) const;
+
+ private:
+  enum class Pending { kNone, kFrame, kEnd, kPause, kResume };
+  using Reply = std::array<uint8_t, kPlotterReplyBytes>;
+
+  bool Vanished();
+  bool TakeAnnouncement(int32_t length, const char* what);
+  void ProtocolError(std::string what);
+  bool Roll(double chance);
+  void HandleCommand(const uint8_t* packet);
+  bool HandleJobCommand(uint8_t code, const uint8_t* args);
+  bool HandleHandshake(uint8_t code);
+  void StartJob(uint8_t cartridgeMode);
+  void ReportChecksum();
+  void AcceptFrame();
+  void DiscardFrame();
+  void AfterAccepted(int32_t frame);
+  void RequestFrame(uint8_t flag, uint16_t index);
+  void AnswerPoll();
+  void Answer(uint8_t code, const uint8_t* payload = nullptr, size_t payloadBytes = 0);
+  void ReceiveRaster(const uint8_t* buffer, int32_t length);
+
+  Clock& clock_;
+  mutable std::mutex mutex_;  // guards everything below: the print thread calls the
+                              // transport while other threads read the paper
+  VirtualPlotterOptions options_;
+  Paper paper_;
+  std::mt19937 dice_;                 // the random faults
+  int32_t announced_ = -1;            // length of the next transfer, bytes; -1: none announced
+  std::optional<Reply> reply_;        // the reply waiting on the reply pipe
+  Pending pending_ = Pending::kNone;  // what the next poll answers
+  uint8_t requestFlag_ = 0;           // the frame request: 0x00 start of page, 0xFF next frame
+  uint16_t requestIndex_ = 0;      // the frame request: frame asked for, counted after the leader
+  bool inJob_ = false;             // between job start (11) and the end-of-job exchange (23)
+  uint8_t cartridgeMode_ = 0;      // slot pair of the job (command 11, value b)
+  bool compressed_ = false;        // the page start announced compressed frames (0x51)
+  std::vector<uint8_t> raster_;    // raster bytes since the last check or reset
+  std::vector<uint16_t> checked_;  // the frame last summed, as it is in memory, words
+  bool hasChecked_ = false;        // checked_ waits for accept or discard
+  uint32_t dmaCode_ = 0;           // sum of checked_ as it came over the wire
+  uint32_t dramCode_ = 0;          // sum of checked_ as it is in memory
+  int32_t transfers_ = 0;          // frame transfers summed so far
+  bool paused_ = false;            // the pause was acknowledged
+  uint64_t resumeAtMs_ = 0;        // when to ask to resume, Clock ms
+  bool unplugArmed_ = false;       // vanish once the accept answer has been read
+  uint64_t backAtMs_ = 0;          // vanished until this Clock time, ms
+  PlotterCounters counters_;
+};
+
+}  // namespace jetdesk

@@ -1,0 +1,89 @@
+// The print thread's own decisions on the virtual plotter: asking the operator after
+// repeated checksum failures, giving up on a vanished plotter without losing the job,
+// and stopping promptly when the program closes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "link/PrintThread.h"
+#include "sim/TestPrintHost.h"
+#include "sim/VirtualPlotter.h"
+#include "support/FakeGlyphSource.h"
+#include "support/TestSupport.h"
+
+namespace jetdesk {
+namespace {
+
+struct Job {
+  test::TempDir dir;
+  VirtualClock clock;
+  test::FakeGlyphSource glyphs;
+  test::RecordingPrompt prompt;
+  std::unique_ptr<COrvixD4ServerDoc> doc;
+  std::unique_ptr<VirtualPlotter> plotter;
+
+  explicit Job(const std::string& faults) {
+    const auto config = dir.WriteFile("config.ini",
+                                      "[CTRPARAM]\nJetPrintHead=1\n[JetPrintHeadOpenStatus]\n"
+                                      "JetPrintHeadOpenStatus0=1\nJetPrintHeadOpenStatus1=1\n");
+    const auto plot = dir.WriteFile("job.plt", "IN;PU0,0;PD4000,0,4000,1200,0,1200,0,0;");
+    doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
+    doc->slots[kJobDrawing].path = plot.string();
+    EXPECT_TRUE(doc->PrepareDrawing(kJobDrawing) && doc->PrepareRaster());
+    const JobGeometry& g = doc->slots[kJobDrawing].geometry;
+    VirtualPlotterOptions options;
+    options.paper = PaperSetupFor(doc->config, g);
+    options.jobFrames = g.bandCount / g.bandsPerFrame;
+    std::string error;
+    EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
+    plotter = std::make_unique<VirtualPlotter>(clock, options);
+  }
+};
+
+TEST(PrintThread, FiveChecksumFailuresAskTheOperator) {
+  for (bool keepTrying : {true, false}) {
+    Job job("corrupt=5");
+    test::TestPrintHost host(*job.doc, *job.plotter, job.clock);
+    host.prompt.answer = keepTrying;
+    const test::HostOutcome outcome = host.RunJob();
+    ASSERT_EQ(host.prompt.questions.size(), 1u);
+    const std::string& report = host.prompt.questions[0];
+    EXPECT_EQ(report.rfind("通信错误，请检查USB线路! 需要继续重试，请选择YES", 0), 0u);
+    EXPECT_NE(report.find("PC CODE:"), std::string::npos);
+    EXPECT_NE(report.find("主控板内存校验出错!"), std::string::npos);
+    // YES goes on and prints the job; NO ends it without the end of a completed job.
+    EXPECT_EQ(outcome.completed, keepTrying) << outcome.failure;
+  }
+}
+
+TEST(PrintThread, AVanishedPlotterEndsTheJobButKeepsIt) {
+  Job job("unplug=60@1");
+  test::TestPrintHost host(*job.doc, *job.plotter, job.clock);
+  const test::HostOutcome outcome = host.RunJob();
+  EXPECT_FALSE(outcome.completed);
+  ASSERT_FALSE(host.prompt.messages.empty());
+  EXPECT_EQ(host.prompt.messages.back(), kLinkLostMessage);
+  EXPECT_FALSE(host.link.jobReady);
+  EXPECT_FALSE(host.link.busy);
+  // Given up well before the plotter came back.
+  EXPECT_LT(job.clock.NowMs(), 60000u + 5000u);
+}
+
+TEST(PrintThread, StopsPromptlyWhileIdle) {
+  Job job("");
+  StatusTexts texts;
+  std::atomic<bool> quit{false};
+  ControllerLink link(*job.plotter, job.clock, texts, quit);
+  PrintThreadEvents events;
+  PrintThread thread(*job.doc, link, *job.plotter, job.clock, texts, job.prompt, events);
+  thread.Start();
+  while (job.clock.NowMs() < 10000) std::this_thread::yield();
+  thread.Stop();
+  EXPECT_TRUE(link.connected);
+}
+
+}  // namespace
+}  // namespace jetdesk

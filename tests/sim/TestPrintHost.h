@@ -1,0 +1,48 @@
+#pragma once
+// Prints one prepared job on a transport through the real print thread (run on the
+// calling thread, on the document's clock) and reports how it went.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "link/ControllerLink.h"
+#include "link/PrintThread.h"
+#include "link/StatusTexts.h"
+#include "support/TestSupport.h"
+
+namespace jetdesk::test {
+
+struct HostOutcome {
+  bool completed = false;        // the job ran to its end-of-job exchange
+  bool controllerEnded = false;  // the controller ended the job (21)
+  int32_t framesSent = 0;        // frame transfers, repeats included
+  std::string failure;           // why the job stopped early; empty when it did not
+};
+
+class TestPrintHost final : public PrintThreadEvents {
+ public:
+  TestPrintHost(COrvixD4ServerDoc& doc, UsbTransport& usb, Clock& clock);
+
+  // Prints the job slot of the document (prepared, raster buffers set up).
+  HostOutcome RunJob();
+
+  void FinishPrintingEntry(bool allBandsPrinted) override;
+  void JobAbandoned() override { abandoned_ = true; }
+
+  StatusTexts texts;       // the status bar the thread writes
+  RecordingPrompt prompt;  // what the thread shows or asks
+  std::atomic<bool> quit{false};
+  ControllerLink link;  // the link as the print thread has it
+
+ private:
+  COrvixD4ServerDoc& doc_;
+  UsbTransport& usb_;
+  Clock& clock_;
+  bool finished_ = false;    // the end-of-job exchange told the queue
+  bool allPrinted_ = false;  // ... with every band printed
+  bool abandoned_ = false;   // the job ended without its end-of-job exchange
+};
+
+}  // namespace jetdesk::test

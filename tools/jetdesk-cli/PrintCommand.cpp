@@ -1,0 +1,119 @@
+// print: one whole job through the print thread, on the plotter or the virtual plotter.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "Commands.h"
+#include "ConsolePrompt.h"
+#include "document/COrvixD4ServerDoc.h"
+#include "link/ControllerLink.h"
+#include "link/PrintThread.h"
+#include "link/StatusTexts.h"
+#include "link/WirebridgeTransport.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "raster/JobGeometry.h"
+#include "sim/VirtualPlotter.h"
+
+namespace jetdesk::cli {
+namespace {
+
+constexpr double kBytesPerMegabyte = 1e6;
+// Width of the progress bar on a terminal, characters.
+constexpr int kBarWidth = 40;
+
+// Shows the progress slot as a bar when stderr is a terminal, and remembers how the job
+// ended.
+class ConsoleEvents final : public PrintThreadEvents {
+ public:
+  explicit ConsoleEvents(const StatusTexts& status) : status_(status) {}
+
+  void ProgressChanged() override {
+    if (!isatty(STDERR_FILENO)) return;
+    const int percent = std::atoi(status_.Current(StatusSlot::kProgress).c_str());
+    const int filled = percent * kBarWidth / 100;
+    std::fprintf(stderr, "\r[%-*.*s] %3d%%", kBarWidth, filled,
+                 "########################################", percent);
+  }
+  void FinishPrintingEntry(bool allBandsPrinted) override { printed = allBandsPrinted; }
+
+  bool printed = false;  // the job ended with every band accepted
+
+ private:
+  const StatusTexts& status_;
+};
+
+}  // namespace
+
+int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
+  const auto start = std::chrono::steady_clock::now();
+  SystemClock clock;
+  ConsolePrompt prompt(false);
+  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
+  COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
+  DrawingSlot& slot = document.slots[kJobDrawing];
+  slot.path = print.file;
+  slot.geometry.startCm = print.startCm;
+  slot.geometry.startUnits = StartUnitsFromCm(print.startCm);
+  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
+    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing\n", print.file.c_str());
+    return 1;
+  }
+  const JobGeometry& g = slot.geometry;
+
+  std::unique_ptr<UsbTransport> usb;
+  VirtualPlotter* plotter = nullptr;
+  if (print.virtualPlotter) {
+    VirtualPlotterOptions plotterOptions;
+    plotterOptions.paper = PaperSetupFor(document.config, g);
+    plotterOptions.jobFrames = g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0;
+    std::string error;
+    if (!ParseFaultPlan(print.faults, plotterOptions.faults, error)) {
+      std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
+      return 2;
+    }
+    auto virtualPlotter = std::make_unique<VirtualPlotter>(clock, plotterOptions);
+    plotter = virtualPlotter.get();
+    usb = std::move(virtualPlotter);
+  } else {
+    usb = std::make_unique<WirebridgeTransport>();
+  }
+
+  StatusTexts status;
+  std::atomic<bool> quit{false};
+  ControllerLink link(*usb, clock, status, quit);
+  if (!link.ProbeDevice()) {
+    std::fprintf(stderr, "jetdesk-cli: no plotter found (try --virtual-plotter)\n");
+    return 1;
+  }
+  ConsoleEvents events(status);
+  PrintThread thread(document, link, *usb, clock, status, prompt, events);
+  link.PendingParams = kParamsAtHandOver;
+  link.jobReady = true;
+  link.busy = true;
+  const bool completed = thread.RunPrintJob() && events.printed;
+  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\n");
+
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double frameBytes = 2.0 * g.firingWords;
+  std::printf("%s frames=%d bytesSent=%.1fMB compression=%.2f resends=%d time=%.1fs %s\n",
+              print.file.c_str(), plotter ? plotter->Counters().framesAccepted : -1,
+              static_cast<double>(thread.bytesSent) / kBytesPerMegabyte,
+              thread.framesSent > 0 && thread.bytesSent > 0
+                  ? frameBytes * thread.framesSent / static_cast<double>(thread.bytesSent)
+                  : 1.0,
+              thread.resends, elapsed.count(), completed ? "completed" : "NOT COMPLETED");
+  if (plotter && !print.paper.empty()) {
+    std::string error;
+    if (!plotter->WritePaperPng(print.paper, error)) {
+      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", print.paper.c_str(), error.c_str());
+      return 1;
+    }
+  }
+  return completed ? 0 : 1;
+}
+
+}  // namespace jetdesk::cli
