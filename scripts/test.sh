@@ -28,7 +28,8 @@ cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK
   -DJETDESK_BENCH=OFF
 cmake --build build/threads -j "$jobs" --target link_tests sim_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/link/link_tests
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/sim/sim_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/sim/sim_tests \
+  --gtest_filter=-CorpusPrint.*
 
 echo "== fuzz smoke run"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_FUZZ=ON \

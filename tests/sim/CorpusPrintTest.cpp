@@ -1,0 +1,80 @@
+// Every third-party plot file beside the project prints on the virtual plotter, through
+// the real print thread, onto a paper identical to its render.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "sim/TestPrintHost.h"
+#include "sim/VirtualPlotter.h"
+#include "support/FakeGlyphSource.h"
+#include "support/TestSupport.h"
+
+namespace jetdesk {
+namespace {
+
+// Longer jobs (one file has thousands of frames) are left to `jetdesk-cli print`; the
+// sanitizer builds would take minutes over them.
+constexpr int32_t kMostFrames = 60;
+
+struct CorpusJob {
+  VirtualClock clock;
+  test::FakeGlyphSource glyphs;
+  test::RecordingPrompt prompt;
+  COrvixD4ServerDoc doc{DocumentServices{clock, glyphs, prompt},
+                        test::SourceDir() / "samples" / "config.ini"};
+};
+
+// The rows `render --leader` draws: the leader's passes, then every frame's.
+std::vector<uint8_t> Render(COrvixD4ServerDoc& doc) {
+  std::vector<uint8_t> rows;
+  doc.onPassRasterised = [&rows](int32_t, const RasterEngine& engine) {
+    rows.insert(rows.end(), engine.rows.begin(), engine.rows.end());
+  };
+  const JobGeometry& g = doc.slots[kJobDrawing].geometry;
+  doc.leaderPending = true;
+  EXPECT_TRUE(doc.BuildFrame(0));
+  doc.leaderPending = false;
+  for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
+    EXPECT_TRUE(doc.BuildFrame(cursor));
+  }
+  doc.onPassRasterised = nullptr;
+  return rows;
+}
+
+TEST(CorpusPrint, EveryFilePrintsItsRender) {
+  const auto dir = test::CorpusDir();
+  if (dir.empty()) GTEST_SKIP() << "no corpus folder beside the project";
+  int printed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    CorpusJob job;
+    // The print time on the leader must be the same for the render and the print.
+    job.doc.localTime = [] { return std::tm{}; };
+    job.doc.slots[kJobDrawing].path = entry.path().string();
+    if (!job.doc.PrepareDrawing(kJobDrawing)) continue;  // a kilometre wide: refused
+    ASSERT_TRUE(job.doc.PrepareRaster());
+    const JobGeometry& g = job.doc.slots[kJobDrawing].geometry;
+    if (g.lengthSteps < 1 || g.bandCount / g.bandsPerFrame > kMostFrames) continue;
+    const std::vector<uint8_t> rendered = Render(job.doc);
+
+    VirtualPlotterOptions options;
+    options.paper = PaperSetupFor(job.doc.config, g);
+    options.jobFrames = g.bandCount / g.bandsPerFrame;
+    VirtualPlotter plotter(job.clock, options);
+    test::TestPrintHost host(job.doc, plotter, job.clock);
+    ASSERT_TRUE(job.doc.PrepareRaster());  // the render above used the buffers
+    const test::HostOutcome outcome = host.RunJob();
+    ASSERT_TRUE(outcome.completed) << outcome.failure;
+    EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
+    EXPECT_TRUE(plotter.PaperBits() == rendered);
+    ++printed;
+  }
+  EXPECT_GT(printed, 30);
+}
+
+}  // namespace
+}  // namespace jetdesk
