@@ -206,7 +206,12 @@ void EnterMockEnvironment(char** argv) {
   std::string preload = kPreload;
   if (existing != nullptr && *existing) preload += std::string(":") + existing;
   setenv("LD_PRELOAD", preload.c_str(), 1);
-  setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);  // the preload comes first
+  // The preload comes before the sanitizer's runtime; tell it that this is wanted,
+  // keeping whatever else the caller asked of it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = "verify_asan_link_order=0";
+  if (asan != nullptr && *asan) asanOptions = std::string(asan) + ":" + asanOptions;
+  setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
   execv("/proc/self/exe", argv);
   std::perror("re-executing under umockdev");
   std::exit(EXIT_FAILURE);
