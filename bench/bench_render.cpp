@@ -3,13 +3,11 @@
 // print thread does but without the plotter's pauses.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "MarkerGenerator.h"
+#include "BenchSupport.h"
 #include "document/COrvixD4ServerDoc.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
@@ -18,42 +16,17 @@
 namespace jetdesk {
 namespace {
 
-constexpr MarkerOptions kMarker{1.8, 20.0, 1};
-
-class QuietPrompt final : public UserPrompt {
- public:
-  void ShowMessage(std::string_view) override {}
-  bool AskYesNo(std::string_view) override { return false; }
-};
-
-// The marker written once to a temporary file, removed at exit.
-const std::string& MarkerPath() {
-  struct File {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("jetdesk-bench-render-" + std::to_string(getpid()) + ".plt");
-    File() {
-      std::string bytes;
-      if (!WriteMarker(kMarker, bytes)) std::abort();
-      std::ofstream(path, std::ios::binary) << bytes;
-    }
-    ~File() { std::filesystem::remove(path); }
-  };
-  static const File file;
-  static const std::string path = file.path.string();
-  return path;
-}
-
 // A document with the marker in the job slot, set up as a two-cartridge plotter so that
 // every pass is mapped and packed.
 struct Job {
   SystemClock clock;
-  QuietPrompt prompt;
+  bench::QuietPrompt prompt;
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document{DocumentServices{clock, *glyphs, prompt},
                              std::filesystem::path(JETDESK_SAMPLE_CONFIG)};
 
   bool Prepare() {
-    document.slots[kJobDrawing].path = MarkerPath();
+    document.slots[kJobDrawing].path = bench::MarkerFilePath();
     return document.PrepareDrawing(kJobDrawing) && document.PrepareRaster();
   }
 };

@@ -4,14 +4,12 @@
 // virtual time is what the job would take with the specified pauses.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "MarkerGenerator.h"
+#include "BenchSupport.h"
 #include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
@@ -23,41 +21,17 @@
 namespace jetdesk {
 namespace {
 
-constexpr MarkerOptions kMarker{1.8, 20.0, 1};
-
-class QuietPrompt final : public UserPrompt {
- public:
-  void ShowMessage(std::string_view) override {}
-  bool AskYesNo(std::string_view) override { return true; }
-};
-
-const std::string& MarkerPath() {
-  struct File {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("jetdesk-bench-send-" + std::to_string(getpid()) + ".plt");
-    File() {
-      std::string bytes;
-      if (!WriteMarker(kMarker, bytes)) std::abort();
-      std::ofstream(path, std::ios::binary) << bytes;
-    }
-    ~File() { std::filesystem::remove(path); }
-  };
-  static const File file;
-  static const std::string path = file.path.string();
-  return path;
-}
-
 // Prints the marker once with `compress` and reports frames/s, MB/s, the compression ratio
 // and the share of the job's time spent preparing frames.
 void PrintMarker(benchmark::State& state, bool compress) {
   for (auto _ : state) {
     VirtualClock clock;
-    QuietPrompt prompt;
+    bench::QuietPrompt prompt;
     auto glyphs = CreateSystemGlyphSource();
     COrvixD4ServerDoc doc(DocumentServices{clock, *glyphs, prompt},
                           std::filesystem::path(JETDESK_SAMPLE_CONFIG));
     doc.config.DATACOMPRESS = compress;
-    doc.slots[kJobDrawing].path = MarkerPath();
+    doc.slots[kJobDrawing].path = bench::MarkerFilePath();
     if (!doc.PrepareDrawing(kJobDrawing) || !doc.PrepareRaster()) {
       return state.SkipWithError("the marker could not be prepared");
     }
