@@ -8,6 +8,9 @@
 namespace jetdesk {
 namespace {
 
+// Largest width or height the format allows, pixels.
+constexpr uint32_t kMaxPngSide = 0x7FFFFFFF;
+
 // libpng reports errors by longjmp; these wrappers keep every jump inside one C-style
 // frame without C++ objects, and turn it into a false result.
 bool SetUp(png_structp png, png_infop info, std::FILE* file, uint32_t width, uint32_t height) {
@@ -69,7 +72,7 @@ bool PngWriter::Open(const std::string& path, uint32_t width, uint32_t height) {
   path_ = path;
   height_ = height;
   rowsWritten_ = 0;
-  if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX) {
+  if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide) {
     return Fail("image size " + std::to_string(width) + "x" + std::to_string(height) +
                 " cannot be written as PNG");
   }
@@ -81,7 +84,8 @@ bool PngWriter::Open(const std::string& path, uint32_t width, uint32_t height) {
   png_infop info = png_create_info_struct(png);
   info_ = info;
   if (!info) return Fail("out of memory for PNG output");
-  png_set_user_limits(png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
+  // A long roll is millions of rows; the format allows 2^31 - 1, libpng's default far less.
+  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
   if (!SetUp(png, info, file_, width, height)) return Fail("cannot write " + path);
   return true;
 }
