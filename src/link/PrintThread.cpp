@@ -179,10 +179,12 @@ bool PrintThread::StartJobOnController() {
   const int32_t mode = document_.config.cartridgeMode;
   link_.ExchangeCommand(kCmdJobStart, 0, mode, 0, 0, kJobStartTimeoutMs);
   clock_.SleepMs(kShortPauseMs);
-  if (link_.lastReply != kCmdJobStart + 1 &&
-      !link_.ExchangeUntil(kCmdJobStart, 0, mode, kCmdJobStart + 1, false, kRetryPauseMs,
-                           kJobStartRetryTimeoutMs)) {
-    return LinkLost();
+  if (link_.lastReply != kCmdJobStart + 1) {
+    clock_.SleepMs(kRetryPauseMs);
+    if (!link_.ExchangeUntil(kCmdJobStart, 0, mode, kCmdJobStart + 1, false, kRetryPauseMs,
+                             kJobStartRetryTimeoutMs)) {
+      return LinkLost();
+    }
   }
   return Release();
 }
