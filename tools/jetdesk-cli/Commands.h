@@ -38,6 +38,15 @@ struct PrintOptions {
   std::string faults;           // faults the virtual plotter plays, "kind=value,..."
 };
 
+// What `emulate` is asked to do.
+struct EmulateOptions {
+  std::string job;                   // plot file the program prints, for the paper's layout
+  float startCm = 0;                 // its start position along the paper, centimetres
+  std::string paper;                 // PNG of the virtual plotter's paper, when given
+  std::string faults;                // faults the virtual plotter plays, "kind=value,..."
+  std::vector<std::string> command;  // the program and its arguments
+};
+
 // One summary line per plot file.
 int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files);
 // Every stroke of one plot file as the reader leaves it.
@@ -48,6 +57,8 @@ int RunRender(const GlobalOptions& options, const RenderOptions& render);
 int RunFrames(const GlobalOptions& options, const FramesOptions& frames);
 // One whole job through the print thread; 0 only when it completed.
 int RunPrint(const GlobalOptions& options, const PrintOptions& print);
+// `command` run with the virtual plotter as its USB device; its exit status.
+int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate);
 // Every field of the configuration record, NAME=value.
 int RunConfigShow(const GlobalOptions& options);
 

@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "ConsolePrompt.h"
+#include "JobSetup.h"
 #include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
@@ -48,33 +49,45 @@ class ConsoleEvents final : public PrintThreadEvents {
 
 }  // namespace
 
+bool PrepareJob(COrvixD4ServerDoc& document, const std::string& file, float startCm) {
+  DrawingSlot& slot = document.slots[kJobDrawing];
+  slot.path = file;
+  slot.geometry.startCm = startCm;
+  slot.geometry.startUnits = StartUnitsFromCm(startCm);
+  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
+    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing\n", file.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
+                              VirtualPlotterOptions& options) {
+  const JobGeometry& g = document.slots[kJobDrawing].geometry;
+  options.paper = PaperSetupFor(document.config, g);
+  options.jobFrames = g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0;
+  std::string error;
+  if (!ParseFaultPlan(faults, options.faults, error)) {
+    std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
 int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
   const auto start = std::chrono::steady_clock::now();
   SystemClock clock;
   ConsolePrompt prompt(false);
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
-  DrawingSlot& slot = document.slots[kJobDrawing];
-  slot.path = print.file;
-  slot.geometry.startCm = print.startCm;
-  slot.geometry.startUnits = StartUnitsFromCm(print.startCm);
-  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
-    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing\n", print.file.c_str());
-    return 1;
-  }
-  const JobGeometry& g = slot.geometry;
+  if (!PrepareJob(document, print.file, print.startCm)) return 1;
+  const JobGeometry& g = document.slots[kJobDrawing].geometry;
 
   std::unique_ptr<UsbTransport> usb;
   VirtualPlotter* plotter = nullptr;
   if (print.virtualPlotter) {
     VirtualPlotterOptions plotterOptions;
-    plotterOptions.paper = PaperSetupFor(document.config, g);
-    plotterOptions.jobFrames = g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0;
-    std::string error;
-    if (!ParseFaultPlan(print.faults, plotterOptions.faults, error)) {
-      std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
-      return 2;
-    }
+    if (!VirtualPlotterOptionsFor(document, print.faults, plotterOptions)) return 2;
     auto virtualPlotter = std::make_unique<VirtualPlotter>(clock, plotterOptions);
     plotter = virtualPlotter.get();
     usb = std::move(virtualPlotter);

@@ -76,6 +76,22 @@ int main(int argc, char** argv) {
       "faults the virtual plotter plays: corrupt=N, corrupt-rate=P, notready=P, unplug=S@F, "
       "pause=F, end=F, slow=MS, seed=N, comma-separated");
 
+  EmulateOptions emulate;
+  CLI::App* emulateCommand = app.add_subcommand(
+      "emulate",
+      "Runs COMMAND with the virtual plotter as its USB device (through umockdev: libwirebridge "
+      "and libusb in COMMAND reach it over usbdevfs), then writes the paper and exits with "
+      "COMMAND's status. The paper is laid out for --job, the plot file COMMAND prints");
+  emulateCommand->add_option("--job", emulate.job, "plot file COMMAND prints")->required();
+  emulateCommand->add_option("--start-cm", emulate.startCm,
+                             "its start position along the paper, centimetres");
+  emulateCommand->add_option("--paper", emulate.paper,
+                             "write the virtual plotter's paper to this PNG");
+  emulateCommand->add_option("--faults", emulate.faults,
+                             "faults the virtual plotter plays, as for print --faults");
+  emulateCommand->add_option("COMMAND", emulate.command, "program and arguments, after --")
+      ->required();
+
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
@@ -98,6 +114,7 @@ int main(int argc, char** argv) {
     return RunFrames(options, frames);
   }
   if (printCommand->parsed()) return RunPrint(options, print);
+  if (emulateCommand->parsed()) return RunEmulate(options, emulate);
   if (show->parsed()) return RunConfigShow(options);
   return 2;
 }

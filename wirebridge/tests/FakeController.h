@@ -1,7 +1,6 @@
 #pragma once
-// A tiny plotter controller behind usbdevfs, emulated with umockdev: it answers the
-// requests libusb makes on the device node, records what the library sent and returns
-// canned replies. Its handler runs on umockdev's worker thread and never blocks.
+// A tiny plotter controller behind usbdevfs, emulated with umockdev: a model of the
+// emulated device that records what the library sent and returns canned replies.
 
 #include <umockdev.h>
 
@@ -13,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "EmulatedUsbDevice.h"
+
 namespace wirebridge::testing {
 
 // Endpoints of interface 0 in descriptor order; the library addresses them by index.
-inline constexpr uint8_t kReplyEndpoint = 0x81;    // index 0, bulk IN
-inline constexpr uint8_t kCommandEndpoint = 0x02;  // index 1, bulk OUT
-inline constexpr uint8_t kSpareEndpoint = 0x85;    // index 2, bulk IN, unused
-inline constexpr uint8_t kRasterEndpoint = 0x06;   // index 3, bulk OUT
+inline constexpr uint8_t kReplyEndpoint = emulation::kEndpointAddresses[0];    // bulk IN
+inline constexpr uint8_t kCommandEndpoint = emulation::kEndpointAddresses[1];  // bulk OUT
+inline constexpr uint8_t kRasterEndpoint = emulation::kEndpointAddresses[3];   // bulk OUT
 
 struct RecordedSetup {
   uint8_t requestType = 0;    // bmRequestType
@@ -30,10 +30,10 @@ struct RecordedSetup {
   std::vector<uint8_t> sent;  // data stage of a host-to-device request
 };
 
-class FakeController {
+class FakeController final : public emulation::UsbDeviceModel {
  public:
   FakeController();
-  ~FakeController();
+  ~FakeController() override;
   FakeController(const FakeController&) = delete;
   FakeController& operator=(const FakeController&) = delete;
 
@@ -54,37 +54,17 @@ class FakeController {
   int Discards();
 
  private:
-  struct Urb;
-  static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
-  void Handle(UMockdevIoctlClient* client);
-  void Submit(UMockdevIoctlClient* client);
-  void Reap(UMockdevIoctlClient* client);
-  void Discard(UMockdevIoctlClient* client);
-  bool RunControl(Urb& urb);
-  bool RunBulk(Urb& urb);
-  void Finish(Urb* urb, int status, int actualLength);
-  void SignalCompletions();
+  int Control(const emulation::ControlSetup& setup, uint8_t* data) override;
+  int BulkOut(int endpointIndex, const uint8_t* data, int length) override;
+  int BulkIn(int endpointIndex, uint8_t* buffer, int length) override;
 
-  std::mutex mutex_;
-  UMockdevIoctlBase* handler_ = nullptr;
-  std::string syspath_;
-  std::string fifoPath_;
-  int fifoRead_ = -1;  // our ends of the FIFO standing in for the device node
-  int fifoWrite_ = -1;
-  std::deque<Urb*> waiting_;   // submitted, not yet answered (IN without reply)
-  std::deque<Urb*> finished_;  // answered, to be reaped
-  std::map<uint8_t, std::deque<std::vector<uint8_t>>> replies_;
-  std::map<uint8_t, std::vector<uint8_t>> written_;
-  std::set<uint8_t> stalled_;
-  std::vector<uint8_t> controlAnswer_;
-  std::vector<RecordedSetup> setups_;
-  int inFlight_ = 0;
-  int maxInFlight_ = 0;
-  int claims_ = 0;
-  int maxClaims_ = 0;
-  int discards_ = 0;
-  bool attached_ = false;   // the ioctl handler is on the device node
-  bool unplugged_ = false;  // every request fails as on a vanished device
+  emulation::EmulatedUsbDevice device_;
+  std::mutex mutex_;                                             // guards everything below
+  std::map<uint8_t, std::deque<std::vector<uint8_t>>> replies_;  // by endpoint address
+  std::map<uint8_t, std::vector<uint8_t>> written_;              // by endpoint address
+  std::set<uint8_t> stalled_;           // endpoint addresses; 0: control requests
+  std::vector<uint8_t> controlAnswer_;  // data stage of every device-to-host request
+  std::vector<RecordedSetup> setups_;   // every control request, in order
 };
 
 }  // namespace wirebridge::testing

@@ -1,0 +1,105 @@
+#pragma once
+// A USB device behind usbdevfs, emulated with umockdev: it answers the requests libusb
+// makes on the device node (capabilities, claims, URB submit, reap and discard) and hands
+// every transfer to a model of the device. The handler runs on umockdev's worker thread
+// and never blocks, so the model must answer at once.
+
+#include <umockdev.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace wirebridge::emulation {
+
+// Endpoints of interface 0 in descriptor order; the library addresses them by index.
+inline constexpr std::array<uint8_t, 4> kEndpointAddresses = {
+    0x81,  // index 0, bulk IN: replies
+    0x02,  // index 1, bulk OUT: commands
+    0x85,  // index 2, bulk IN: unused
+    0x06,  // index 3, bulk OUT: raster
+};
+
+// The setup packet of a control transfer.
+struct ControlSetup {
+  uint8_t requestType = 0;  // bmRequestType; bit 7 set: device to host
+  uint8_t request = 0;      // bRequest
+  uint16_t value = 0;       // wValue
+  uint16_t index = 0;       // wIndex
+  uint16_t length = 0;      // wLength, bytes of the data stage
+};
+
+// A bulk IN transfer the device has nothing for yet: it stays in flight until the host
+// cancels it or the device is asked again.
+inline constexpr int kNothingYet = -EAGAIN;
+
+// What the emulated device does with each transfer. Every call comes from umockdev's
+// worker thread, one at a time, and must return promptly. A negative result is the URB's
+// status (-EPIPE: stalled).
+class UsbDeviceModel {
+ public:
+  virtual ~UsbDeviceModel() = default;
+  // `data` holds setup.length bytes: what the host sent, or room for the answer. Returns
+  // the bytes of the data stage transferred.
+  virtual int Control(const ControlSetup& setup, uint8_t* data) = 0;
+  // Returns the bytes taken from `data`.
+  virtual int BulkOut(int endpointIndex, const uint8_t* data, int length) = 0;
+  // Returns the bytes put in `buffer`, or kNothingYet.
+  virtual int BulkIn(int endpointIndex, uint8_t* buffer, int length) = 0;
+};
+
+class EmulatedUsbDevice {
+ public:
+  explicit EmulatedUsbDevice(UsbDeviceModel& model);
+  ~EmulatedUsbDevice();
+  EmulatedUsbDevice(const EmulatedUsbDevice&) = delete;
+  EmulatedUsbDevice& operator=(const EmulatedUsbDevice&) = delete;
+
+  // Adds the device to the testbed under /dev/bus/usb/001/002 and attaches the handler to
+  // it. Returns its sysfs path.
+  std::string Plug(UMockdevTestbed* testbed, uint16_t vendor, uint16_t product);
+  // Like a device pulled from the port: the node goes, handles still open fail with ENODEV.
+  void Unplug(UMockdevTestbed* testbed);
+
+  // Statistics since the last ResetStatistics; all thread-safe.
+  void ResetStatistics();
+  int MaxUrbsInFlight();
+  int MaxClaims();
+  int Discards();
+
+ private:
+  struct Urb;
+  static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
+  void Handle(UMockdevIoctlClient* client);
+  void Submit(UMockdevIoctlClient* client);
+  void Reap(UMockdevIoctlClient* client);
+  void Discard(UMockdevIoctlClient* client);
+  void RetryWaiting();
+  bool Run(Urb& urb);
+  bool RunControl(Urb& urb);
+  bool RunBulk(Urb& urb);
+  void Finish(Urb* urb, int status, int actualLength);
+  void SignalCompletions();
+
+  UsbDeviceModel& model_;
+  std::mutex mutex_;  // guards everything below and serialises the model's calls
+  UMockdevIoctlBase* handler_ = nullptr;
+  std::string syspath_;
+  std::string fifoPath_;
+  int fifoRead_ = -1;  // our ends of the FIFO standing in for the device node
+  int fifoWrite_ = -1;
+  std::deque<Urb*> waiting_;   // submitted, not yet answered (IN with nothing yet)
+  std::deque<Urb*> finished_;  // answered, to be reaped
+  int inFlight_ = 0;           // URBs submitted and not reaped
+  int maxInFlight_ = 0;        // most URBs in flight at once
+  int claims_ = 0;             // interface claims held
+  int maxClaims_ = 0;          // most claims held at once
+  int discards_ = 0;           // URBs the host cancelled
+  bool attached_ = false;      // the ioctl handler is on the device node
+  bool unplugged_ = false;     // every request fails as on a vanished device
+};
+
+}  // namespace wirebridge::emulation
