@@ -46,9 +46,7 @@ void PrintMarker(benchmark::State& state, bool compress) {
     PrintThreadEvents events;
     PrintThread thread(doc, link, plotter, clock, texts, prompt, events);
     link.WaitForDevice(0);
-    link.PendingParams = kParamsAtHandOver;
-    link.jobReady = true;
-    link.busy = true;
+    link.HandOverJob();
     const auto start = std::chrono::steady_clock::now();
     if (!thread.RunPrintJob()) return state.SkipWithError("the job did not complete");
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;

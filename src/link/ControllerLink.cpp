@@ -191,6 +191,12 @@ void ControllerLink::ReenumerateDevices() {
   ++reenumerations;
 }
 
+void ControllerLink::HandOverJob() {
+  PendingParams = kParamsAtHandOver;
+  jobReady = true;
+  busy = true;
+}
+
 bool ControllerLink::SendParameters(const PrintConfig& config, const JobGeometry& geometry,
                                     std::atomic<bool>& leaderPending) {
   // One group: each command until its answer (code + 1) comes; the correction command is

@@ -120,6 +120,9 @@ class ControllerLink {
   // Scans the buses again for a plotter that came back (each open enumerates afresh; this
   // keeps count for the cadence).
   void ReenumerateDevices();
+  // What the queue does when it hands a prepared job over: every parameter group is to be
+  // sent, the job is ready and the link busy.
+  void HandOverJob();
   // Pushes the parameter groups whose PendingParams bits are set, in the controller's
   // order, and sets `leaderPending`. False when the link was lost or the program closes.
   bool SendParameters(const PrintConfig& config, const JobGeometry& geometry,

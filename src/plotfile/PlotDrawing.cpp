@@ -15,13 +15,17 @@ void RemoveAt(SegmentList& list, size_t index) {
 Extents ComputeExtents(const SegmentList& list) {
   if (list.empty()) return {};
   Extents box{list[0].x1, list[0].y1, list[0].x1, list[0].y1};
+  ExtendExtents(box, list);
+  return box;
+}
+
+void ExtendExtents(Extents& box, const SegmentList& list) {
   for (const PlotSegment& s : list) {
     box.minX = std::min({box.minX, s.x1, s.x2});
     box.maxX = std::max({box.maxX, s.x1, s.x2});
     box.minY = std::min({box.minY, s.y1, s.y2});
     box.maxY = std::max({box.maxY, s.y1, s.y2});
   }
-  return box;
 }
 
 void Clear(PlotDrawing& drawing) {

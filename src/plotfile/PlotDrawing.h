@@ -56,6 +56,8 @@ void AppendAll(SegmentList& list, const SegmentList& other);
 void RemoveAt(SegmentList& list, size_t index);
 // Minimum and maximum over both ends of all segments; all 0 for an empty list.
 Extents ComputeExtents(const SegmentList& list);
+// Widens `box` to cover both ends of every segment of `list`.
+void ExtendExtents(Extents& box, const SegmentList& list);
 // Frees the segments and zeroes the extents and the sizes in metres.
 void Clear(PlotDrawing& drawing);
 // Sets widthM and lengthM from the extents; both 0 for a drawing without strokes.

@@ -129,12 +129,7 @@ bool RenderLabelLines(TextStrokeSet& set, const std::vector<std::string>& lines,
 
 int32_t PlaceLabelBlock(TextStrokeSet& set, float dx, float dy) {
   Extents box = set.box;
-  for (const PlotSegment& s : set.segments) {
-    box.minX = std::min({box.minX, s.x1, s.x2});
-    box.maxX = std::max({box.maxX, s.x1, s.x2});
-    box.minY = std::min({box.minY, s.y1, s.y2});
-    box.maxY = std::max({box.maxY, s.y1, s.y2});
-  }
+  ExtendExtents(box, set.segments);
   set.box = {kLabelOriginX, kLabelOriginY, (box.maxX - box.minX) + kLabelOriginX,
              (box.maxY - box.minY) + kLabelOriginY};
   // Normalise, mirror across the block's vertical centre line, then move.

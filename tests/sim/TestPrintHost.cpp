@@ -17,9 +17,7 @@ HostOutcome TestPrintHost::RunJob() {
     return outcome;
   }
   PrintThread thread(doc_, link, usb_, clock_, texts, prompt, *this);
-  link.PendingParams = kParamsAtHandOver;
-  link.jobReady = true;
-  link.busy = true;
+  link.HandOverJob();
   const bool ran = thread.RunPrintJob();
   outcome.completed = ran && finished_ && !abandoned_;
   outcome.controllerEnded = finished_ && !allPrinted_;

@@ -104,9 +104,7 @@ int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
   }
   ConsoleEvents events(status);
   PrintThread thread(document, link, *usb, clock, status, prompt, events);
-  link.PendingParams = kParamsAtHandOver;
-  link.jobReady = true;
-  link.busy = true;
+  link.HandOverJob();
   const bool completed = thread.RunPrintJob() && events.printed;
   if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\n");
 
