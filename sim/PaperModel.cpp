@@ -70,24 +70,33 @@ uint16_t UnpackPass(uint16_t word, int pass, int passes, int cartridgeMode) {
   return 0;
 }
 
-Paper::Paper(const PaperSetup& setup) : setup_(setup), cartridgeOfSlot_(CartridgeOfSlot(setup)) {}
+Paper::Paper(const PaperSetup& setup, bool keepRows)
+    : setup_(setup), cartridgeOfSlot_(CartridgeOfSlot(setup)), keepRows_(keepRows) {}
 
 void Paper::LayFrame(const std::vector<uint16_t>& frame, int cartridgeMode) {
   for (int pass = 0; pass < setup_.PassesPerFrame(); ++pass) LayPass(frame, pass, cartridgeMode);
 }
 
 void Paper::LayPass(const std::vector<uint16_t>& frame, int pass, int cartridgeMode) {
-  const int64_t firstRow = Rows();
-  bits_.resize(bits_.size() + static_cast<size_t>(int64_t{setup_.RowCount()} * RowBytes()), 0);
-  if (setup_.firingSlots <= 0) return;
+  const int64_t firstRow = rows_;
+  const auto passBytes = static_cast<size_t>(int64_t{setup_.RowCount()} * RowBytes());
+  if (!keepRows_) {
+    bits_.assign(passBytes, 0);
+    firstHeldRow_ = firstRow;
+  } else {
+    bits_.resize(bits_.size() + passBytes, 0);
+  }
+  rows_ += setup_.RowCount();
   // Frame word j carries firing word j - 9.
   const int64_t words = std::min<int64_t>(setup_.firingWords, static_cast<int64_t>(frame.size()));
   const bool reverse = pass % 2 == 1;
-  for (int64_t j = kFrameHeaderWords; j < words; ++j) {
+  for (int64_t j = kFrameHeaderWords; j < words && setup_.firingSlots > 0; ++j) {
     const uint16_t firing =
         UnpackPass(frame[static_cast<size_t>(j)], pass, setup_.PassesPerFrame(), cartridgeMode);
     if (firing != 0) LayFiringWord(firing, j - kFrameHeaderWords, reverse, firstRow);
   }
+  // A pass only ever marks its own rows, so they are final now.
+  digest_.Update(bits_.data() + (bits_.size() - passBytes), passBytes);
 }
 
 void Paper::LayFiringWord(uint16_t firing, int64_t firingIndex, bool reverse, int64_t firstRow) {
@@ -113,8 +122,9 @@ void Paper::LayFiringWord(uint16_t firing, int64_t firingIndex, bool reverse, in
 }
 
 void Paper::SetPixel(int64_t row, int64_t x) {
-  if (x < 0 || x >= setup_.Width() || row < 0 || row >= Rows()) return;
-  bits_[static_cast<size_t>(row * RowBytes() + x / kBitsPerByte)] |=
+  const int64_t held = row - firstHeldRow_;
+  if (x < 0 || x >= setup_.Width() || held < 0 || row >= rows_) return;
+  bits_[static_cast<size_t>(held * RowBytes() + x / kBitsPerByte)] |=
       static_cast<uint8_t>(1u << (x % kBitsPerByte));
 }
 
@@ -123,6 +133,10 @@ bool Paper::WritePng(const std::string& path, std::string& error) const {
   const int64_t rows = Rows();
   if (rows < 1 || rows > UINT32_MAX || setup_.Width() < 1) {
     error = "nothing printed yet";
+    return false;
+  }
+  if (!keepRows_) {
+    error = "the printed rows were not kept";
     return false;
   }
   if (!png.Open(path, static_cast<uint32_t>(setup_.Width()), static_cast<uint32_t>(rows))) {

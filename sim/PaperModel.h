@@ -11,6 +11,7 @@
 #include "config/PrintConfig.h"
 #include "raster/JobGeometry.h"
 #include "raster/RasterEngine.h"
+#include "sim/RowDigest.h"
 
 namespace jetdesk {
 
@@ -46,18 +47,25 @@ uint16_t UnpackPass(uint16_t word, int pass, int passes, int cartridgeMode);
 
 class Paper {
  public:
-  explicit Paper(const PaperSetup& setup);
+  // With `keepRows` false only the pass being laid is held: the paper keeps its row count
+  // and digest, so jobs of any length can be checked without holding them.
+  explicit Paper(const PaperSetup& setup, bool keepRows = true);
 
   // Lays the passes of one frame (firingWords words as built, header first, nibbles in
   // the order the mapping made them) below the rows printed so far.
   void LayFrame(const std::vector<uint16_t>& frame, int cartridgeMode);
   // Rows printed so far.
-  int64_t Rows() const { return static_cast<int64_t>(bits_.size()) / RowBytes(); }
-  // Row `row`: bytesPerRow bytes, pixel p in bit p % 8 of byte p / 8.
+  int64_t Rows() const { return rows_; }
+  // Row `row` of a paper that keeps its rows: bytesPerRow bytes.
   const uint8_t* Row(int64_t row) const { return bits_.data() + row * RowBytes(); }
-  // Every row, one after the other.
+  // Every row, one after the other (bytesPerRow bytes each, pixel p in bit p % 8 of byte
+  // p / 8); only the last pass when rows are not kept.
   const std::vector<uint8_t>& Bits() const { return bits_; }
-  // Writes the paper as a 1-bit PNG (set = black). False with `error` set on failure.
+  // Digest of every row printed so far, as RowDigest gives it for the same bytes.
+  uint64_t Digest() const { return digest_.Value(); }
+  bool KeepsRows() const { return keepRows_; }
+  // Writes the paper as a 1-bit PNG (set = black). False with `error` set on failure,
+  // also when the rows were not kept.
   bool WritePng(const std::string& path, std::string& error) const;
   const PaperSetup& Setup() const { return setup_; }
 
@@ -69,7 +77,11 @@ class Paper {
 
   PaperSetup setup_;                               // head and layout of the job
   std::array<int, kHolderSlots> cartridgeOfSlot_;  // cartridge in each holder slot, or -1
-  std::vector<uint8_t> bits_;                      // printed rows, bytesPerRow bytes each
+  bool keepRows_ = true;                           // hold every row, not just the last pass
+  int64_t rows_ = 0;                               // rows printed so far
+  int64_t firstHeldRow_ = 0;                       // paper row of the first row in bits_
+  std::vector<uint8_t> bits_;                      // held rows, bytesPerRow bytes each
+  RowDigest digest_;                               // digest of every finished pass
 };
 
 }  // namespace jetdesk

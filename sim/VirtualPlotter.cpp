@@ -92,7 +92,7 @@ std::vector<uint16_t> WordsOf(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 VirtualPlotter::VirtualPlotter(Clock& clock, const VirtualPlotterOptions& options)
-    : clock_(clock), options_(options), paper_(options.paper), dice_(options.faults.seed) {}
+    : clock_(clock), options_(options), paper_(options.paper, options.keepPaper), dice_(options.faults.seed) {}
 
 // --- The seam ---------------------------------------------------------------------
 
@@ -170,7 +170,7 @@ void VirtualPlotter::LoadJob(const PaperSetup& paper, int32_t jobFrames) {
   std::lock_guard lock(mutex_);
   options_.paper = paper;
   options_.jobFrames = jobFrames;
-  paper_ = Paper(paper);
+  paper_ = Paper(paper, options_.keepPaper);
 }
 
 void VirtualPlotter::Unplug(uint32_t ms) {
@@ -192,6 +192,11 @@ std::vector<uint8_t> VirtualPlotter::PaperBits() const {
 int64_t VirtualPlotter::PaperRows() const {
   std::lock_guard lock(mutex_);
   return paper_.Rows();
+}
+
+uint64_t VirtualPlotter::PaperDigest() const {
+  std::lock_guard lock(mutex_);
+  return paper_.Digest();
 }
 
 int32_t VirtualPlotter::PaperWidth() const {
@@ -349,7 +354,7 @@ void VirtualPlotter::StartJob(uint8_t cartridgeMode) {
   if (inJob_) return;
   inJob_ = true;
   ++counters_.jobsStarted;
-  paper_ = Paper(options_.paper);
+  paper_ = Paper(options_.paper, options_.keepPaper);
   raster_.clear();
   hasChecked_ = false;
   paused_ = false;

@@ -41,6 +41,8 @@ struct VirtualPlotterOptions {
   PaperSetup paper;       // head and raster layout of the job
   int32_t jobFrames = 0;  // frames after the leader; 0: not known, the host ends the job
   FaultPlan faults;       // faults to play
+  bool keepPaper = true;  // hold every printed row (PaperBits, the PNG); false keeps only
+                          // the row count and digest, for jobs too long to hold
 };
 
 // What the controller has seen and done, for tests and reports.
@@ -83,6 +85,8 @@ class VirtualPlotter final : public UsbTransport {
   // The paper printed so far: rows of bytesPerRow bytes, pixel p in bit p % 8 of byte p / 8.
   std::vector<uint8_t> PaperBits() const;
   int64_t PaperRows() const;
+  // Digest of the paper's rows, as RowDigest gives it for PaperBits().
+  uint64_t PaperDigest() const;
   int32_t PaperWidth() const;
   // Writes the paper as PNG; false with `error` set when it cannot.
   bool WritePaperPng(const std::string& path, std::string& error) const;

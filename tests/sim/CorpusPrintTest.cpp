@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "document/COrvixD4ServerDoc.h"
 #include "sim/TestPrintHost.h"
+#include "sim/RowDigest.h"
 #include "sim/VirtualPlotter.h"
 #include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
@@ -16,9 +18,13 @@
 namespace jetdesk {
 namespace {
 
-// Longer jobs (one file has thousands of frames) are left to `jetdesk-cli print`; the
-// sanitizer builds would take minutes over them.
-constexpr int32_t kMostFrames = 60;
+// The sanitizer builds would take many minutes over the longest jobs (one file has
+// thousands of frames), so they print the shorter ones only.
+#ifdef JETDESK_CORPUS_MOST_FRAMES
+constexpr int32_t kMostFrames = JETDESK_CORPUS_MOST_FRAMES;
+#else
+constexpr int32_t kMostFrames = INT32_MAX;
+#endif
 
 struct CorpusJob {
   VirtualClock clock;
@@ -28,11 +34,12 @@ struct CorpusJob {
                         test::SourceDir() / "samples" / "config.ini"};
 };
 
-// The rows `render --leader` draws: the leader's passes, then every frame's.
-std::vector<uint8_t> Render(COrvixD4ServerDoc& doc) {
-  std::vector<uint8_t> rows;
+// The digest of the rows `render --leader` draws: the leader's passes, then every
+// frame's. Long jobs are far too big to hold.
+uint64_t Render(COrvixD4ServerDoc& doc) {
+  RowDigest rows;
   doc.onPassRasterised = [&rows](int32_t, const RasterEngine& engine) {
-    rows.insert(rows.end(), engine.rows.begin(), engine.rows.end());
+    rows.Update(engine.rows.data(), engine.rows.size());
   };
   const JobGeometry& g = doc.slots[kJobDrawing].geometry;
   doc.leaderPending = true;
@@ -42,7 +49,7 @@ std::vector<uint8_t> Render(COrvixD4ServerDoc& doc) {
     EXPECT_TRUE(doc.BuildFrame(cursor));
   }
   doc.onPassRasterised = nullptr;
-  return rows;
+  return rows.Value();
 }
 
 TEST(CorpusPrint, EveryFilePrintsItsRender) {
@@ -59,18 +66,19 @@ TEST(CorpusPrint, EveryFilePrintsItsRender) {
     ASSERT_TRUE(job.doc.PrepareRaster());
     const JobGeometry& g = job.doc.slots[kJobDrawing].geometry;
     if (g.lengthSteps < 1 || g.bandCount / g.bandsPerFrame > kMostFrames) continue;
-    const std::vector<uint8_t> rendered = Render(job.doc);
+    const uint64_t rendered = Render(job.doc);
 
     VirtualPlotterOptions options;
     options.paper = PaperSetupFor(job.doc.config, g);
     options.jobFrames = g.bandCount / g.bandsPerFrame;
+    options.keepPaper = false;
     VirtualPlotter plotter(job.clock, options);
     test::TestPrintHost host(job.doc, plotter, job.clock);
     ASSERT_TRUE(job.doc.PrepareRaster());  // the render above used the buffers
     const test::HostOutcome outcome = host.RunJob();
     ASSERT_TRUE(outcome.completed) << outcome.failure;
     EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
-    EXPECT_TRUE(plotter.PaperBits() == rendered);
+    EXPECT_EQ(plotter.PaperDigest(), rendered);
     ++printed;
   }
   EXPECT_GT(printed, 30);

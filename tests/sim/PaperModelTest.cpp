@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "raster/NozzleMapping.h"
@@ -102,6 +104,46 @@ TEST(Paper, DotsOutsideThePaperAreDropped) {
   paper.LayFrame(FrameWith(s, kFiringSlotA[0] + 1 * kHp45Slots, 0x0001), 1);
   paper.LayFrame(FrameWith(s, kFiringSlotA[0] + 34 * kHp45Slots, 0x0001), 1);
   for (uint8_t byte : paper.Bits()) ASSERT_EQ(byte, 0);
+}
+
+// A paper that keeps only its last pass still counts every row and digests them as
+// they were printed; the digest does not depend on how the bytes were fed.
+TEST(Paper, WithoutKeptRowsDigestsWhatAKeptPaperHolds) {
+  const PaperSetup s = OneCartridge();
+  Paper kept(s);
+  Paper streamed(s, false);
+  for (int64_t column : {12, 3, 30}) {
+    const auto frame = FrameWith(s, kFiringSlotA[9] + column * kHp45Slots, 0x0001);
+    kept.LayFrame(frame, 1);
+    streamed.LayFrame(frame, 1);
+  }
+  EXPECT_EQ(streamed.Rows(), kept.Rows());
+  EXPECT_EQ(streamed.Bits().size(), static_cast<size_t>(s.RowCount() * s.bytesPerRow));
+
+  RowDigest whole;
+  whole.Update(kept.Bits().data(), kept.Bits().size());
+  RowDigest pieces;
+  for (size_t at = 0, step = 1; at < kept.Bits().size(); at += step, step = step * 3 % 17 + 1) {
+    pieces.Update(kept.Bits().data() + at, std::min(step, kept.Bits().size() - at));
+  }
+  EXPECT_EQ(kept.Digest(), whole.Value());
+  EXPECT_EQ(streamed.Digest(), whole.Value());
+  EXPECT_EQ(pieces.Value(), whole.Value());
+
+  // One dot more, or one blank byte more, changes it.
+  Paper other(s, false);
+  for (int64_t column : {12, 3, 31}) {
+    other.LayFrame(FrameWith(s, kFiringSlotA[9] + column * kHp45Slots, 0x0001), 1);
+  }
+  EXPECT_NE(other.Digest(), whole.Value());
+  const std::vector<uint8_t> longer(kept.Bits().size() + 1, 0), shorter(kept.Bits().size(), 0);
+  RowDigest a, b;
+  a.Update(longer.data(), longer.size());
+  b.Update(shorter.data(), shorter.size());
+  EXPECT_NE(a.Value(), b.Value());
+
+  std::string error;
+  EXPECT_FALSE(streamed.WritePng("unused.png", error));
 }
 
 }  // namespace

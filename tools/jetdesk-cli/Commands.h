@@ -11,6 +11,7 @@ namespace jetdesk::cli {
 // Options every command shares.
 struct GlobalOptions {
   std::filesystem::path configPath;  // config.ini to use
+  std::string leaderTime;            // "YYYY-MM-DD HH:MM" printed on the leader; empty: now
 };
 
 // What `render` is asked to do.

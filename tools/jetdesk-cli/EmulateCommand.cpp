@@ -96,9 +96,9 @@ int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate) {
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
   // The paper is laid out for the job the program will print.
-  if (!PrepareJob(document, emulate.job, emulate.startCm)) return 1;
+  if (!PrepareJob(document, options, emulate.job, emulate.startCm)) return 1;
   VirtualPlotterOptions plotterOptions;
-  if (!VirtualPlotterOptionsFor(document, emulate.faults, plotterOptions)) return 2;
+  if (!VirtualPlotterOptionsFor(document, emulate.faults, !emulate.paper.empty(), plotterOptions)) return 2;
   // The plotter answers at once; only its fault plan makes it pause, on the worker thread.
   VirtualPlotter plotter(clock, plotterOptions);
   wirebridge::emulation::VirtualPlotterDevice model(plotter);

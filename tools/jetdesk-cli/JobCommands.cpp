@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "ConsolePrompt.h"
+#include "JobSetup.h"
 #include "document/COrvixD4ServerDoc.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
@@ -28,35 +29,18 @@ struct PreparedJob {
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document;
 
-  PreparedJob(const GlobalOptions& options)
-      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath) {}
+  explicit PreparedJob(const GlobalOptions& options)
+      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath), options_(options) {}
 
   // Loads and places `file` from `startCm` and sets up the buffers; false (reported)
   // when any step fails.
   bool Prepare(const std::string& file, float startCm) {
-    DrawingSlot& slot = document.slots[kJobDrawing];
-    slot.path = file;
-    slot.geometry.startCm = startCm;
-    slot.geometry.startUnits = StartUnitsFromCm(startCm);
-    if (!document.PrepareDrawing(kJobDrawing)) {
-      std::fprintf(stderr,
-                   "jetdesk-cli: %s: cannot be prepared for printing (unreadable, or "
-                   "the start position lies beyond the drawing)\n",
-                   file.c_str());
-      return false;
-    }
-    if (!document.PrepareRaster()) {
-      std::fprintf(stderr, "jetdesk-cli: %s: not enough memory for the raster buffers\n",
-                   file.c_str());
-      return false;
-    }
-    return true;
+    return PrepareJob(document, options_, file, startCm);
   }
 
   const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
 
-  // A drawing without strokes has no frames at all, not even the leader.
-  bool NothingToPrint() const { return geometry().widthSteps < 1 || geometry().lengthSteps < 1; }
+  bool NothingToPrint() const { return cli::NothingToPrint(document); }
 
   // Builds every frame of the job in printing order: the leader first when asked, then
   // one frame per bandsPerFrame bands. `frameBuilt` sees each; false stops.
@@ -75,6 +59,9 @@ struct PreparedJob {
     }
     return true;
   }
+
+ private:
+  const GlobalOptions& options_;  // the command line's shared options
 };
 
 void PrintGeometry(const PreparedJob& job) {

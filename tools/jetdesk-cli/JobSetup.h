@@ -1,21 +1,31 @@
 #pragma once
-// Job preparation shared by the commands that print: the job loaded and rasterised in a
-// document, and the virtual plotter set up for it.
+// Job preparation shared by the commands that render or print: the job loaded and
+// rasterised in a document, and the virtual plotter set up for it.
 
 #include <string>
 
+#include "Commands.h"
 #include "document/COrvixD4ServerDoc.h"
 #include "sim/VirtualPlotter.h"
 
 namespace jetdesk::cli {
 
 // Loads `file` into the job slot of `document` at `startCm` (centimetres along the paper)
-// and rasterises it; false, reported on stderr, when it cannot be prepared.
-bool PrepareJob(COrvixD4ServerDoc& document, const std::string& file, float startCm);
+// and rasterises it, with the leader time of `options` when one is given; false, reported
+// on stderr, when it cannot be prepared.
+bool PrepareJob(COrvixD4ServerDoc& document, const GlobalOptions& options,
+                const std::string& file, float startCm);
+
+// A drawing without strokes has no frames at all, not even the leader.
+bool NothingToPrint(const COrvixD4ServerDoc& document);
 
 // The virtual plotter's options for the job prepared in `document`, playing `faults`
-// ("kind=value,..."); false, reported on stderr, when the faults do not parse.
+// ("kind=value,..."); the printed rows are held only when `keepPaper` (a picture is
+// wanted). False, reported on stderr, when the faults do not parse.
 bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
-                              VirtualPlotterOptions& options);
+                              bool keepPaper, VirtualPlotterOptions& options);
+
+// Reads "YYYY-MM-DD HH:MM" into `time`; false when the text is not such a time.
+bool ParseLeaderTime(const std::string& text, std::tm& time);
 
 }  // namespace jetdesk::cli

@@ -49,45 +49,24 @@ class ConsoleEvents final : public PrintThreadEvents {
 
 }  // namespace
 
-bool PrepareJob(COrvixD4ServerDoc& document, const std::string& file, float startCm) {
-  DrawingSlot& slot = document.slots[kJobDrawing];
-  slot.path = file;
-  slot.geometry.startCm = startCm;
-  slot.geometry.startUnits = StartUnitsFromCm(startCm);
-  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
-    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing\n", file.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
-                              VirtualPlotterOptions& options) {
-  const JobGeometry& g = document.slots[kJobDrawing].geometry;
-  options.paper = PaperSetupFor(document.config, g);
-  options.jobFrames = g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0;
-  std::string error;
-  if (!ParseFaultPlan(faults, options.faults, error)) {
-    std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
-    return false;
-  }
-  return true;
-}
-
 int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
   const auto start = std::chrono::steady_clock::now();
   SystemClock clock;
   ConsolePrompt prompt(false);
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
-  if (!PrepareJob(document, print.file, print.startCm)) return 1;
+  if (!PrepareJob(document, options, print.file, print.startCm)) return 1;
+  if (NothingToPrint(document)) {
+    std::fprintf(stderr, "jetdesk-cli: %s: the drawing is empty: nothing to print\n",
+                 print.file.c_str());
+  }
   const JobGeometry& g = document.slots[kJobDrawing].geometry;
 
   std::unique_ptr<UsbTransport> usb;
   VirtualPlotter* plotter = nullptr;
   if (print.virtualPlotter) {
     VirtualPlotterOptions plotterOptions;
-    if (!VirtualPlotterOptionsFor(document, print.faults, plotterOptions)) return 2;
+    if (!VirtualPlotterOptionsFor(document, print.faults, !print.paper.empty(), plotterOptions)) return 2;
     auto virtualPlotter = std::make_unique<VirtualPlotter>(clock, plotterOptions);
     plotter = virtualPlotter.get();
     usb = std::move(virtualPlotter);

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   std::string configPath;
   app.add_option("--config", configPath,
                  "config.ini to use (default: config.ini beside the program)");
+  app.add_option("--leader-time", options.leaderTime,
+                 "time printed on the leader, \"YYYY-MM-DD HH:MM\" (default: now); a fixed "
+                 "time makes the paper of a print and its render comparable");
 
   std::vector<std::string> infoFiles;
   CLI::App* info = app.add_subcommand(

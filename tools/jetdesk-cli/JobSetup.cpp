@@ -1,0 +1,65 @@
+#include "JobSetup.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "raster/JobGeometry.h"
+
+namespace jetdesk::cli {
+
+bool ParseLeaderTime(const std::string& text, std::tm& time) {
+  time = std::tm{};
+  const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M", &time);
+  return end != nullptr && *end == '\0';
+}
+
+bool PrepareJob(COrvixD4ServerDoc& document, const GlobalOptions& options,
+                const std::string& file, float startCm) {
+  if (!options.leaderTime.empty()) {
+    std::tm fixed;
+    if (!ParseLeaderTime(options.leaderTime, fixed)) {
+      std::fprintf(stderr, "jetdesk-cli: --leader-time: '%s' is not YYYY-MM-DD HH:MM\n",
+                   options.leaderTime.c_str());
+      return false;
+    }
+    document.localTime = [fixed] { return fixed; };
+  }
+  DrawingSlot& slot = document.slots[kJobDrawing];
+  slot.path = file;
+  slot.geometry.startCm = startCm;
+  slot.geometry.startUnits = StartUnitsFromCm(startCm);
+  if (!document.PrepareDrawing(kJobDrawing)) {
+    std::fprintf(stderr,
+                 "jetdesk-cli: %s: cannot be prepared for printing (unreadable, or the start "
+                 "position lies beyond the drawing)\n",
+                 file.c_str());
+    return false;
+  }
+  if (!document.PrepareRaster()) {
+    std::fprintf(stderr, "jetdesk-cli: %s: not enough memory for the raster buffers\n",
+                 file.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool NothingToPrint(const COrvixD4ServerDoc& document) {
+  const JobGeometry& g = document.slots[kJobDrawing].geometry;
+  return g.widthSteps < 1 || g.lengthSteps < 1;
+}
+
+bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
+                              bool keepPaper, VirtualPlotterOptions& options) {
+  const JobGeometry& g = document.slots[kJobDrawing].geometry;
+  options.paper = PaperSetupFor(document.config, g);
+  options.keepPaper = keepPaper;
+  options.jobFrames = g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0;
+  std::string error;
+  if (!ParseFaultPlan(faults, options.faults, error)) {
+    std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace jetdesk::cli
