@@ -1,0 +1,50 @@
+#pragma once
+// The work directory as the watcher sees it: which file names are plot files, which of
+// them the folder holds and in what order, and copying a file in without overwriting.
+// Names are matched as the Windows file system matches them (case-insensitive, and also
+// through 8.3 short names), so a folder shared with Windows CAD programs behaves the same.
+// Paths are UTF-8; nothing here throws.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jetdesk {
+
+// Plot-file patterns of the scan, in scan order: "*.plt", "*.spl", "*.hpg", "*.pla",
+// "*.hpgl", "*.prt", "*.PRT", "*.pmd", "*.0**".
+const std::vector<std::string>& ScanPatterns();
+
+// The scan patterns without "*.prt", as the start-up file manager lists them.
+const std::vector<std::string>& StartupPatterns();
+
+// Whether the file name `name` (no folder) matches `pattern`: '*' takes any run of
+// characters, '?' exactly one character, letters compare without case (ASCII letters;
+// other bytes exactly). A name also matches through its short name: a pattern "*.xyz"
+// with a three-character extension free of wildcards takes every longer extension that
+// begins with it ("a.hpgl" matches "*.hpg"), because the short name of "a.hpgl" is
+// "A~1.HPG". The extension is what follows the last '.'.
+bool MatchesPlotPattern(std::string_view name, std::string_view pattern);
+
+// The work directory with the platform separator appended unless it already ends with
+// one; a found file's full path is this prefix plus its name. An empty work directory
+// gives an empty prefix (there is no folder to name).
+std::string DirectoryPrefix(const std::string& workDirectory);
+
+// Full paths (prefix plus name) of the regular files directly in `workDirectory` that
+// match `patterns`: pattern by pattern in the given order, and for one pattern in the
+// order of their names compared without case, as NTFS lists a folder. A file matched by
+// several patterns appears once, at its first pattern. A missing or unreadable folder, or
+// an empty path, gives no files; an error part-way keeps the files read before it.
+std::vector<std::string> FindPlotFiles(const std::string& workDirectory,
+                                       const std::vector<std::string>& patterns);
+
+// Copies the file `source` into `workDirectory` under its own name or, when that name is
+// taken, as base + "_N." + extension (split at the last '.'; a name without '.' gets
+// "_N" appended) for the first N = 1, 2, 3 … that is free. Never overwrites a file, also
+// not one that another program creates meanwhile. Returns the full path of the copy, or
+// an empty string when nothing was copied (source not a readable regular file, empty or
+// missing work directory, write error; a partly written copy is removed).
+std::string CopyIntoWorkDirectory(const std::string& source, const std::string& workDirectory);
+
+}  // namespace jetdesk
