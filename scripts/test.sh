@@ -23,11 +23,12 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-echo "== the print thread and the virtual plotter under ThreadSanitizer"
+echo "== the print thread, the print service and the virtual plotter under ThreadSanitizer"
 cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_THREADS=ON \
   -DJETDESK_BENCH=OFF
-cmake --build build/threads -j "$jobs" --target link_tests sim_tests
+cmake --build build/threads -j "$jobs" --target link_tests sim_tests service_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/link/link_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/queue/service_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/sim/sim_tests \
   --gtest_filter=-CorpusPrint.*
 

@@ -355,6 +355,7 @@ void VirtualPlotter::StartJob(uint8_t cartridgeMode) {
   inJob_ = true;
   ++counters_.jobsStarted;
   paper_ = Paper(options_.paper, options_.keepPaper);
+  frameOfJob_ = 0;
   raster_.clear();
   hasChecked_ = false;
   paused_ = false;
@@ -440,7 +441,8 @@ void VirtualPlotter::AcceptFrame() {
   const bool compressed =
       compressed_ && checked_.size() != static_cast<size_t>(std::max(frameWords, 0));
   paper_.LayFrame(UndoTransfer(checked_, compressed, frameWords), cartridgeMode_);
-  AfterAccepted(counters_.framesAccepted++);
+  ++counters_.framesAccepted;
+  AfterAccepted(frameOfJob_++);
 }
 
 void VirtualPlotter::AfterAccepted(int32_t frame) {

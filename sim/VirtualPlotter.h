@@ -124,6 +124,7 @@ class VirtualPlotter final : public UsbTransport {
   uint8_t requestFlag_ = 0;           // the frame request: 0x00 start of page, 0xFF next frame
   uint16_t requestIndex_ = 0;      // the frame request: frame asked for, counted after the leader
   bool inJob_ = false;             // between job start (11) and the end-of-job exchange (23)
+  int32_t frameOfJob_ = 0;         // frames accepted in this job, leader included
   uint8_t cartridgeMode_ = 0;      // slot pair of the job (command 11, value b)
   bool compressed_ = false;        // the page start announced compressed frames (0x51)
   std::vector<uint8_t> raster_;    // raster bytes since the last check or reset

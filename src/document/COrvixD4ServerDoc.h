@@ -28,6 +28,14 @@ enum DrawingSlotIndex : int {
 };
 inline constexpr int kDrawingSlotCount = 3;
 
+// What the preview pane shows.
+enum PreviewMode : int {
+  kDrawingView = 1,    // the selected file as drawn
+  kSegmentedView = 2,  // the job drawing cut into its bands
+  kOutputView = 4,     // the job drawing as output
+  kPrintPreview = 5,   // the selected file from its start position, as it will print
+};
+
 struct DrawingSlot {
   PlotDrawing drawing;    // the placed drawing
   JobGeometry geometry;   // its band and raster geometry
@@ -71,6 +79,8 @@ class COrvixD4ServerDoc {
   RasterEngine raster;                // bound to the job slot while it prints
   bool tooWide = false;               // the last prepared drawing is wider than MAXWIDTH
   bool previewCut = false;            // cut the preview slot at its start position
+  int displayMode = kDrawingView;     // what the preview shows (PreviewMode)
+  bool jobPrinting = false;           // the preview shows the printing job's progress
   bool keepJobStrokes = false;        // keep the job slot's strokes once they are cut into
                                       // bands (holds them twice; for inspecting the placement)
   std::atomic<bool> leaderPending{false};  // the next frame is the leader frame

@@ -1,5 +1,6 @@
 #include "link/PrintThread.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -56,12 +57,32 @@ PrintThread::~PrintThread() {
 }
 
 void PrintThread::Start() {
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (thread_.joinable()) return;
+  ended_ = false;
+  thread_ = std::thread([this] {
+    Run();
+    std::lock_guard lock(endMutex_);
+    ended_ = true;
+    endedCv_.notify_all();
+  });
 }
 
 void PrintThread::Stop() {
   quit = true;
   if (thread_.joinable()) thread_.join();
+}
+
+bool PrintThread::StopWithin(uint32_t boundMs) {
+  quit = true;
+  if (!thread_.joinable()) return true;
+  {
+    std::unique_lock lock(endMutex_);
+    if (!endedCv_.wait_for(lock, std::chrono::milliseconds(boundMs), [this] { return ended_; })) {
+      return false;
+    }
+  }
+  thread_.join();
+  return true;
 }
 
 bool PrintThread::Until(uint8_t code, uint8_t awaited, uint32_t pauseMs) {
@@ -144,8 +165,7 @@ bool PrintThread::RunPrintJob() {
   while (link_.busy && !quit && JobLoopStep(started)) {
   }
   const bool completed = !linkLost_ && !declined_ && !quit;
-  FinishJob(completed);
-  return completed;
+  return FinishJob(completed);
 }
 
 bool PrintThread::JobLoopStep(bool& started) {
@@ -371,14 +391,17 @@ bool PrintThread::ResumeHandshake() {
   return link_.lastReply != kCmdAckResume || Release();
 }
 
-void PrintThread::FinishJob(bool completed) {
+bool PrintThread::FinishJob(bool completed) {
   if (document_.JobFinished()) link_.PendingParams |= kParamJobComplete;
-  if (completed && (link_.PendingParams & kParamJobComplete) != 0) EndOfJob();
+  // Bands left over (busy cleared without the cursor moved, a frame that could not be
+  // built) close the job the same way as a lost link: ended, reported, kept.
+  const bool closing = completed && (link_.PendingParams & kParamJobComplete) != 0;
+  if (closing) EndOfJob();
   link_.paused = false;
   document_.ReleaseRaster();
   link_.jobReady = false;
   jobFinished = false;
-  if (!completed) {
+  if (!closing) {
     // The entry and its plot file stay; the queue decides what to do with them.
     link_.busy = false;
     jobInProgress = false;
@@ -387,6 +410,7 @@ void PrintThread::FinishJob(bool completed) {
   }
   events_.ProgressChanged();
   events_.KeypadLocked(false);
+  return closing;
 }
 
 void PrintThread::EndOfJob() {
@@ -394,11 +418,13 @@ void PrintThread::EndOfJob() {
   for (int i = 0; i < kStatusTries && link_.lastReply != kCmdStatus + 1; ++i) {
     link_.ExchangeCommand(kCmdStatus, 0, 0, 0, 0, kExchangeTimeoutMs);
   }
-  if (link_.lastReply == kCmdStatus + 1) {
+  const bool closed = link_.lastReply == kCmdStatus + 1;
+  if (closed) {
     link_.status &= static_cast<uint8_t>(~kStatusJobBit);
     link_.PendingParams &= static_cast<uint16_t>(~kParamJobComplete);
   }
-  events_.FinishPrintingEntry(allBandsPrinted_);
+  // A plot file may only go when the plotter took every band and closed the job.
+  events_.FinishPrintingEntry(allBandsPrinted_ && closed);
   link_.busy = false;
   status_.Set(StatusSlot::kProgress, "0%");
   jobInProgress = false;

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "document/COrvixD4ServerDoc.h"
@@ -31,9 +33,10 @@ class PrintThreadEvents {
   // A frame was built; the preview repaints.
   virtual void FramePrepared() {}
   // The job has ended through the end-of-job exchange: the queue retires or re-queues its
-  // entry. `allBandsPrinted` is false when the job ended before its last band was
-  // accepted (the controller stopped it, or it was cancelled): its plot file must stay.
-  virtual void FinishPrintingEntry(bool /*allBandsPrinted*/) {}
+  // entry. `jobComplete` is true only when every band was accepted and the end-of-job
+  // exchange was answered; otherwise (the controller stopped the job, it was cancelled,
+  // the exchange went unanswered) its plot file must stay.
+  virtual void FinishPrintingEntry(bool /*jobComplete*/) {}
   // The job ended without completing (link lost, leader not rendered); its entry and
   // plot file stay as they are.
   virtual void JobAbandoned() {}
@@ -51,6 +54,9 @@ class PrintThread {
   void Start();
   // Sets quit and waits for the thread; every wait inside tests quit, so this is prompt.
   void Stop();
+  // Sets quit and waits at most `boundMs` milliseconds of real time for the thread to
+  // end. False when it is still running (it is then joined by Stop or the destructor).
+  bool StopWithin(uint32_t boundMs);
 
   // The thread's loop; returns when quit is set.
   void Run();
@@ -80,7 +86,9 @@ class PrintThread {
   bool AfterAccept();
   bool PauseHandshake();
   bool ResumeHandshake();
-  void FinishJob(bool completed);
+  // Closes the job: through the end-of-job exchange when it `completed` with no band
+  // left, else reported as abandoned. True when it was closed as completed.
+  bool FinishJob(bool completed);
   void EndOfJob();
   void UpdateProgress();
   void SendPendingKey();
@@ -99,6 +107,9 @@ class PrintThread {
   UserPrompt& prompt_;
   PrintThreadEvents& events_;
   std::thread thread_;
+  std::mutex endMutex_;              // guards ended_
+  std::condition_variable endedCv_;  // signalled when the thread's loop has returned
+  bool ended_ = false;               // the thread's loop has returned
   bool linkLost_ = false;         // the current job lost the plotter
   bool declined_ = false;         // the operator chose to stop retrying a frame
   bool allBandsPrinted_ = false;  // the last band of the job was accepted

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <numbers>
+#include <thread>
 #include <unordered_map>
 
 namespace jetdesk {
@@ -414,8 +417,36 @@ bool ContourToPolygon(std::span<const ContourPoint> contour, GlyphPolygon& polyg
   return true;
 }
 
+namespace {
+
+// Hands every call to the calling thread's own FreeType source: selecting a font and then
+// reading its glyphs is a pair that must not interleave with another thread's pair.
+class PerThreadGlyphSource final : public GlyphSource {
+ public:
+  bool SelectFont(std::string_view face, int32_t height, int32_t escapementTenths) override {
+    return Mine().SelectFont(face, height, escapementTenths);
+  }
+  bool GetGlyphOutline(char32_t character, GlyphOutline& outline) override {
+    return Mine().GetGlyphOutline(character, outline);
+  }
+  const std::string& LastError() const override { return Mine().LastError(); }
+
+ private:
+  GlyphSource& Mine() const {
+    std::lock_guard lock(mutex_);
+    std::unique_ptr<GlyphSource>& source = sources_[std::this_thread::get_id()];
+    if (!source) source = std::make_unique<FreeTypeGlyphSource>();
+    return *source;
+  }
+
+  mutable std::mutex mutex_;  // guards the map, not the sources (each has one thread)
+  mutable std::map<std::thread::id, std::unique_ptr<GlyphSource>> sources_;  // per thread
+};
+
+}  // namespace
+
 std::unique_ptr<GlyphSource> CreateSystemGlyphSource() {
-  return std::make_unique<FreeTypeGlyphSource>();
+  return std::make_unique<PerThreadGlyphSource>();
 }
 
 }  // namespace jetdesk

@@ -97,7 +97,9 @@ class GlyphSource {
 // The platform glyph source: FreeType outlines of fonts found through fontconfig.
 // "宋体" and "SimSun" resolve to AR PL UMing CN through an alias the program
 // loads itself into a fontconfig configuration of its own; the process-wide one is
-// left alone. Not thread-safe: one instance per thread. Never null.
+// left alone. Safe to share between threads: each calling thread gets a FreeType source
+// of its own (the user-interface thread measures files while the print thread draws the
+// leader). Never null.
 std::unique_ptr<GlyphSource> CreateSystemGlyphSource();
 
 }  // namespace jetdesk

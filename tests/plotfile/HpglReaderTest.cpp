@@ -46,12 +46,11 @@ std::vector<PlotSegment> Shifted(std::vector<PlotSegment> raw) {
 }
 
 std::string Describe(const std::vector<PlotSegment>& segments) {
-  std::string text;
+  std::ostringstream text;
   for (const PlotSegment& s : segments) {
-    text += "(" + std::to_string(s.x1) + "," + std::to_string(s.y1) + ")-(" + std::to_string(s.x2) +
-            "," + std::to_string(s.y2) + ") ";
+    text << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ") ";
   }
-  return text;
+  return text.str();
 }
 
 bool Same(const std::vector<PlotSegment>& a, const std::vector<PlotSegment>& b) {

@@ -10,7 +10,6 @@
 
 #include "document/COrvixD4ServerDoc.h"
 #include "sim/TestPrintHost.h"
-#include "sim/RowDigest.h"
 #include "sim/VirtualPlotter.h"
 #include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
@@ -34,24 +33,6 @@ struct CorpusJob {
                         test::SourceDir() / "samples" / "config.ini"};
 };
 
-// The digest of the rows `render --leader` draws: the leader's passes, then every
-// frame's. Long jobs are far too big to hold.
-uint64_t Render(COrvixD4ServerDoc& doc) {
-  RowDigest rows;
-  doc.onPassRasterised = [&rows](int32_t, const RasterEngine& engine) {
-    rows.Update(engine.rows.data(), engine.rows.size());
-  };
-  const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-  doc.leaderPending = true;
-  EXPECT_TRUE(doc.BuildFrame(0));
-  doc.leaderPending = false;
-  for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
-    EXPECT_TRUE(doc.BuildFrame(cursor));
-  }
-  doc.onPassRasterised = nullptr;
-  return rows.Value();
-}
-
 TEST(CorpusPrint, EveryFilePrintsItsRender) {
   const auto dir = test::CorpusDir();
   if (dir.empty()) GTEST_SKIP() << "no corpus folder beside the project";
@@ -66,7 +47,7 @@ TEST(CorpusPrint, EveryFilePrintsItsRender) {
     ASSERT_TRUE(job.doc.PrepareRaster());
     const JobGeometry& g = job.doc.slots[kJobDrawing].geometry;
     if (g.lengthSteps < 1 || g.bandCount / g.bandsPerFrame > kMostFrames) continue;
-    const uint64_t rendered = Render(job.doc);
+    const uint64_t rendered = test::RenderedDigest(job.doc);
 
     VirtualPlotterOptions options;
     options.paper = PaperSetupFor(job.doc.config, g);

@@ -72,6 +72,49 @@ TEST(PrintThread, AVanishedPlotterEndsTheJobButKeepsIt) {
   EXPECT_LT(job.clock.NowMs(), 60000u + 5000u);
 }
 
+// Records how a job was closed, and clears busy at the first frame when asked.
+struct ClosingEvents final : PrintThreadEvents {
+  ControllerLink* link = nullptr;
+  bool clearBusyAtFirstFrame = false;
+  int finished = 0;          // FinishPrintingEntry calls
+  int abandoned = 0;         // JobAbandoned calls
+  bool keypadLocked = false;  // the keypad's state now
+  void FramePrepared() override {
+    if (clearBusyAtFirstFrame) link->busy = false;
+    clearBusyAtFirstFrame = false;
+  }
+  void FinishPrintingEntry(bool) override { ++finished; }
+  void JobAbandoned() override { ++abandoned; }
+  void KeypadLocked(bool locked) override { keypadLocked = locked; }
+};
+
+// A job whose leader cannot be drawn, or whose busy flag is cleared with bands left, is
+// still closed: keypad free, nothing ready or busy, and reported as not completed.
+TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
+  for (const bool leaderFails : {true, false}) {
+    SCOPED_TRACE(leaderFails ? "leader fails" : "busy cleared early");
+    Job job("");
+    StatusTexts texts;
+    std::atomic<bool> quit{false};
+    ControllerLink link(*job.plotter, job.clock, texts, quit);
+    ClosingEvents events;
+    events.link = &link;
+    events.clearBusyAtFirstFrame = !leaderFails;
+    if (leaderFails) job.doc->ReleaseRaster();
+    PrintThread thread(*job.doc, link, *job.plotter, job.clock, texts, job.prompt, events);
+    ASSERT_TRUE(link.WaitForDevice(kLinkLostAfterMs));
+    link.HandOverJob();
+    EXPECT_FALSE(thread.RunPrintJob());
+    EXPECT_EQ(events.abandoned, 1);
+    EXPECT_EQ(events.finished, 0);
+    EXPECT_FALSE(events.keypadLocked);
+    EXPECT_FALSE(link.busy);
+    EXPECT_FALSE(link.jobReady);
+    EXPECT_FALSE(thread.jobInProgress);
+    EXPECT_EQ(texts.Current(StatusSlot::kJobState), "结束");
+  }
+}
+
 TEST(PrintThread, StopsPromptlyWhileIdle) {
   Job job("");
   StatusTexts texts;

@@ -1,13 +1,33 @@
 #include "sim/TestPrintHost.h"
 
+#include <gtest/gtest.h>
+
+#include "sim/RowDigest.h"
+
 namespace jetdesk::test {
+
+uint64_t RenderedDigest(COrvixD4ServerDoc& doc) {
+  RowDigest rows;
+  doc.onPassRasterised = [&rows](int32_t, const RasterEngine& engine) {
+    rows.Update(engine.rows.data(), engine.rows.size());
+  };
+  const JobGeometry& g = doc.slots[kJobDrawing].geometry;
+  doc.leaderPending = true;
+  EXPECT_TRUE(doc.BuildFrame(0));
+  doc.leaderPending = false;
+  for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
+    EXPECT_TRUE(doc.BuildFrame(cursor));
+  }
+  doc.onPassRasterised = nullptr;
+  return rows.Value();
+}
 
 TestPrintHost::TestPrintHost(COrvixD4ServerDoc& doc, UsbTransport& usb, Clock& clock)
     : link(usb, clock, texts, quit), doc_(doc), usb_(usb), clock_(clock) {}
 
-void TestPrintHost::FinishPrintingEntry(bool allBandsPrinted) {
+void TestPrintHost::FinishPrintingEntry(bool jobComplete) {
   finished_ = true;
-  allPrinted_ = allBandsPrinted;
+  allPrinted_ = jobComplete;
 }
 
 HostOutcome TestPrintHost::RunJob() {

@@ -14,6 +14,11 @@
 
 namespace jetdesk::test {
 
+// The digest of the rows `render --leader` draws for the job prepared in `doc` (the
+// leader's passes, then every frame's), as the virtual plotter's paper digest gives them.
+// Uses the raster buffers: prepare them again before printing.
+uint64_t RenderedDigest(COrvixD4ServerDoc& doc);
+
 struct HostOutcome {
   bool completed = false;        // the job ran to its end-of-job exchange
   bool controllerEnded = false;  // the controller ended the job (21)
@@ -28,7 +33,7 @@ class TestPrintHost final : public PrintThreadEvents {
   // Prints the job slot of the document (prepared, raster buffers set up).
   HostOutcome RunJob();
 
-  void FinishPrintingEntry(bool allBandsPrinted) override;
+  void FinishPrintingEntry(bool jobComplete) override;
   void JobAbandoned() override { abandoned_ = true; }
 
   StatusTexts texts;       // the status bar the thread writes

@@ -48,6 +48,16 @@ struct EmulateOptions {
   std::vector<std::string> command;  // the program and its arguments
 };
 
+// What `serve` is asked to do.
+struct ServeOptions {
+  bool virtualPlotter = false;  // print on the virtual plotter instead of the USB plotter
+  std::string paperDirectory;   // folder for each job's virtual paper, when given
+  std::string faults;           // faults the virtual plotter plays, "kind=value,..."
+  std::string workDirectory;    // work directory instead of the configured one
+  bool holdExisting = false;    // files present at start enter the queue held
+  bool exitWhenIdle = false;    // end once nothing waits or prints
+};
+
 // One summary line per plot file.
 int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files);
 // Every stroke of one plot file as the reader leaves it.
@@ -60,6 +70,8 @@ int RunFrames(const GlobalOptions& options, const FramesOptions& frames);
 int RunPrint(const GlobalOptions& options, const PrintOptions& print);
 // `command` run with the virtual plotter as its USB device; its exit status.
 int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate);
+// The headless print service over the work directory; 0 when it ended cleanly.
+int RunServe(const GlobalOptions& options, const ServeOptions& serve);
 // Every field of the configuration record, NAME=value.
 int RunConfigShow(const GlobalOptions& options);
 

@@ -39,7 +39,7 @@ class ConsoleEvents final : public PrintThreadEvents {
     std::fprintf(stderr, "\r[%-*.*s] %3d%%", kBarWidth, filled,
                  "########################################", percent);
   }
-  void FinishPrintingEntry(bool allBandsPrinted) override { printed = allBandsPrinted; }
+  void FinishPrintingEntry(bool jobComplete) override { printed = jobComplete; }
 
   bool printed = false;  // the job ended with every band accepted
 

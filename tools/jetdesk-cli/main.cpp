@@ -95,6 +95,27 @@ int main(int argc, char** argv) {
   emulateCommand->add_option("COMMAND", emulate.command, "program and arguments, after --")
       ->required();
 
+  ServeOptions serve;
+  CLI::App* serveCommand = app.add_subcommand(
+      "serve",
+      "The print service without a screen: queues the plot files of the work directory "
+      "(WORKPATH), prints them in order with their copies and start positions, and retires "
+      "them. One line per change of an entry's status: 'DATE TIME FILE OLD -> NEW "
+      "copies=N' ((new) and (removed) for entries added and taken away). SIGINT or SIGTERM "
+      "end it, the running job aborted and its file kept");
+  serveCommand->add_flag("--virtual-plotter", serve.virtualPlotter,
+                         "print on the virtual plotter instead of the USB plotter");
+  serveCommand->add_option("--paper-dir", serve.paperDirectory,
+                           "write each job's virtual paper there as FILE-COPY.png");
+  serveCommand->add_option("--faults", serve.faults,
+                           "faults the virtual plotter plays, as for print --faults");
+  serveCommand->add_option("--work-dir", serve.workDirectory,
+                           "watch this folder instead of the configured WORKPATH");
+  serveCommand->add_flag("--hold-existing", serve.holdExisting,
+                         "with PRINTAUTO 1, files present at start enter the queue held");
+  serveCommand->add_flag("--exit-when-idle", serve.exitWhenIdle,
+                         "end once nothing waits or prints (after the first scan)");
+
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
@@ -118,6 +139,7 @@ int main(int argc, char** argv) {
   }
   if (printCommand->parsed()) return RunPrint(options, print);
   if (emulateCommand->parsed()) return RunEmulate(options, emulate);
+  if (serveCommand->parsed()) return RunServe(options, serve);
   if (show->parsed()) return RunConfigShow(options);
   return 2;
 }

@@ -1,0 +1,135 @@
+#pragma once
+// The print queue: the list of plot files the program knows about, in print order, and
+// the decision which of them prints next. It hands one entry at a time to the print
+// thread and takes it back when the job has ended. The selection is an input of every
+// command, so any view (or none) can drive them.
+//
+// All operations run on the user-interface thread except FinishPrintingEntry and
+// HoldPrintingEntry, which the print thread calls; the rows are guarded by a lock.
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "link/ControllerLink.h"
+#include "link/StatusTexts.h"
+#include "platform/UserPrompt.h"
+#include "queue/QueueEntry.h"
+
+namespace jetdesk {
+
+inline constexpr const char* kSelectToPrintMessage = "请先选择需要打印的文件！";
+inline constexpr const char* kSelectForPositionMessage = "请先选择需要指定位置打印的文件！";
+inline constexpr const char* kStopBeforePositionMessage =
+    "您选中的文件正在打印中，请停止打印并重新选择文件!";
+inline constexpr const char* kDoNotMoveMessage = "打印中，请勿移动！";
+inline constexpr const char* kStillPrintingMessage = "正在打印中，请稍侯!";
+inline constexpr const char* kBadPositionMessage = "输入位置值有误，请重新输入!";
+
+// What the queue shares with the print thread and the rest of the program.
+struct QueueLinks {
+  COrvixD4ServerDoc& document;       // drawing slots, start positions, band cursor
+  ControllerLink& link;              // busy, jobReady and the parameters of the hand-over
+  std::atomic<bool>& jobFinished;    // the print thread's "the current job must end"
+  std::atomic<bool>& jobInProgress;  // the print thread's "a job run is under way"
+  StatusTexts& status;               // the job's file and the end of a job
+  UserPrompt& prompt;                // the queue's messages
+};
+
+// A change of an entry's status. `from` is empty for a new entry, `to` for one removed.
+struct EntryChange {
+  std::string path;    // the entry's file
+  std::string from;    // status before
+  std::string to;      // status after
+  std::string copies;  // copies left after the change
+};
+
+// The dialog of "从指定位置打印", run modally.
+class PositionDialog {
+ public:
+  virtual ~PositionDialog() = default;
+  // Shows the dialog. "设置" calls `setPressed` with the position typed (centimetres) and
+  // leaves it open. True when it closed with "打印", `cm` then holding the position typed;
+  // false for "取消".
+  virtual bool Run(float& cm, const std::function<void(float)>& setPressed) = 0;
+};
+
+class PrintQueue {
+ public:
+  explicit PrintQueue(QueueLinks links);
+
+  // The rows in print order.
+  std::vector<QueueEntry> Rows() const;
+  // Whether a row holds exactly `path` (case-sensitive).
+  bool Lists(const std::string& path) const;
+  // Appends a new entry for `path` with `status`.
+  void Append(std::string_view status, const std::string& path);
+
+  // Starts the first waiting entry when nothing prints and the print thread is free. A
+  // row whose file `settled` says is still being written is passed over for now.
+  void StartNextEntry(const std::function<bool(const std::string&)>& settled = {});
+  // Print thread: the job has ended through the end-of-job exchange. Retires or
+  // re-queues the printing entry; its file is deleted only when `jobComplete`.
+  void FinishPrintingEntry(bool jobComplete);
+  // Print thread: the job ended without completing (plotter lost, leader not drawn): the
+  // printing entry is held with its file, copies and remark.
+  void HoldPrintingEntry();
+  // Asks the print thread to end the running job (the program is closing).
+  void AbortCurrentJob();
+
+  // The commands; `selected` is the selection mark (-1: none).
+  void Print(int selected);
+  void Cancel(int selected);
+  void Delete(const std::vector<int>& selectedRows);
+  // Move up, move down, priority: the row's new index (the new selection mark).
+  int MoveUp(int selected);
+  int MoveDown(int selected);
+  int Priority(int selected);
+  void AddCopy(int selected);
+  void RemoveCopy(int selected);
+  void PrintFromPosition(int selected, PositionDialog& dialog);
+  // The preview commands: prepare the slot they show and write the size column.
+  void ShowDrawing(int selected);
+  void ShowPrintPreview(int selected);
+  void ShowSegmented(int selected);
+  void ShowOutput(int selected);
+
+  bool CancelledMark() const;
+  // The start position last accepted in the position dialog, centimetres.
+  float PositionValue() const { return positionValue_; }
+
+  // Every change of an entry's status, on the thread that made it, outside the lock.
+  std::function<void(const EntryChange&)> onChange;
+  // The job of `entry` is prepared and about to be handed to the print thread.
+  std::function<void(const QueueEntry& entry)> onJobStarting;
+  // Print thread: the job of `path` has ended (`complete`: every band printed), before
+  // the queue retires or holds it.
+  std::function<void(const std::string& path, bool complete)> onJobEnded;
+  // The preview must be repainted; `zoomReset` when it goes back to 100 %.
+  std::function<void(bool zoomReset)> onPreviewChanged;
+
+ private:
+  struct Pending;  // changes to announce once the lock is released
+
+  bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  int FirstWithStatus(std::string_view status) const;
+  void SetStatus(QueueEntry& entry, std::string_view status, Pending& pending);
+  void Announce(Pending& pending);
+  bool StartEntry(int row, Pending& pending);
+  void RetireEntry(int row, bool jobComplete, Pending& pending);
+  int MoveTo(int selected, int offset, bool toTop);
+  void SetStartOfSlot(int slot, float startCm);
+  void PreviewOf(int selected, int pathSlot, bool cut, int mode);
+
+  QueueLinks links_;
+  mutable std::mutex mutex_;           // guards rows_ and cancelledMark_
+  std::vector<QueueEntry> rows_;       // the queue, in print order
+  bool cancelledMark_ = false;         // the running job was cancelled
+  float positionValue_ = 0;            // last position accepted, centimetres
+};
+
+}  // namespace jetdesk

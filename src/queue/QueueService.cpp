@@ -1,0 +1,82 @@
+#include "queue/QueueService.h"
+
+#include <algorithm>
+
+#include "queue/WorkDirectory.h"
+
+namespace jetdesk {
+
+QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock& clock,
+                           UserPrompt& prompt)
+    : link(usb, clock, status, quit),
+      printThread(document, link, usb, clock, status, prompt, *this),
+      queue(QueueLinks{document, link, printThread.jobFinished, printThread.jobInProgress, status,
+                       prompt}),
+      document_(document),
+      clock_(clock) {}
+
+QueueService::~QueueService() { TearDown(); }
+
+void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThread) {
+  if (document_.config.PRINTAUTO && startupDialog) {
+    StartupFileSelection selection;
+    selection.Fill(WorkDirectory());
+    const std::vector<std::string> held =
+        selection.ClosesAtOnce() ? std::vector<std::string>{} : startupDialog(selection);
+    for (const std::string& path : held) queue.Append(kStatusHeld, path);
+  }
+  ScanWorkDirectory(true);
+  const uint64_t now = clock_.NowMs();
+  statusDueMs_ = now + kStatusIntervalMs;
+  scanDueMs_ = now + kFirstScanAfterMs;
+  timersOn_ = true;
+  if (startPrintThread) printThread.Start();
+}
+
+uint64_t QueueService::RunDueTimers() {
+  if (!timersOn_) return kScanIntervalMs;
+  if (clock_.NowMs() >= statusDueMs_) {
+    status.Set(StatusSlot::kConnection, link.connected ? "联机" : "脱机");
+    statusDueMs_ = clock_.NowMs() + kStatusIntervalMs;
+  }
+  if (clock_.NowMs() >= scanDueMs_) {
+    // The interval runs from the end of one scan, so scans never overlap.
+    ScanWorkDirectory(false);
+    ++timedScans_;
+    scanDueMs_ = clock_.NowMs() + kScanIntervalMs;
+  }
+  const uint64_t now = clock_.NowMs();
+  const uint64_t next = std::min(scanDueMs_, statusDueMs_);
+  return next > now ? next - now : 0;
+}
+
+void QueueService::ScanWorkDirectory(bool initial) {
+  const std::vector<std::string> found = FindPlotFiles(WorkDirectory(), ScanPatterns());
+  settling_.Observe(found);
+  const std::string_view newStatus = document_.config.PRINTAUTO ? kStatusWaiting : kStatusHeld;
+  for (const std::string& path : found) {
+    if (!queue.Lists(path)) queue.Append(newStatus, path);
+  }
+  if (initial) return;
+  queue.StartNextEntry([this](const std::string& path) { return settling_.Settled(path); });
+}
+
+bool QueueService::TearDown() {
+  if (tornDown_) return true;
+  tornDown_ = true;
+  quit = true;
+  timersOn_ = false;
+  const bool stopped = printThread.StopWithin(kPrintThreadStopBoundMs);
+  if (stopped) document_.ReleaseRaster();
+  return stopped;
+}
+
+void QueueService::FinishPrintingEntry(bool jobComplete) { queue.FinishPrintingEntry(jobComplete); }
+
+void QueueService::JobAbandoned() { queue.HoldPrintingEntry(); }
+
+void QueueService::FramePrepared() {
+  if (onFramePrepared) onFramePrepared();
+}
+
+}  // namespace jetdesk

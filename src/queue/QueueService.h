@@ -1,0 +1,87 @@
+#pragma once
+// The print service without a window: the queue, the work-directory watcher with its two
+// timers, and the print thread, set up and torn down the way the queue view does it. The
+// GUI's queue view and `jetdesk-cli serve` both sit on top of it.
+//
+// Timers run on the caller's thread: it calls RunDueTimers and sleeps on the Clock until
+// the next one is due, so tests drive the service on virtual time.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "link/ControllerLink.h"
+#include "link/PrintThread.h"
+#include "link/StatusTexts.h"
+#include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/UserPrompt.h"
+#include "queue/FileSettling.h"
+#include "queue/PrintQueue.h"
+#include "queue/StartupFileSelection.h"
+
+namespace jetdesk {
+
+// Timers of the queue view, ms.
+inline constexpr uint64_t kFirstScanAfterMs = 100;  // first scan after set-up
+inline constexpr uint64_t kScanIntervalMs = 3000;   // from the end of a scan to the next
+inline constexpr uint64_t kStatusIntervalMs = 2000; // status-bar refresh
+// How long the tear-down waits for the print thread, ms.
+inline constexpr uint32_t kPrintThreadStopBoundMs = 1000;
+
+class QueueService final : public PrintThreadEvents {
+ public:
+  // The start-up file manager: given the plot files already present, it returns the
+  // paths to enter the queue held (the unticked ones); the ticked ones print.
+  using StartupDialog = std::function<std::vector<std::string>(StartupFileSelection&)>;
+
+  QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock& clock, UserPrompt& prompt);
+  ~QueueService() override;
+  QueueService(const QueueService&) = delete;
+  QueueService& operator=(const QueueService&) = delete;
+
+  // Set-up: with PRINTAUTO the start-up dialog, then the initial scan, the timers and the
+  // print thread. `startPrintThread` false leaves the thread to the caller (tests).
+  void SetUp(const StartupDialog& startupDialog, bool startPrintThread = true);
+  // Runs the timers that are due now; returns the ms until the next one is due.
+  uint64_t RunDueTimers();
+  // Appends the work directory's plot files that no row lists; unless `initial`, then
+  // starts the next entry.
+  void ScanWorkDirectory(bool initial);
+  // Tear-down: quit, timers off, the print thread given kPrintThreadStopBoundMs to end,
+  // the document's buffers released. False when the thread did not end in time.
+  bool TearDown();
+
+  // Timed scans run so far.
+  uint64_t TimedScans() const { return timedScans_; }
+  // The work directory now (the configuration may change it between scans).
+  const std::string& WorkDirectory() const { return document_.config.WORKPATH; }
+
+  StatusTexts status;  // the status bar's texts
+  std::atomic<bool> quit{false};
+  ControllerLink link;  // the plotter link the print thread drives
+  PrintThread printThread;
+  PrintQueue queue;
+
+  // A frame was built (the preview repaints); on the print thread. May be empty.
+  std::function<void()> onFramePrepared;
+
+  // PrintThreadEvents, on the print thread.
+  void FinishPrintingEntry(bool jobComplete) override;
+  void JobAbandoned() override;
+  void FramePrepared() override;
+
+ private:
+  COrvixD4ServerDoc& document_;
+  Clock& clock_;
+  FileSettling settling_;       // which found files have stopped changing
+  bool timersOn_ = false;       // the timers run (between set-up and tear-down)
+  bool tornDown_ = false;       // the tear-down has run
+  uint64_t scanDueMs_ = 0;      // when the scan timer fires next, Clock ms
+  uint64_t statusDueMs_ = 0;    // when the status timer fires next, Clock ms
+  uint64_t timedScans_ = 0;     // scans the scan timer ran
+};
+
+}  // namespace jetdesk

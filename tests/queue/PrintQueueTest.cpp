@@ -1,0 +1,344 @@
+// The queue's state transitions: which entry starts, how an ended job is retired, and the
+// commands, driven with the selection as their input.
+
+#include "queue/PrintQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/VirtualPlotter.h"
+#include "support/FakeGlyphSource.h"
+#include "support/TestSupport.h"
+
+namespace jetdesk {
+namespace {
+
+// One cartridge fitted, in holder slot 0.
+constexpr const char* kOneCartridge =
+    "[CTRPARAM]\nJetPrintHead=1\n[JetPrintHeadOpenStatus]\nJetPrintHeadOpenStatus0=1\n"
+    "JetPrintHeadOpenStatus1=1\n";
+// A drawing 50 cm long, so start positions of 10 and 12.35 cm lie inside it.
+constexpr const char* kPlot = "IN;PU0,0;PD20000,0,20000,1200,0,1200,0,0;";
+
+struct QueueFixture {
+  test::TempDir dir;
+  VirtualClock clock;
+  test::FakeGlyphSource glyphs;
+  test::RecordingPrompt prompt;
+  StatusTexts texts;
+  std::atomic<bool> quit{false};
+  std::atomic<bool> jobFinished{false};
+  std::atomic<bool> jobInProgress{false};
+  std::unique_ptr<COrvixD4ServerDoc> doc;
+  std::unique_ptr<VirtualPlotter> plotter;
+  std::unique_ptr<ControllerLink> link;
+  std::unique_ptr<PrintQueue> queue;
+
+  explicit QueueFixture(int deleteFile = 1) {
+    const auto config = dir.WriteFile("config.ini", std::string(kOneCartridge) +
+                                                        "[PRINT]\nDELETEFILE=" +
+                                                        std::to_string(deleteFile) + "\n");
+    doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
+    plotter = std::make_unique<VirtualPlotter>(clock, VirtualPlotterOptions{});
+    link = std::make_unique<ControllerLink>(*plotter, clock, texts, quit);
+    queue = std::make_unique<PrintQueue>(
+        QueueLinks{*doc, *link, jobFinished, jobInProgress, texts, prompt});
+  }
+
+  // Appends a plot file `name` (written into the folder) with `status`.
+  std::string Add(const std::string& name, std::string_view status) {
+    const std::string path = dir.WriteFile(name, kPlot).string();
+    queue->Append(status, path);
+    return path;
+  }
+  std::string Status(int row) const { return queue->Rows().at(static_cast<size_t>(row)).status; }
+  // Stands in for the print thread letting go of the job it was handed.
+  void ReleaseJob() {
+    link->busy = false;
+    link->jobReady = false;
+  }
+};
+
+// A position dialog that presses "设置" with `setCm` (when given), then closes with
+// "打印" and `cm`, or with "取消".
+struct ScriptedDialog final : PositionDialog {
+  float cm = 0;
+  bool print = true;
+  float setCm = -1;
+  bool Run(float& typed, const std::function<void(float)>& setPressed) override {
+    if (setCm >= 0) setPressed(setCm);
+    typed = cm;
+    return print;
+  }
+};
+
+TEST(PrintQueue, StartsTheFirstWaitingEntryAndHandsItOver) {
+  QueueFixture f;
+  f.Add("a.plt", kStatusHeld);
+  const std::string b = f.Add("b.plt", kStatusWaiting);
+  f.Add("c.plt", kStatusWaiting);
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(0), kStatusHeld);
+  EXPECT_EQ(f.Status(1), kStatusPrinting);
+  EXPECT_EQ(f.Status(2), kStatusWaiting);
+  EXPECT_TRUE(f.link->busy);
+  EXPECT_TRUE(f.link->jobReady);
+  EXPECT_EQ(f.link->PendingParams, kParamsAtHandOver);
+  for (const DrawingSlot& slot : f.doc->slots) EXPECT_EQ(slot.path, b);
+  EXPECT_EQ(f.texts.Current(StatusSlot::kRasterPosition), b);
+  EXPECT_NE(f.queue->Rows()[1].size, kNotMeasured);
+  EXPECT_EQ(f.doc->displayMode, kPrintPreview);
+
+  // Nothing more starts while it prints, nor while the thread still holds the job.
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(2), kStatusWaiting);
+  f.link->busy = false;
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(2), kStatusWaiting);
+  // A printing row found by the walk marks the link busy again.
+  f.link->jobReady = false;
+  f.queue->StartNextEntry();
+  EXPECT_TRUE(f.link->busy);
+  EXPECT_EQ(f.Status(2), kStatusWaiting);
+}
+
+TEST(PrintQueue, PassesOverFilesStillBeingWritten) {
+  QueueFixture f;
+  const std::string a = f.Add("a.plt", kStatusWaiting);
+  f.Add("b.plt", kStatusWaiting);
+  f.queue->StartNextEntry([&a](const std::string& path) { return path != a; });
+  EXPECT_EQ(f.Status(0), kStatusWaiting);
+  EXPECT_EQ(f.Status(1), kStatusPrinting);
+}
+
+TEST(PrintQueue, AnEntryThatCannotBePreparedIsHeld) {
+  QueueFixture f;
+  f.queue->Append(kStatusWaiting, (f.dir.path() / "gone.plt").string());
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(0), kStatusHeld);
+  EXPECT_FALSE(f.link->busy);
+  EXPECT_FALSE(f.link->jobReady);
+  ASSERT_EQ(f.prompt.messages.size(), 1u);
+  EXPECT_EQ(f.prompt.messages[0], kBadPositionMessage);
+}
+
+struct RetireCase {
+  const char* name;
+  int deleteFile;       // DELETEFILE
+  const char* copies;   // copies before the job
+  bool cancelledMark;   // the job was aborted
+  bool jobComplete;     // every band printed and the job closed
+  const char* status;   // status after; "" when the row is gone
+  const char* copiesAfter;
+  bool remarkKept;      // the start position stays
+  bool fileKept;
+};
+
+class RetiringAJob : public testing::TestWithParam<RetireCase> {};
+
+TEST_P(RetiringAJob, FollowsCopiesMarkAndOutcome) {
+  const RetireCase& c = GetParam();
+  QueueFixture f(c.deleteFile);
+  const std::string path = f.Add("a.plt", kStatusHeld);
+  ScriptedDialog dialog;
+  dialog.cm = 10;
+  f.queue->PrintFromPosition(0, dialog);
+  while (CopiesOf(f.queue->Rows()[0].copies) < CopiesOf(c.copies)) f.queue->AddCopy(0);
+  f.queue->StartNextEntry();
+  ASSERT_EQ(f.Status(0), kStatusPrinting);
+  if (c.cancelledMark) f.queue->AbortCurrentJob();
+
+  f.queue->FinishPrintingEntry(c.jobComplete);
+  const std::vector<QueueEntry> rows = f.queue->Rows();
+  if (std::string(c.status).empty()) {
+    EXPECT_TRUE(rows.empty());
+  } else {
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].copies, c.copiesAfter);
+    EXPECT_EQ(rows[0].remark.empty(), !c.remarkKept);
+  }
+  EXPECT_EQ(std::filesystem::exists(path), c.fileKept);
+  EXPECT_FALSE(f.queue->CancelledMark());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetiringAJob,
+    testing::Values(
+        RetireCase{"CopyLeftGoesBackToWaiting", 1, "3", false, true, "等待打印", "2", true, true},
+        RetireCase{"LastCopyDeletesTheFile", 1, "1", false, true, "", "", false, false},
+        RetireCase{"LastCopyKeptWithoutDeleteFile", 0, "1", false, true, "不打印", "1", false,
+                   true},
+        RetireCase{"AbortedJobIsHeld", 1, "1", true, true, "不打印", "1", false, true},
+        RetireCase{"EndedEarlyKeepsFileAndCopies", 1, "3", false, false, "不打印", "3", true,
+                   true},
+        RetireCase{"EndedEarlyLastCopyKeepsFile", 1, "1", false, false, "不打印", "1", true,
+                   true}),
+    [](const testing::TestParamInfo<RetireCase>& param) { return param.param.name; });
+
+TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
+  QueueFixture f;
+  const std::string a = f.Add("a.plt", kStatusWaiting);
+  f.Add("b.plt", kStatusWaiting);
+  f.queue->StartNextEntry();
+  f.queue->Cancel(0);
+  EXPECT_EQ(f.Status(0), kStatusHeld);
+  EXPECT_FALSE(f.link->busy);
+  EXPECT_TRUE(f.jobFinished);
+  const JobGeometry& g = f.doc->slots[kJobDrawing].geometry;
+  EXPECT_EQ(g.bandCursor, g.bandCount);
+  // The job closes later: the row is already held, so nothing is retired and the file
+  // stays; the mark waits for the next job that ends.
+  f.queue->FinishPrintingEntry(false);
+  EXPECT_TRUE(std::filesystem::exists(a));
+  EXPECT_TRUE(f.queue->CancelledMark());
+  f.ReleaseJob();
+  f.queue->StartNextEntry();
+  ASSERT_EQ(f.Status(1), kStatusPrinting);
+  f.queue->FinishPrintingEntry(true);
+  EXPECT_EQ(f.Status(1), kStatusHeld);  // held, not deleted, by the earlier cancel
+  EXPECT_FALSE(f.queue->CancelledMark());
+
+  // No selection: nothing at all.
+  f.jobFinished = false;
+  f.queue->Cancel(-1);
+  EXPECT_FALSE(f.jobFinished);
+  EXPECT_FALSE(f.queue->CancelledMark());
+}
+
+TEST(PrintQueue, PrintAndCopyCommands) {
+  QueueFixture f;
+  f.Add("a.plt", kStatusHeld);
+  f.Add("b.plt", kStatusWaiting);
+  f.queue->Print(-1);
+  ASSERT_EQ(f.prompt.messages.size(), 1u);
+  EXPECT_EQ(f.prompt.messages[0], kSelectToPrintMessage);
+  f.queue->Print(0);
+  EXPECT_EQ(f.Status(0), kStatusWaiting);
+
+  for (int i = 0; i < 12; ++i) f.queue->AddCopy(1);
+  EXPECT_EQ(f.queue->Rows()[1].copies, "10");
+  for (int i = 0; i < 12; ++i) f.queue->RemoveCopy(1);
+  EXPECT_EQ(f.queue->Rows()[1].copies, "1");
+  f.queue->StartNextEntry();  // row 0 prints: its copies are left alone
+  f.queue->AddCopy(0);
+  EXPECT_EQ(f.queue->Rows()[0].copies, "1");
+}
+
+TEST(PrintQueue, MovesKeepThePrintingRowInPlace) {
+  QueueFixture f;
+  const std::string a = f.Add("a.plt", kStatusWaiting);
+  const std::string b = f.Add("b.plt", kStatusHeld);
+  const std::string c = f.Add("c.plt", kStatusHeld);
+  EXPECT_EQ(f.queue->MoveUp(1), 0);
+  EXPECT_EQ(f.queue->Rows()[0].path, b);
+  EXPECT_EQ(f.queue->Priority(2), 0);
+  EXPECT_EQ(f.queue->Rows()[0].path, c);
+  EXPECT_EQ(f.queue->MoveDown(0), 1);
+  EXPECT_EQ(f.queue->Rows()[1].path, c);
+  EXPECT_EQ(f.queue->MoveDown(2), 2);  // past the end: not offered, nothing happens
+
+  f.queue->StartNextEntry();  // a, now last, prints
+  EXPECT_EQ(f.queue->MoveUp(2), 2);
+  EXPECT_EQ(f.queue->Rows()[2].path, a);
+  EXPECT_EQ(f.prompt.messages.back(), kDoNotMoveMessage);
+}
+
+TEST(PrintQueue, DeleteSparesThePrintingEntry) {
+  QueueFixture f;
+  const std::string a = f.Add("a.plt", kStatusWaiting);
+  const std::string b = f.Add("b.plt", kStatusHeld);
+  const std::string c = f.Add("c.plt", kStatusHeld);
+  f.queue->StartNextEntry();
+  f.queue->Delete({0, 1, 2});
+  ASSERT_EQ(f.queue->Rows().size(), 1u);
+  EXPECT_EQ(f.queue->Rows()[0].path, a);
+  EXPECT_TRUE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(b));
+  EXPECT_FALSE(std::filesystem::exists(c));
+  EXPECT_EQ(f.prompt.messages, std::vector<std::string>{kStillPrintingMessage});
+}
+
+TEST(PrintQueue, PrintFromAGivenPosition) {
+  QueueFixture f;
+  f.Add("a.plt", kStatusHeld);
+  f.Add("b.plt", kStatusWaiting);
+  ScriptedDialog dialog;
+
+  // 12.345 cm is stored as 12.35 and starts the job at 4940 plot units.
+  dialog.cm = 12.345f;
+  f.queue->PrintFromPosition(0, dialog);
+  EXPECT_EQ(f.queue->Rows()[0].remark, "从12.35厘米处开始");
+  EXPECT_EQ(f.Status(0), kStatusWaiting);
+  EXPECT_EQ(StartUnitsFromCm(StartCmOfRemark(f.queue->Rows()[0].remark)), 4940);
+  EXPECT_EQ(StartUnitsFromCm(StartCmOfRemark("从10.00厘米处开始")), 3999);
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.doc->slots[kJobDrawing].geometry.startUnits, 4940);
+  EXPECT_EQ(f.doc->slots[kPreviewDrawing].geometry.startUnits, 4940);
+
+  // Waiting or printing entries and no selection are refused with their messages.
+  f.queue->PrintFromPosition(1, dialog);
+  f.queue->PrintFromPosition(-1, dialog);
+  EXPECT_EQ(f.prompt.messages,
+            (std::vector<std::string>{kStopBeforePositionMessage, kSelectForPositionMessage}));
+}
+
+TEST(PrintQueue, PositionsThatDoNotCountChangeNothing) {
+  struct Case {
+    float cm;
+    bool print;
+  };
+  for (const Case c : {Case{0, true}, Case{0.0001f, true}, Case{5, false}}) {
+    QueueFixture f;
+    f.Add("a.plt", kStatusHeld);
+    ScriptedDialog dialog;
+    dialog.cm = c.cm;
+    dialog.print = c.print;
+    f.queue->PrintFromPosition(0, dialog);
+    EXPECT_EQ(f.Status(0), kStatusHeld) << c.cm;
+    EXPECT_TRUE(f.queue->Rows()[0].remark.empty()) << c.cm;
+  }
+  EXPECT_EQ(PositionFromText("abc"), 0.0f);
+  EXPECT_EQ(PositionFromText("7.5cm"), 7.5f);
+}
+
+TEST(PrintQueue, SetButtonPreviewsFromThePosition) {
+  QueueFixture f;
+  f.Add("a.plt", kStatusHeld);
+  ScriptedDialog dialog;
+  dialog.setCm = 10;
+  dialog.print = false;
+  f.queue->PrintFromPosition(0, dialog);
+  EXPECT_EQ(f.queue->Rows()[0].remark, "从10.00厘米处开始");
+  EXPECT_EQ(f.Status(0), kStatusHeld);  // cancelled afterwards: still held
+  EXPECT_EQ(f.doc->displayMode, kPrintPreview);
+  EXPECT_EQ(f.doc->slots[kPreviewDrawing].geometry.startUnits, 3999);
+  EXPECT_EQ(f.queue->PositionValue(), 10.0f);
+}
+
+TEST(PrintQueue, PreviewCommandsPrepareTheirSlotAndSize) {
+  QueueFixture f;
+  const std::string a = f.Add("a.plt", kStatusHeld);
+  f.queue->ShowDrawing(0);
+  EXPECT_EQ(f.doc->slots[kMeasureDrawing].path, a);
+  EXPECT_EQ(f.doc->displayMode, kDrawingView);
+  EXPECT_EQ(f.queue->Rows()[0].size,
+            SizeText(f.doc->slots[kMeasureDrawing].geometry, f.doc->config));
+  EXPECT_EQ(f.queue->Rows()[0].size.rfind("宽度=", 0), 0u);
+  f.queue->ShowSegmented(0);
+  EXPECT_EQ(f.doc->displayMode, kSegmentedView);
+  EXPECT_TRUE(f.doc->previewCut);
+  f.queue->ShowOutput(0);
+  EXPECT_EQ(f.doc->displayMode, kOutputView);
+  EXPECT_FALSE(f.doc->previewCut);
+  f.queue->ShowPrintPreview(-1);  // no selection: nothing
+  EXPECT_EQ(f.doc->displayMode, kOutputView);
+}
+
+}  // namespace
+}  // namespace jetdesk

@@ -1,0 +1,247 @@
+// The print service end to end on the virtual plotter and the virtual clock: files in the
+// work directory are queued, printed in order with their copies onto the right paper, and
+// retired; cancelled, stopped and half-written files are never lost.
+
+#include "queue/QueueService.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/TestPrintHost.h"
+#include "sim/VirtualPlotter.h"
+#include "support/FakeGlyphSource.h"
+#include "support/TestSupport.h"
+
+namespace jetdesk {
+namespace {
+
+// Three small drawings of different lengths, so each job's paper is its own.
+const std::map<std::string, std::string> kPlots = {
+    {"a.plt", "IN;PU0,0;PD4000,0,4000,1200,0,1200,0,0;"},
+    {"b.plt", "IN;PU0,0;PD6000,0,6000,800,0,800,0,0;PU100,100;PD5000,700;"},
+    {"c.plt", "IN;PU0,0;PD9000,0,9000,1500,0,1500,0,0;PU0,0;PD9000,1500;"},
+};
+// One cartridge fitted, in holder slot 0.
+constexpr const char* kOneCartridge =
+    "[CTRPARAM]\nJetPrintHead=1\n[JetPrintHeadOpenStatus]\nJetPrintHeadOpenStatus0=1\n"
+    "JetPrintHeadOpenStatus1=1\n";
+// Real time after which a test counts as hung.
+constexpr std::chrono::seconds kHangLimit{120};
+
+struct Job {
+  std::string file;    // file name
+  bool complete;       // every band printed and closed
+  uint64_t paper;      // digest of the paper
+};
+
+struct ServiceFixture {
+  test::TempDir dir;
+  std::filesystem::path work = dir.path() / "work";
+  VirtualClock clock;
+  test::FakeGlyphSource glyphs;
+  test::RecordingPrompt prompt;
+  std::unique_ptr<COrvixD4ServerDoc> doc;
+  std::unique_ptr<VirtualPlotter> plotter;
+  std::unique_ptr<QueueService> service;
+  std::mutex jobsMutex;
+  std::vector<Job> jobs;  // every job that ended, in order
+
+  explicit ServiceFixture(const std::string& faults = "", int printAuto = 0) {
+    std::filesystem::create_directories(work);
+    const auto config = dir.WriteFile("config.ini", std::string(kOneCartridge) +
+                                                        "[PRINT]\nDELETEFILE=1\nPRINTAUTO=" +
+                                                        std::to_string(printAuto) +
+                                                        "\n[PATH]\nWORKPATH=" + work.string() +
+                                                        "\n");
+    doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
+    doc->localTime = [] { return std::tm{}; };
+    VirtualPlotterOptions options;
+    options.keepPaper = false;
+    std::string error;
+    EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
+    plotter = std::make_unique<VirtualPlotter>(clock, options);
+    service = std::make_unique<QueueService>(*doc, *plotter, clock, prompt);
+    service->queue.onJobStarting = [this](const QueueEntry&) {
+      const JobGeometry& g = doc->slots[kJobDrawing].geometry;
+      plotter->LoadJob(PaperSetupFor(doc->config, g), g.bandCount / g.bandsPerFrame);
+    };
+    service->queue.onJobEnded = [this](const std::string& path, bool complete) {
+      std::lock_guard lock(jobsMutex);
+      jobs.push_back({std::filesystem::path(path).filename().string(), complete,
+                      plotter->PaperDigest()});
+    };
+  }
+  ~ServiceFixture() { service->TearDown(); }
+
+  std::string Drop(const std::string& name) {
+    const auto path = work / name;
+    std::ofstream(path) << kPlots.at(name);
+    return path.string();
+  }
+  // What `name` prints as, leader included, rendered on a document of its own.
+  // The leader names the file, so the copy rendered keeps the name.
+  uint64_t Rendered(const std::string& name) {
+    const auto folder = dir.path() / "render";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name) << kPlots.at(name);
+    COrvixD4ServerDoc other(DocumentServices{clock, glyphs, prompt}, doc->configPath);
+    other.localTime = doc->localTime;
+    other.slots[kJobDrawing].path = (folder / name).string();
+    EXPECT_TRUE(other.PrepareDrawing(kJobDrawing) && other.PrepareRaster());
+    return test::RenderedDigest(other);
+  }
+  std::vector<Job> Jobs() {
+    std::lock_guard lock(jobsMutex);
+    return jobs;
+  }
+  // Runs the service's timers until `done`. The print thread moves the virtual clock
+  // (its polls and pauses), which brings the timers due; the real-time limit only stops
+  // a hung test from running forever.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + kHangLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      service->RunDueTimers();
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  bool Idle() {
+    if (service->link.busy || service->link.jobReady) return false;
+    for (const QueueEntry& entry : service->queue.Rows()) {
+      if (entry.status != kStatusHeld) return false;
+    }
+    return true;
+  }
+};
+
+TEST(QueueService, PrintsEveryCopyInQueueOrderAndRetiresTheFiles) {
+  ServiceFixture f;
+  std::vector<std::string> paths;
+  for (const char* name : {"a.plt", "b.plt", "c.plt"}) paths.push_back(f.Drop(name));
+  f.service->SetUp({});
+  // Found held (PRINTAUTO 0); given 1, 2 and 3 copies, then released in order.
+  ASSERT_EQ(f.service->queue.Rows().size(), 3u);
+  for (int row = 0; row < 3; ++row) {
+    for (int extra = 0; extra < row; ++extra) f.service->queue.AddCopy(row);
+    f.service->queue.Print(row);
+  }
+  ASSERT_TRUE(f.RunUntil([&f] { return f.service->queue.Rows().empty(); }));
+
+  const std::vector<Job> jobs = f.Jobs();
+  const std::vector<std::string> order = {"a.plt", "b.plt", "b.plt", "c.plt", "c.plt", "c.plt"};
+  ASSERT_EQ(jobs.size(), order.size());
+  std::map<std::string, uint64_t> rendered;
+  for (const char* name : {"a.plt", "b.plt", "c.plt"}) rendered[name] = f.Rendered(name);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    EXPECT_EQ(jobs[i].file, order[i]) << i;
+    EXPECT_TRUE(jobs[i].complete) << i;
+    EXPECT_EQ(jobs[i].paper, rendered[order[i]]) << i;
+  }
+  for (const std::string& path : paths) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(f.prompt.messages.empty());
+}
+
+TEST(QueueService, CancelInTheMiddleOfAJobKeepsTheFile) {
+  ServiceFixture f;
+  const std::string path = f.Drop("c.plt");
+  f.service->SetUp({});
+  std::atomic<int> frames{0};
+  f.service->onFramePrepared = [&f, &frames] {
+    if (++frames == 2) f.service->queue.Cancel(0);
+  };
+  f.service->queue.Print(0);
+  ASSERT_TRUE(f.RunUntil([&f, &frames] { return frames >= 2 && f.Idle(); }));
+  EXPECT_EQ(f.service->queue.Rows().at(0).status, kStatusHeld);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(f.service->link.jobReady);
+}
+
+TEST(QueueService, AJobTheControllerEndsEarlyKeepsItsFile) {
+  ServiceFixture f("end=1");
+  const std::string path = f.Drop("c.plt");
+  f.service->SetUp({});
+  f.service->queue.Print(0);
+  ASSERT_TRUE(f.RunUntil([&f] { return f.Idle() && !f.Jobs().empty(); }));
+  ASSERT_EQ(f.Jobs().size(), 1u);
+  EXPECT_FALSE(f.Jobs()[0].complete);
+  EXPECT_EQ(f.service->queue.Rows().at(0).status, kStatusHeld);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(QueueService, AFileStillBeingWrittenPrintsComplete) {
+  ServiceFixture f("", 1);
+  f.service->SetUp({}, true);
+  const std::string& whole = kPlots.at("c.plt");
+  const auto path = f.work / "c.plt";
+  std::ofstream(path) << whole.substr(0, whole.size() / 2);
+  f.service->ScanWorkDirectory(false);  // found while being written: listed, not started
+  ASSERT_EQ(f.service->queue.Rows().size(), 1u);
+  EXPECT_EQ(f.service->queue.Rows()[0].status, kStatusWaiting);
+  std::ofstream(path, std::ios::app) << whole.substr(whole.size() / 2);
+  f.service->ScanWorkDirectory(false);  // it grew: still not started
+  EXPECT_EQ(f.service->queue.Rows()[0].status, kStatusWaiting);
+  ASSERT_TRUE(f.RunUntil([&f] { return !f.Jobs().empty() && f.Idle(); }));
+  ASSERT_EQ(f.Jobs().size(), 1u);
+  EXPECT_TRUE(f.Jobs()[0].complete);
+  EXPECT_EQ(f.Jobs()[0].paper, f.Rendered("c.plt"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(QueueService, StartUpHoldsWhatTheDialogHandsBackAndPrintsTheRest) {
+  ServiceFixture f("", 1);
+  f.Drop("a.plt");
+  f.Drop("b.plt");
+  f.Drop("c.plt");
+  bool asked = false;
+  f.service->SetUp(
+      [&asked](StartupFileSelection& selection) {
+        asked = true;
+        selection.SetTicked(1, true);  // b prints; a and c are handed back
+        return selection.UntickedPaths();
+      },
+      false);
+  EXPECT_TRUE(asked);
+  const std::vector<QueueEntry> rows = f.service->queue.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].path, (f.work / "a.plt").string());
+  EXPECT_EQ(rows[0].status, kStatusHeld);
+  EXPECT_EQ(rows[1].path, (f.work / "c.plt").string());
+  EXPECT_EQ(rows[1].status, kStatusHeld);
+  EXPECT_EQ(rows[2].path, (f.work / "b.plt").string());
+  EXPECT_EQ(rows[2].status, kStatusWaiting);
+}
+
+TEST(QueueService, TimersScanAfterSetUpAndEveryThreeSecondsAfter) {
+  ServiceFixture f("", 1);
+  f.service->SetUp({}, false);
+  const uint64_t start = f.clock.NowMs();
+  EXPECT_EQ(f.service->RunDueTimers(), kFirstScanAfterMs);
+  f.clock.SleepMs(kFirstScanAfterMs);
+  f.Drop("a.plt");
+  EXPECT_EQ(f.service->RunDueTimers(), kStatusIntervalMs - kFirstScanAfterMs);
+  EXPECT_EQ(f.service->TimedScans(), 1u);
+  EXPECT_EQ(f.service->queue.Rows().size(), 1u);
+  f.clock.SleepMs(static_cast<uint32_t>(kStatusIntervalMs - kFirstScanAfterMs));
+  f.service->RunDueTimers();
+  EXPECT_EQ(f.service->status.Current(StatusSlot::kConnection), "脱机");
+  EXPECT_EQ(f.service->TimedScans(), 1u);
+  f.clock.SleepMs(static_cast<uint32_t>(start + kFirstScanAfterMs + kScanIntervalMs -
+                                        f.clock.NowMs()));
+  f.service->RunDueTimers();
+  EXPECT_EQ(f.service->TimedScans(), 2u);
+}
+
+}  // namespace
+}  // namespace jetdesk

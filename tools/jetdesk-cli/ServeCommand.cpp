@@ -1,0 +1,170 @@
+// serve: the headless print service. Plot files dropped into the work directory are
+// queued, printed in order with their copies and start positions, and retired.
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "Commands.h"
+#include "ConsolePrompt.h"
+#include "link/WirebridgeTransport.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "platform/ProgramPaths.h"
+#include "queue/QueueService.h"
+#include "queue/WorkDirectory.h"
+#include "sim/VirtualPlotter.h"
+
+namespace jetdesk::cli {
+namespace {
+
+// Longest nap of the service loop, ms: how soon a signal is noticed.
+constexpr uint32_t kLongestNapMs = 100;
+
+volatile std::sig_atomic_t stopSignal = 0;  // SIGINT or SIGTERM arrived
+
+void OnStopSignal(int) { stopSignal = 1; }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// One line per change of an entry's status: time, file, old and new status, copies left.
+class ChangeLog {
+ public:
+  void Write(const EntryChange& change) {
+    const std::tm now = LocalTimeNow();
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
+    std::lock_guard lock(mutex_);
+    std::printf("%s %s %s -> %s copies=%s\n", stamp, change.path.c_str(),
+                change.from.empty() ? "(new)" : change.from.c_str(),
+                change.to.empty() ? "(removed)" : change.to.c_str(), change.copies.c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex mutex_;  // lines come from the main and the print thread
+};
+
+// Writes each job's virtual paper into a folder, named after the file and its copy.
+class PaperArchive {
+ public:
+  PaperArchive(VirtualPlotter& plotter, std::filesystem::path folder)
+      : plotter_(plotter), folder_(std::move(folder)) {}
+
+  void JobEnded(const std::string& path) {
+    const int copy = ++jobsOf_[path];
+    const std::filesystem::path target =
+        folder_ / (std::string(FileNameOf(path)) + "-" + std::to_string(copy) + ".png");
+    std::string error;
+    if (!plotter_.WritePaperPng(target.string(), error)) {
+      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", target.c_str(), error.c_str());
+    }
+  }
+
+ private:
+  VirtualPlotter& plotter_;
+  std::filesystem::path folder_;       // where the pictures go
+  std::map<std::string, int> jobsOf_;  // jobs ended so far, by plot file
+};
+
+// Nothing waits or prints, and the print thread has let go of the last job.
+bool Idle(const QueueService& service) {
+  if (service.link.busy || service.link.jobReady) return false;
+  for (const QueueEntry& entry : service.queue.Rows()) {
+    if (entry.status != kStatusHeld) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
+  SystemClock clock;
+  ConsolePrompt prompt(false);
+  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
+  COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
+  if (!serve.workDirectory.empty()) document.config.WORKPATH = serve.workDirectory;
+  if (!serve.paperDirectory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(serve.paperDirectory, error);
+    if (error) {
+      std::fprintf(stderr, "jetdesk-cli: cannot create %s: %s\n", serve.paperDirectory.c_str(),
+                   error.message().c_str());
+      return 1;
+    }
+  }
+
+  std::unique_ptr<UsbTransport> usb;
+  VirtualPlotter* plotter = nullptr;
+  if (serve.virtualPlotter) {
+    VirtualPlotterOptions plotterOptions;
+    plotterOptions.keepPaper = !serve.paperDirectory.empty();
+    std::string error;
+    if (!ParseFaultPlan(serve.faults, plotterOptions.faults, error)) {
+      std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
+      return 2;
+    }
+    auto virtualPlotter = std::make_unique<VirtualPlotter>(clock, plotterOptions);
+    plotter = virtualPlotter.get();
+    usb = std::move(virtualPlotter);
+  } else {
+    usb = std::make_unique<WirebridgeTransport>();
+  }
+
+  QueueService service(document, *usb, clock, prompt);
+  ChangeLog log;
+  service.queue.onChange = [&log](const EntryChange& change) { log.Write(change); };
+  std::unique_ptr<PaperArchive> archive;
+  if (plotter) {
+    // The virtual plotter lays each job's paper out for that job.
+    service.queue.onJobStarting = [plotter, &document](const QueueEntry&) {
+      const JobGeometry& g = document.slots[kJobDrawing].geometry;
+      plotter->LoadJob(PaperSetupFor(document.config, g),
+                       g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0);
+    };
+    if (!serve.paperDirectory.empty()) {
+      archive = std::make_unique<PaperArchive>(*plotter, serve.paperDirectory);
+      service.queue.onJobEnded = [&archive](const std::string& path, bool) {
+        archive->JobEnded(path);
+      };
+    }
+  }
+  if (!service.link.ProbeDevice()) {
+    std::fprintf(stderr, "jetdesk-cli: no plotter found yet; waiting for one\n");
+  }
+  std::fprintf(stderr, "jetdesk-cli: serving %s\n", service.WorkDirectory().c_str());
+
+  CatchStopSignals();
+  // Without a screen there is no start-up file manager: every file present is ticked
+  // (it prints), or with --hold-existing none is (they wait held).
+  const bool holdExisting = serve.holdExisting;
+  service.SetUp([holdExisting](StartupFileSelection& selection) {
+    if (holdExisting) return selection.UntickedPaths();
+    selection.TickAll();
+    return selection.UntickedPaths();
+  });
+  while (stopSignal == 0) {
+    const uint64_t nextMs = service.RunDueTimers();
+    if (serve.exitWhenIdle && service.TimedScans() > 0 && Idle(service)) break;
+    clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(nextMs, kLongestNapMs)));
+  }
+  service.queue.AbortCurrentJob();
+  if (!service.TearDown()) {
+    std::fprintf(stderr, "jetdesk-cli: the print thread did not stop within %u ms\n",
+                 kPrintThreadStopBoundMs);
+  }
+  return 0;
+}
+
+}  // namespace jetdesk::cli
