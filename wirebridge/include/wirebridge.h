@@ -3,7 +3,7 @@
  * Five plain functions move bytes between the program and the plotter controller: a bulk
  * read, a bulk write, two vendor control requests and an EEPROM entry point that only
  * reports failure. Discovery is hidden: each call finds the plotter, opens it, performs
- * exactly one transfer and (unless the handle is cached, see below) closes it again.
+ * exactly one transfer; the handle stays open for the next call (see below).
  *
  * Every call of the process is serialised on one lock, so any thread may call. A call that
  * cannot get the lock within WIREBRIDGE_BUS_WAIT_MS fails with -1 instead of waiting forever.
@@ -11,9 +11,10 @@
  * Environment, read once at the first call:
  *   JETDESK_WIREBRIDGE_DEVICE=vvvv:pppp  recognise the plotter by these hexadecimal USB ids
  *                                        instead of WIREBRIDGE_VENDOR_ID:WIREBRIDGE_PRODUCT_ID.
- *   JETDESK_WIREBRIDGE_CACHE=1           keep the device open between calls; the handle is
- *                                        dropped after any failed transfer and reopened by
- *                                        the next call.
+ *   JETDESK_WIREBRIDGE_CACHE=0           open and close the device for every call instead of
+ *                                        keeping it open (the default keeps it open, drops
+ *                                        the handle after any failed transfer and reopens
+ *                                        it at the next call).
  */
 #ifndef WIREBRIDGE_H
 #define WIREBRIDGE_H

@@ -12,10 +12,12 @@ namespace {
 
 constexpr const char* kCacheSwitch = "JETDESK_WIREBRIDGE_CACHE";
 
+// The handle is kept open unless the switch says "0": a cached handle measured about
+// twice as fast per raster packet as opening the device for every call.
 BridgeOptions OptionsFromEnvironment() {
   BridgeOptions options;
   const char* cache = std::getenv(kCacheSwitch);
-  options.keepOpen = cache != nullptr && std::strcmp(cache, "1") == 0;
+  options.keepOpen = cache == nullptr || std::strcmp(cache, "0") != 0;
   return options;
 }
 

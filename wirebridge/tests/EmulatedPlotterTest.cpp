@@ -163,8 +163,8 @@ TEST_F(EmulatedPlotter, EepromIsNeverReachable) {
   EXPECT_EQ(Ex_Vender_E2prom(1, 2, 3), -1);
 }
 
-// Reported, not asserted: what a raster packet costs with per-call open or the cache
-// (JETDESK_WIREBRIDGE_CACHE=1).
+// Reported, not asserted: what a raster packet costs with the cached handle or with
+// per-call open (JETDESK_WIREBRIDGE_CACHE=0).
 TEST_F(EmulatedPlotter, RasterPacketCost) {
   constexpr int kPackets = 50;
   const std::vector<uint8_t> raster = Pattern(kRasterPacketBytes, 4);
@@ -178,7 +178,7 @@ TEST_F(EmulatedPlotter, RasterPacketCost) {
   const char* cache = std::getenv("JETDESK_WIREBRIDGE_CACHE");
   RecordProperty("microseconds_per_packet", static_cast<int>(each.count()));
   std::printf("announcement + 64512-byte packet: %lld us (cache %s)\n",
-              static_cast<long long>(each.count()), cache != nullptr ? cache : "off");
+              static_cast<long long>(each.count()), cache != nullptr ? cache : "default, on");
 }
 
 // Last, since it takes the plotter away and puts it back.
