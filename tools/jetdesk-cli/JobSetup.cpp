@@ -7,23 +7,22 @@
 
 namespace jetdesk::cli {
 
-bool ParseLeaderTime(const std::string& text, std::tm& time) {
-  time = std::tm{};
-  const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M", &time);
-  return end != nullptr && *end == '\0';
+bool ApplyLeaderTime(COrvixD4ServerDoc& document, const GlobalOptions& options) {
+  if (options.leaderTime.empty()) return true;
+  std::tm fixed{};
+  const char* end = strptime(options.leaderTime.c_str(), "%Y-%m-%d %H:%M", &fixed);
+  if (end == nullptr || *end != '\0') {
+    std::fprintf(stderr, "jetdesk-cli: --leader-time: '%s' is not YYYY-MM-DD HH:MM\n",
+                 options.leaderTime.c_str());
+    return false;
+  }
+  document.localTime = [fixed] { return fixed; };
+  return true;
 }
 
 bool PrepareJob(COrvixD4ServerDoc& document, const GlobalOptions& options,
                 const std::string& file, float startCm) {
-  if (!options.leaderTime.empty()) {
-    std::tm fixed;
-    if (!ParseLeaderTime(options.leaderTime, fixed)) {
-      std::fprintf(stderr, "jetdesk-cli: --leader-time: '%s' is not YYYY-MM-DD HH:MM\n",
-                   options.leaderTime.c_str());
-      return false;
-    }
-    document.localTime = [fixed] { return fixed; };
-  }
+  if (!ApplyLeaderTime(document, options)) return false;
   DrawingSlot& slot = document.slots[kJobDrawing];
   slot.path = file;
   slot.geometry.startCm = startCm;

@@ -25,7 +25,8 @@ bool NothingToPrint(const COrvixD4ServerDoc& document);
 bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
                               bool keepPaper, VirtualPlotterOptions& options);
 
-// Reads "YYYY-MM-DD HH:MM" into `time`; false when the text is not such a time.
-bool ParseLeaderTime(const std::string& text, std::tm& time);
+// Makes `document` print the leader time of `options` instead of the time now, when one is
+// given; false, reported on stderr, when it is not "YYYY-MM-DD HH:MM".
+bool ApplyLeaderTime(COrvixD4ServerDoc& document, const GlobalOptions& options);
 
 }  // namespace jetdesk::cli

@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "ConsolePrompt.h"
+#include "JobSetup.h"
 #include "link/WirebridgeTransport.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
@@ -94,6 +95,7 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
   ConsolePrompt prompt(false);
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
+  if (!ApplyLeaderTime(document, options)) return 2;
   if (!serve.workDirectory.empty()) document.config.WORKPATH = serve.workDirectory;
   if (!serve.paperDirectory.empty()) {
     std::error_code error;

@@ -1,0 +1,77 @@
+// The print service over a work directory of a hundred plot files, on the virtual plotter
+// with every pause on a virtual clock: jobs per minute of the program's own work, and the
+// memory the process holds once the hundred jobs have printed and been retired.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "BenchSupport.h"
+#include "document/COrvixD4ServerDoc.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "platform/ProcessStats.h"
+#include "queue/QueueService.h"
+#include "sim/VirtualPlotter.h"
+
+namespace jetdesk {
+namespace {
+
+constexpr int kFiles = 100;
+constexpr double kBytesPerMegabyte = 1e6;
+
+void ServeHundredFiles(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::filesystem::path work = std::filesystem::temp_directory_path() /
+                                       ("jetdesk-bench-serve-" + std::to_string(getpid()));
+    std::filesystem::create_directories(work);
+    for (int i = 0; i < kFiles; ++i) {
+      std::filesystem::copy_file(JETDESK_SAMPLE_MARKER, work / ("m" + std::to_string(i) + ".plt"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    VirtualClock clock;
+    bench::QuietPrompt prompt;
+    auto glyphs = CreateSystemGlyphSource();
+    COrvixD4ServerDoc doc(DocumentServices{clock, *glyphs, prompt},
+                          std::filesystem::path(JETDESK_SAMPLE_CONFIG));
+    doc.config.WORKPATH = work.string();
+    doc.config.PRINTAUTO = true;
+    doc.config.DELETEFILE = 1;
+    VirtualPlotterOptions options;
+    options.keepPaper = false;
+    VirtualPlotter plotter(clock, options);
+    QueueService service(doc, plotter, clock, prompt);
+    int jobs = 0;
+    double peakAfterTen = 0;
+    service.queue.onJobStarting = [&](const QueueEntry&) {
+      const JobGeometry& g = doc.slots[kJobDrawing].geometry;
+      plotter.LoadJob(PaperSetupFor(doc.config, g), g.bandCount / g.bandsPerFrame);
+    };
+    service.queue.onJobEnded = [&](const std::string&, bool) {
+      if (++jobs == 10) peakAfterTen = static_cast<double>(PeakResidentBytes());
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    service.SetUp({});
+    while (!service.queue.Rows().empty()) {
+      service.RunDueTimers();
+      std::this_thread::yield();
+    }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    service.TearDown();
+    std::filesystem::remove_all(work);
+    state.SetIterationTime(wall.count());
+    state.counters["jobs"] = jobs;
+    state.counters["jobs_per_min"] = jobs / wall.count() * 60.0;
+    state.counters["peak_MB_after_10_jobs"] = peakAfterTen / kBytesPerMegabyte;
+    state.counters["peak_MB_after_100_jobs"] =
+        static_cast<double>(PeakResidentBytes()) / kBytesPerMegabyte;
+  }
+}
+BENCHMARK(ServeHundredFiles)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace jetdesk
