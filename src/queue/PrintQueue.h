@@ -35,7 +35,6 @@ struct QueueLinks {
   COrvixD4ServerDoc& document;       // drawing slots, start positions, band cursor
   ControllerLink& link;              // busy, jobReady and the parameters of the hand-over
   std::atomic<bool>& jobFinished;    // the print thread's "the current job must end"
-  std::atomic<bool>& jobInProgress;  // the print thread's "a job run is under way"
   StatusTexts& status;               // the job's file and the end of a job
   UserPrompt& prompt;                // the queue's messages
 };

@@ -10,8 +10,7 @@ QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock
                            UserPrompt& prompt)
     : link(usb, clock, status, quit),
       printThread(document, link, usb, clock, status, prompt, *this),
-      queue(QueueLinks{document, link, printThread.jobFinished, printThread.jobInProgress, status,
-                       prompt}),
+      queue(QueueLinks{document, link, printThread.jobFinished, status, prompt}),
       document_(document),
       clock_(clock) {}
 
@@ -67,8 +66,22 @@ bool QueueService::TearDown() {
   quit = true;
   timersOn_ = false;
   const bool stopped = printThread.StopWithin(kPrintThreadStopBoundMs);
-  if (stopped) document_.ReleaseRaster();
+  if (stopped) {
+    document_.ReleaseRaster();
+    for (DrawingSlot& slot : document_.slots) {
+      slot.drawing = PlotDrawing{};
+      slot.bands = BandLists{};
+    }
+  }
   return stopped;
+}
+
+bool QueueService::Idle() const {
+  if (link.busy || link.jobReady) return false;
+  for (const QueueEntry& entry : queue.Rows()) {
+    if (entry.status != kStatusHeld) return false;
+  }
+  return true;
 }
 
 void QueueService::FinishPrintingEntry(bool jobComplete) { queue.FinishPrintingEntry(jobComplete); }

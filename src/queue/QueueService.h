@@ -54,6 +54,8 @@ class QueueService final : public PrintThreadEvents {
   // the document's buffers released. False when the thread did not end in time.
   bool TearDown();
 
+  // Nothing waits or prints, and the print thread has let go of the last job.
+  bool Idle() const;
   // Timed scans run so far.
   uint64_t TimedScans() const { return timedScans_; }
   // The work directory now (the configuration may change it between scans).

@@ -33,7 +33,6 @@ struct QueueFixture {
   StatusTexts texts;
   std::atomic<bool> quit{false};
   std::atomic<bool> jobFinished{false};
-  std::atomic<bool> jobInProgress{false};
   std::unique_ptr<COrvixD4ServerDoc> doc;
   std::unique_ptr<VirtualPlotter> plotter;
   std::unique_ptr<ControllerLink> link;
@@ -47,7 +46,7 @@ struct QueueFixture {
     plotter = std::make_unique<VirtualPlotter>(clock, VirtualPlotterOptions{});
     link = std::make_unique<ControllerLink>(*plotter, clock, texts, quit);
     queue = std::make_unique<PrintQueue>(
-        QueueLinks{*doc, *link, jobFinished, jobInProgress, texts, prompt});
+        QueueLinks{*doc, *link, jobFinished, texts, prompt});
   }
 
   // Appends a plot file `name` (written into the folder) with `status`.

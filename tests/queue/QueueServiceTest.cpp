@@ -117,13 +117,6 @@ struct ServiceFixture {
     }
     return true;
   }
-  bool Idle() {
-    if (service->link.busy || service->link.jobReady) return false;
-    for (const QueueEntry& entry : service->queue.Rows()) {
-      if (entry.status != kStatusHeld) return false;
-    }
-    return true;
-  }
 };
 
 TEST(QueueService, PrintsEveryCopyInQueueOrderAndRetiresTheFiles) {
@@ -162,7 +155,7 @@ TEST(QueueService, CancelInTheMiddleOfAJobKeepsTheFile) {
     if (++frames == 2) f.service->queue.Cancel(0);
   };
   f.service->queue.Print(0);
-  ASSERT_TRUE(f.RunUntil([&f, &frames] { return frames >= 2 && f.Idle(); }));
+  ASSERT_TRUE(f.RunUntil([&f, &frames] { return frames >= 2 && f.service->Idle(); }));
   EXPECT_EQ(f.service->queue.Rows().at(0).status, kStatusHeld);
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_FALSE(f.service->link.jobReady);
@@ -173,7 +166,7 @@ TEST(QueueService, AJobTheControllerEndsEarlyKeepsItsFile) {
   const std::string path = f.Drop("c.plt");
   f.service->SetUp({});
   f.service->queue.Print(0);
-  ASSERT_TRUE(f.RunUntil([&f] { return f.Idle() && !f.Jobs().empty(); }));
+  ASSERT_TRUE(f.RunUntil([&f] { return f.service->Idle() && !f.Jobs().empty(); }));
   ASSERT_EQ(f.Jobs().size(), 1u);
   EXPECT_FALSE(f.Jobs()[0].complete);
   EXPECT_EQ(f.service->queue.Rows().at(0).status, kStatusHeld);
@@ -192,7 +185,7 @@ TEST(QueueService, AFileStillBeingWrittenPrintsComplete) {
   std::ofstream(path, std::ios::app) << whole.substr(whole.size() / 2);
   f.service->ScanWorkDirectory(false);  // it grew: still not started
   EXPECT_EQ(f.service->queue.Rows()[0].status, kStatusWaiting);
-  ASSERT_TRUE(f.RunUntil([&f] { return !f.Jobs().empty() && f.Idle(); }));
+  ASSERT_TRUE(f.RunUntil([&f] { return !f.Jobs().empty() && f.service->Idle(); }));
   ASSERT_EQ(f.Jobs().size(), 1u);
   EXPECT_TRUE(f.Jobs()[0].complete);
   EXPECT_EQ(f.Jobs()[0].paper, f.Rendered("c.plt"));

@@ -79,15 +79,6 @@ class PaperArchive {
   std::map<std::string, int> jobsOf_;  // jobs ended so far, by plot file
 };
 
-// Nothing waits or prints, and the print thread has let go of the last job.
-bool Idle(const QueueService& service) {
-  if (service.link.busy || service.link.jobReady) return false;
-  for (const QueueEntry& entry : service.queue.Rows()) {
-    if (entry.status != kStatusHeld) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
@@ -158,7 +149,7 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
   });
   while (stopSignal == 0) {
     const uint64_t nextMs = service.RunDueTimers();
-    if (serve.exitWhenIdle && service.TimedScans() > 0 && Idle(service)) break;
+    if (serve.exitWhenIdle && service.TimedScans() > 0 && service.Idle()) break;
     clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(nextMs, kLongestNapMs)));
   }
   service.queue.AbortCurrentJob();
