@@ -41,7 +41,7 @@ struct PreparedJob {
   int64_t RowBytes() const { return geometry().bytesPerRow; }
 };
 
-std::unique_ptr<PreparedJob> Prepare(const std::string& ini) {
+std::unique_ptr<PreparedJob> Prepare(const std::string& ini, float startCm = 0) {
   auto job = std::make_unique<PreparedJob>();
   const auto config = job->dir.WriteFile("config.ini", ini);
   const auto plot = job->dir.WriteFile("job.plt", kDrawing);
@@ -49,6 +49,8 @@ std::unique_ptr<PreparedJob> Prepare(const std::string& ini) {
       DocumentServices{job->clock, job->glyphs, job->prompt}, config);
   COrvixD4ServerDoc& doc = *job->doc;
   doc.slots[kJobDrawing].path = plot.string();
+  doc.slots[kJobDrawing].geometry.startCm = startCm;
+  doc.slots[kJobDrawing].geometry.startUnits = StartUnitsFromCm(startCm);
   if (!doc.PrepareDrawing(kJobDrawing) || !doc.PrepareRaster()) return nullptr;
   doc.onPassRasterised = [&job = *job](int32_t, const RasterEngine& engine) {
     job.rendered.insert(job.rendered.end(), engine.rows.begin(), engine.rows.end());
@@ -93,8 +95,9 @@ bool HasInk(const std::vector<uint8_t>& bits) {
 }
 
 struct HeadCase {
-  const char* name;  // what the configuration shows
-  std::string ini;   // config.ini
+  const char* name;   // what the configuration shows
+  std::string ini;    // config.ini
+  float startCm = 0;  // start position along the paper, centimetres
 };
 
 void PrintTo(const HeadCase& c, std::ostream* os) {
@@ -104,7 +107,7 @@ void PrintTo(const HeadCase& c, std::ostream* os) {
 class PrintOnVirtualPlotter : public testing::TestWithParam<HeadCase> {};
 
 TEST_P(PrintOnVirtualPlotter, PaperEqualsTheRender) {
-  auto job = Prepare(GetParam().ini);
+  auto job = Prepare(GetParam().ini, GetParam().startCm);
   ASSERT_TRUE(job);
   ASSERT_TRUE(HasInk(job->rendered));
   VirtualPlotter plotter(job->clock, OptionsFor(*job));
@@ -148,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HeadCase{"TwoInSlots12Compressed",
                              Heads(2, {1, 2}) + kCompressed + kOffsets + kReverseShifts},
                     HeadCase{"TwoInSlots23Plain", Heads(2, {2, 3}) + kOffsets + kReverseShifts},
+                    HeadCase{"TwoInSlots01FromAStartPosition",
+                             Heads(2, {0, 1}) + kCompressed + kOffsets, 4.5f},
                     HeadCase{"ThreeCompressed",
                              Heads(3, {0, 1, 2}) + kCompressed + kOffsets + kReverseShifts},
                     HeadCase{"FourPlain", Heads(4, {0, 1, 2, 3}) + kOffsets + kReverseShifts}),

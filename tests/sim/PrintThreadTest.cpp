@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "document/COrvixD4ServerDoc.h"
@@ -72,36 +76,36 @@ TEST(PrintThread, AVanishedPlotterEndsTheJobButKeepsIt) {
   EXPECT_LT(job.clock.NowMs(), 60000u + 5000u);
 }
 
-// Records how a job was closed, and clears busy at the first frame when asked.
+// Records how a job was closed, and does something at the first frame when asked.
 struct ClosingEvents final : PrintThreadEvents {
-  ControllerLink* link = nullptr;
-  bool clearBusyAtFirstFrame = false;
-  int finished = 0;          // FinishPrintingEntry calls
-  int abandoned = 0;         // JobAbandoned calls
-  bool keypadLocked = false;  // the keypad's state now
+  std::function<void()> atFirstFrame;  // run once, at the first frame built
+  int finished = 0;                    // FinishPrintingEntry calls
+  int abandoned = 0;                   // JobAbandoned calls
+  bool keypadLocked = false;           // the keypad's state now
   void FramePrepared() override {
-    if (clearBusyAtFirstFrame) link->busy = false;
-    clearBusyAtFirstFrame = false;
+    if (atFirstFrame) std::exchange(atFirstFrame, nullptr)();
   }
   void FinishPrintingEntry(bool) override { ++finished; }
   void JobAbandoned() override { ++abandoned; }
   void KeypadLocked(bool locked) override { keypadLocked = locked; }
 };
 
-// A job whose leader cannot be drawn, or whose busy flag is cleared with bands left, is
-// still closed: keypad free, nothing ready or busy, and reported as not completed.
+// A job whose leader cannot be drawn, whose busy flag is cleared with bands left, or
+// that the program's closing interrupts, is still closed: keypad free, nothing ready or
+// busy, and reported as not completed, without a message.
 TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
-  for (const bool leaderFails : {true, false}) {
-    SCOPED_TRACE(leaderFails ? "leader fails" : "busy cleared early");
+  enum class Ending { kLeaderFails, kBusyCleared, kQuit };
+  for (const Ending ending : {Ending::kLeaderFails, Ending::kBusyCleared, Ending::kQuit}) {
+    SCOPED_TRACE(static_cast<int>(ending));
     Job job("");
     StatusTexts texts;
     std::atomic<bool> quit{false};
     ControllerLink link(*job.plotter, job.clock, texts, quit);
     ClosingEvents events;
-    events.link = &link;
-    events.clearBusyAtFirstFrame = !leaderFails;
-    if (leaderFails) job.doc->ReleaseRaster();
     PrintThread thread(*job.doc, link, *job.plotter, job.clock, texts, job.prompt, events);
+    if (ending == Ending::kLeaderFails) job.doc->ReleaseRaster();
+    if (ending == Ending::kBusyCleared) events.atFirstFrame = [&link] { link.busy = false; };
+    if (ending == Ending::kQuit) events.atFirstFrame = [&thread] { thread.quit = true; };
     ASSERT_TRUE(link.WaitForDevice(kLinkLostAfterMs));
     link.HandOverJob();
     EXPECT_FALSE(thread.RunPrintJob());
@@ -112,7 +116,26 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
     EXPECT_FALSE(link.jobReady);
     EXPECT_FALSE(thread.jobInProgress);
     EXPECT_EQ(texts.Current(StatusSlot::kJobState), "结束");
+    EXPECT_TRUE(job.prompt.messages.empty());
   }
+}
+
+// A key pressed on the keypad goes out with command 202 at the next poll, once.
+TEST(PrintThread, SendsAPendingKeypadKeyOnce) {
+  Job job("");
+  StatusTexts texts;
+  std::atomic<bool> quit{false};
+  ControllerLink link(*job.plotter, job.clock, texts, quit);
+  PrintThreadEvents events;
+  PrintThread thread(*job.doc, link, *job.plotter, job.clock, texts, job.prompt, events);
+  thread.keyCode = 7;
+  thread.keyPending = true;
+  thread.Start();
+  while (job.clock.NowMs() < 10000) std::this_thread::yield();
+  thread.Stop();
+  const std::vector<uint8_t> commands = job.plotter->Counters().commands;
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), uint8_t{202}), 1);
+  EXPECT_FALSE(thread.keyPending);
 }
 
 TEST(PrintThread, StopsPromptlyWhileIdle) {
