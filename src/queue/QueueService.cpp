@@ -60,6 +60,15 @@ void QueueService::ScanWorkDirectory(bool initial) {
   queue.StartNextEntry([this](const std::string& path) { return settling_.Settled(path); });
 }
 
+std::vector<std::string> QueueService::AddPrintFiles(const std::vector<std::string>& chosen) {
+  std::vector<std::string> copies;
+  for (const std::string& source : chosen) {
+    std::string copy = CopyIntoWorkDirectory(source, WorkDirectory());
+    if (!copy.empty()) copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
 bool QueueService::TearDown() {
   if (tornDown_) return true;
   tornDown_ = true;

@@ -50,6 +50,10 @@ class QueueService final : public PrintThreadEvents {
   // Appends the work directory's plot files that no row lists; unless `initial`, then
   // starts the next entry.
   void ScanWorkDirectory(bool initial);
+  // "添加打印文件": copies the files chosen in the open-file dialog into the work directory,
+  // renamed "_N" where a name is taken, never overwriting; the next scan lists them.
+  // Returns the paths of the copies made (failures are skipped silently).
+  std::vector<std::string> AddPrintFiles(const std::vector<std::string>& chosen);
   // Tear-down: quit, timers off, the print thread given kPrintThreadStopBoundMs to end,
   // the document's buffers released. False when the thread did not end in time.
   bool TearDown();

@@ -216,6 +216,20 @@ TEST(QueueService, StartUpHoldsWhatTheDialogHandsBackAndPrintsTheRest) {
   EXPECT_EQ(rows[2].status, kStatusWaiting);
 }
 
+TEST(QueueService, AddedFilesAreCopiedInAndListedByTheNextScan) {
+  ServiceFixture f("", 1);
+  f.service->SetUp({}, false);
+  const auto source = f.dir.WriteFile("a.plt", kPlots.at("a.plt"));
+  const std::vector<std::string> copies =
+      f.service->AddPrintFiles({source.string(), source.string(), "/no/such/file.plt"});
+  EXPECT_EQ(copies, (std::vector<std::string>{(f.work / "a.plt").string(),
+                                              (f.work / "a_1.plt").string()}));
+  EXPECT_TRUE(f.service->queue.Rows().empty());
+  f.service->ScanWorkDirectory(true);
+  ASSERT_EQ(f.service->queue.Rows().size(), 2u);
+  EXPECT_EQ(f.service->queue.Rows()[1].status, kStatusWaiting);
+}
+
 TEST(QueueService, TimersScanAfterSetUpAndEveryThreeSecondsAfter) {
   ServiceFixture f("", 1);
   f.service->SetUp({}, false);
