@@ -112,7 +112,14 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
   }
 
   DeriveGeometry(geometry, drawing, config);
-  CheckCartridges(doc.config, geometry, doc.services.prompt);
+  if (slot == kJobDrawing) {
+    CheckCartridges(doc.config, geometry, doc.services.prompt);
+  } else {
+    // The print thread reads the record's cartridge fields while a job prints; measuring
+    // or previewing another file works on a copy of them.
+    PrintConfig scratch = config;
+    CheckCartridges(scratch, geometry, doc.services.prompt);
+  }
   if (!CreateBandLists(target.bands, geometry.bandCount)) return false;
   MarkPrepared(doc, slot);
 

@@ -37,8 +37,7 @@ std::vector<QueueEntry> PrintQueue::Rows() const {
   return rows_;
 }
 
-bool PrintQueue::Lists(const std::string& path) const {
-  std::lock_guard lock(mutex_);
+bool PrintQueue::Listed(const std::string& path) const {
   return std::any_of(rows_.begin(), rows_.end(),
                      [&path](const QueueEntry& entry) { return entry.path == path; });
 }
@@ -49,6 +48,20 @@ void PrintQueue::Append(std::string_view status, const std::string& path) {
     std::lock_guard lock(mutex_);
     rows_.push_back(QueueEntry::New(status, path));
     pending.changes.push_back({path, {}, std::string(status), rows_.back().copies});
+  }
+  Announce(pending);
+}
+
+void PrintQueue::AppendUnlisted(const std::vector<std::string>& found, std::string_view status) {
+  Pending pending;
+  {
+    std::lock_guard lock(mutex_);
+    for (const std::string& path : found) {
+      std::error_code error;
+      if (Listed(path) || !std::filesystem::exists(path, error)) continue;
+      rows_.push_back(QueueEntry::New(status, path));
+      pending.changes.push_back({path, {}, std::string(status), rows_.back().copies});
+    }
   }
   Announce(pending);
 }
@@ -181,10 +194,11 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
     entry.remark.clear();
     cancelledMark_ = false;
   } else if (links_.document.config.DELETEFILE == 1) {
-    const std::string path = entry.path;
-    pending.changes.push_back({path, entry.status, {}, entry.copies});
+    // The file goes before the row, both under the lock, so a scan never finds the file
+    // without its row and lists it again.
+    DeleteFileQuietly(entry.path);
+    pending.changes.push_back({entry.path, entry.status, {}, entry.copies});
     rows_.erase(rows_.begin() + row);
-    DeleteFileQuietly(path);
   } else {
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();

@@ -63,10 +63,11 @@ class PrintQueue {
 
   // The rows in print order.
   std::vector<QueueEntry> Rows() const;
-  // Whether a row holds exactly `path` (case-sensitive).
-  bool Lists(const std::string& path) const;
   // Appends a new entry for `path` with `status`.
   void Append(std::string_view status, const std::string& path);
+  // Appends a new entry with `status` for each of `found` (files a scan found) that no row
+  // lists and that still exists: a file retired meanwhile must not come back as new.
+  void AppendUnlisted(const std::vector<std::string>& found, std::string_view status);
 
   // Starts the first waiting entry when nothing prints and the print thread is free. A
   // row whose file `settled` says is still being written is passed over for now.
@@ -115,6 +116,8 @@ class PrintQueue {
   struct Pending;  // changes to announce once the lock is released
 
   bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  // Whether a row holds exactly `path` (case-sensitive); the lock must be held.
+  bool Listed(const std::string& path) const;
   int FirstWithStatus(std::string_view status) const;
   void SetStatus(QueueEntry& entry, std::string_view status, Pending& pending);
   void Announce(Pending& pending);

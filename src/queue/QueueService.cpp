@@ -52,10 +52,7 @@ uint64_t QueueService::RunDueTimers() {
 void QueueService::ScanWorkDirectory(bool initial) {
   const std::vector<std::string> found = FindPlotFiles(WorkDirectory(), ScanPatterns());
   settling_.Observe(found);
-  const std::string_view newStatus = document_.config.PRINTAUTO ? kStatusWaiting : kStatusHeld;
-  for (const std::string& path : found) {
-    if (!queue.Lists(path)) queue.Append(newStatus, path);
-  }
+  queue.AppendUnlisted(found, document_.config.PRINTAUTO ? kStatusWaiting : kStatusHeld);
   if (initial) return;
   queue.StartNextEntry([this](const std::string& path) { return settling_.Settled(path); });
 }

@@ -115,6 +115,19 @@ TEST(PrintQueue, PassesOverFilesStillBeingWritten) {
   EXPECT_EQ(f.Status(1), kStatusPrinting);
 }
 
+// A scan lists new files only; a file retired (deleted) while the scan ran stays gone.
+TEST(PrintQueue, ScanAppendsUnlistedFilesThatStillExist) {
+  QueueFixture f;
+  const std::string a = f.Add("a.plt", kStatusHeld);
+  const std::string b = f.dir.WriteFile("b.plt", kPlot).string();
+  const std::string gone = (f.dir.path() / "gone.plt").string();
+  f.queue->AppendUnlisted({a, b, gone, b}, kStatusWaiting);
+  const std::vector<QueueEntry> rows = f.queue->Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], QueueEntry::New(kStatusHeld, a));
+  EXPECT_EQ(rows[1], QueueEntry::New(kStatusWaiting, b));
+}
+
 TEST(PrintQueue, AnEntryThatCannotBePreparedIsHeld) {
   QueueFixture f;
   f.queue->Append(kStatusWaiting, (f.dir.path() / "gone.plt").string());

@@ -101,6 +101,22 @@ struct ServiceFixture {
     EXPECT_TRUE(other.PrepareDrawing(kJobDrawing) && other.PrepareRaster());
     return test::RenderedDigest(other);
   }
+  // The queue, the jobs so far and the messages, for a failure message.
+  std::string Describe() {
+    std::string text = "rows:";
+    for (const QueueEntry& e : service->queue.Rows()) {
+      text += " [" + e.status + " " + std::filesystem::path(e.path).filename().string() + " " +
+              e.copies + "]";
+    }
+    text += "\njobs:";
+    for (const Job& job : Jobs()) text += " " + job.file + (job.complete ? "" : "(incomplete)");
+    for (const std::string& message : prompt.messages) text += "\nmessage: " + message;
+    const PlotterCounters c = plotter->Counters();
+    text += "\nplotter: started " + std::to_string(c.jobsStarted) + " closed " +
+            std::to_string(c.jobsClosed) + " ends " + std::to_string(c.endsRaised) +
+            " protocol errors " + std::to_string(c.protocolErrors) + " " + c.lastProtocolError;
+    return text;
+  }
   std::vector<Job> Jobs() {
     std::lock_guard lock(jobsMutex);
     return jobs;
@@ -130,7 +146,7 @@ TEST(QueueService, PrintsEveryCopyInQueueOrderAndRetiresTheFiles) {
     for (int extra = 0; extra < row; ++extra) f.service->queue.AddCopy(row);
     f.service->queue.Print(row);
   }
-  ASSERT_TRUE(f.RunUntil([&f] { return f.service->queue.Rows().empty(); }));
+  ASSERT_TRUE(f.RunUntil([&f] { return f.service->queue.Rows().empty(); })) << f.Describe();
 
   const std::vector<Job> jobs = f.Jobs();
   const std::vector<std::string> order = {"a.plt", "b.plt", "b.plt", "c.plt", "c.plt", "c.plt"};
