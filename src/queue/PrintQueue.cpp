@@ -122,7 +122,7 @@ void PrintQueue::SetStartOfSlot(int slot, float startCm) {
   geometry.startUnits = StartUnitsFromCm(startCm);
 }
 
-bool PrintQueue::StartEntry(int row, Pending& pending) {
+void PrintQueue::StartEntry(int row, Pending& pending) {
   COrvixD4ServerDoc& document = links_.document;
   QueueEntry& entry = rows_[static_cast<size_t>(row)];
   links_.link.busy = true;
@@ -137,7 +137,7 @@ bool PrintQueue::StartEntry(int row, Pending& pending) {
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();
     links_.link.busy = false;
-    return false;
+    return;
   }
   if (onJobStarting) onJobStarting(entry);
   links_.link.HandOverJob();
@@ -149,7 +149,6 @@ bool PrintQueue::StartEntry(int row, Pending& pending) {
     pending.previewChanged = true;
     entry.size = SizeText(document.slots[kJobDrawing].geometry, document.config);
   }
-  return true;
 }
 
 void PrintQueue::FinishPrintingEntry(bool jobComplete) {
@@ -304,23 +303,18 @@ int PrintQueue::MoveUp(int selected) { return MoveTo(selected, -1, false); }
 int PrintQueue::MoveDown(int selected) { return MoveTo(selected, +1, false); }
 int PrintQueue::Priority(int selected) { return MoveTo(selected, 0, true); }
 
-void PrintQueue::AddCopy(int selected) {
+void PrintQueue::StepCopies(int selected, int step) {
   std::lock_guard lock(mutex_);
   if (!Valid(selected)) return;
   QueueEntry& entry = rows_[static_cast<size_t>(selected)];
   if (entry.status == kStatusPrinting) return;
   const int copies = CopiesOf(entry.copies, kCopiesCharsRead);
-  if (copies < kMostCopies) entry.copies = std::to_string(copies + 1);
+  const bool allowed = step > 0 ? copies < kMostCopies : copies > kFewestCopies;
+  if (allowed) entry.copies = std::to_string(copies + step);
 }
 
-void PrintQueue::RemoveCopy(int selected) {
-  std::lock_guard lock(mutex_);
-  if (!Valid(selected)) return;
-  QueueEntry& entry = rows_[static_cast<size_t>(selected)];
-  if (entry.status == kStatusPrinting) return;
-  const int copies = CopiesOf(entry.copies, kCopiesCharsRead);
-  if (copies > kFewestCopies) entry.copies = std::to_string(copies - 1);
-}
+void PrintQueue::AddCopy(int selected) { StepCopies(selected, +1); }
+void PrintQueue::RemoveCopy(int selected) { StepCopies(selected, -1); }
 
 void PrintQueue::PrintFromPosition(int selected, PositionDialog& dialog) {
   positionValue_ = 0;

@@ -121,9 +121,11 @@ class PrintQueue {
   int FirstWithStatus(std::string_view status) const;
   void SetStatus(QueueEntry& entry, std::string_view status, Pending& pending);
   void Announce(Pending& pending);
-  bool StartEntry(int row, Pending& pending);
+  void StartEntry(int row, Pending& pending);
   void RetireEntry(int row, bool jobComplete, Pending& pending);
   int MoveTo(int selected, int offset, bool toTop);
+  // Copies plus one (`step` 1, up to 10) or minus one (`step` -1, down to 1).
+  void StepCopies(int selected, int step);
   void SetStartOfSlot(int slot, float startCm);
   void PreviewOf(int selected, int pathSlot, bool cut, int mode);
 

@@ -21,6 +21,9 @@
 namespace jetdesk {
 namespace {
 
+// How long closing the program may wait for the thread, ms of real time.
+constexpr uint32_t kPrintThreadStopMs = 1000;
+
 struct Job {
   test::TempDir dir;
   VirtualClock clock;
@@ -120,8 +123,9 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
   }
 }
 
-// A key pressed on the keypad goes out with command 202 at the next poll, once.
-TEST(PrintThread, SendsAPendingKeypadKeyOnce) {
+// While idle the thread keeps the controller served: a key pressed on the keypad goes out
+// with command 202 at the next poll, once; closing the program stops it at once.
+TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
   Job job("");
   StatusTexts texts;
   std::atomic<bool> quit{false};
@@ -132,23 +136,11 @@ TEST(PrintThread, SendsAPendingKeypadKeyOnce) {
   thread.keyPending = true;
   thread.Start();
   while (job.clock.NowMs() < 10000) std::this_thread::yield();
-  thread.Stop();
+  EXPECT_TRUE(thread.StopWithin(kPrintThreadStopMs));
+  EXPECT_TRUE(link.connected);
   const std::vector<uint8_t> commands = job.plotter->Counters().commands;
   EXPECT_EQ(std::count(commands.begin(), commands.end(), uint8_t{202}), 1);
   EXPECT_FALSE(thread.keyPending);
-}
-
-TEST(PrintThread, StopsPromptlyWhileIdle) {
-  Job job("");
-  StatusTexts texts;
-  std::atomic<bool> quit{false};
-  ControllerLink link(*job.plotter, job.clock, texts, quit);
-  PrintThreadEvents events;
-  PrintThread thread(*job.doc, link, *job.plotter, job.clock, texts, job.prompt, events);
-  thread.Start();
-  while (job.clock.NowMs() < 10000) std::this_thread::yield();
-  thread.Stop();
-  EXPECT_TRUE(link.connected);
 }
 
 }  // namespace
