@@ -28,10 +28,11 @@ bool PrepareJob(COrvixD4ServerDoc& document, const GlobalOptions& options,
   slot.geometry.startCm = startCm;
   slot.geometry.startUnits = StartUnitsFromCm(startCm);
   if (!document.PrepareDrawing(kJobDrawing)) {
-    std::fprintf(stderr,
-                 "jetdesk-cli: %s: cannot be prepared for printing (unreadable, or the start "
-                 "position lies beyond the drawing)\n",
-                 file.c_str());
+    const char* why = document.tooWide && slot.geometry.startUnits == 0
+                          ? "too wide to print, even cut into strips"
+                          : "unreadable, or the start position lies beyond the drawing";
+    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing (%s)\n",
+                 file.c_str(), why);
     return false;
   }
   if (!document.PrepareRaster()) {
