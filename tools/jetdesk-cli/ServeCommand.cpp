@@ -156,6 +156,8 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
   if (!service.TearDown()) {
     std::fprintf(stderr, "jetdesk-cli: the print thread did not stop within %u ms\n",
                  kPrintThreadStopBoundMs);
+    // It still uses the log and the paper archive, which go before the service does.
+    service.printThread.Stop();
   }
   return 0;
 }
