@@ -36,10 +36,7 @@ void PrintMarker(benchmark::State& state, bool compress) {
       return state.SkipWithError("the marker could not be prepared");
     }
     const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-    VirtualPlotterOptions options;
-    options.paper = PaperSetupFor(doc.config, g);
-    options.jobFrames = g.bandCount / g.bandsPerFrame;
-    VirtualPlotter plotter(clock, options);
+    VirtualPlotter plotter(clock, OptionsForJob(doc.config, g));
     StatusTexts texts;
     std::atomic<bool> quit{false};
     ControllerLink link(plotter, clock, texts, quit);

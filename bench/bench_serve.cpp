@@ -47,8 +47,7 @@ void ServeHundredFiles(benchmark::State& state) {
     int jobs = 0;
     double peakAfterTen = 0;
     service.queue.onJobStarting = [&](const QueueEntry&) {
-      const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-      plotter.LoadJob(PaperSetupFor(doc.config, g), g.bandCount / g.bandsPerFrame);
+      plotter.LoadJobFor(doc.config, doc.slots[kJobDrawing].geometry);
     };
     service.queue.onJobEnded = [&](const std::string&, bool) {
       if (++jobs == 10) peakAfterTen = static_cast<double>(PeakResidentBytes());

@@ -91,6 +91,17 @@ std::vector<uint16_t> WordsOf(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+int32_t JobFrames(const JobGeometry& geometry) {
+  return geometry.bandsPerFrame > 0 ? geometry.bandCount / geometry.bandsPerFrame : 0;
+}
+
+VirtualPlotterOptions OptionsForJob(const PrintConfig& config, const JobGeometry& geometry) {
+  VirtualPlotterOptions options;
+  options.paper = PaperSetupFor(config, geometry);
+  options.jobFrames = JobFrames(geometry);
+  return options;
+}
+
 VirtualPlotter::VirtualPlotter(Clock& clock, const VirtualPlotterOptions& options)
     : clock_(clock), options_(options), paper_(options.paper, options.keepPaper), dice_(options.faults.seed) {}
 
@@ -171,6 +182,10 @@ void VirtualPlotter::LoadJob(const PaperSetup& paper, int32_t jobFrames) {
   options_.paper = paper;
   options_.jobFrames = jobFrames;
   paper_ = Paper(paper, options_.keepPaper);
+}
+
+void VirtualPlotter::LoadJobFor(const PrintConfig& config, const JobGeometry& geometry) {
+  LoadJob(PaperSetupFor(config, geometry), JobFrames(geometry));
 }
 
 void VirtualPlotter::Unplug(uint32_t ms) {

@@ -45,6 +45,12 @@ struct VirtualPlotterOptions {
                           // the row count and digest, for jobs too long to hold
 };
 
+// Frames of the job prepared in `geometry`, after the leader; 0 when it has none.
+int32_t JobFrames(const JobGeometry& geometry);
+// The options for the job prepared in `geometry` under `config`: its paper layout and its
+// length, no faults, every row kept.
+VirtualPlotterOptions OptionsForJob(const PrintConfig& config, const JobGeometry& geometry);
+
 // What the controller has seen and done, for tests and reports.
 struct PlotterCounters {
   int32_t jobsStarted = 0;        // job starts (command 11) that began a job
@@ -77,6 +83,8 @@ class VirtualPlotter final : public UsbTransport {
 
   // A new job layout and length, between jobs; the paper starts blank again.
   void LoadJob(const PaperSetup& paper, int32_t jobFrames);
+  // The same for the job prepared in `geometry` under `config`.
+  void LoadJobFor(const PrintConfig& config, const JobGeometry& geometry);
   // Vanishes now for `ms` of Clock time (as if the cable were pulled); the controller
   // keeps its state.
   void Unplug(uint32_t ms);

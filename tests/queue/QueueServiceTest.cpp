@@ -73,8 +73,7 @@ struct ServiceFixture {
     plotter = std::make_unique<VirtualPlotter>(clock, options);
     service = std::make_unique<QueueService>(*doc, *plotter, clock, prompt);
     service->queue.onJobStarting = [this](const QueueEntry&) {
-      const JobGeometry& g = doc->slots[kJobDrawing].geometry;
-      plotter->LoadJob(PaperSetupFor(doc->config, g), g.bandCount / g.bandsPerFrame);
+      plotter->LoadJobFor(doc->config, doc->slots[kJobDrawing].geometry);
     };
     service->queue.onJobEnded = [this](const std::string& path, bool complete) {
       std::lock_guard lock(jobsMutex);

@@ -31,6 +31,9 @@ struct Job {
   test::RecordingPrompt prompt;
   std::unique_ptr<COrvixD4ServerDoc> doc;
   std::unique_ptr<VirtualPlotter> plotter;
+  StatusTexts texts;
+  std::atomic<bool> quit{false};
+  std::unique_ptr<ControllerLink> link;  // the link as a print thread of its own has it
 
   explicit Job(const std::string& faults) {
     const auto config = dir.WriteFile("config.ini",
@@ -40,13 +43,11 @@ struct Job {
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
     doc->slots[kJobDrawing].path = plot.string();
     EXPECT_TRUE(doc->PrepareDrawing(kJobDrawing) && doc->PrepareRaster());
-    const JobGeometry& g = doc->slots[kJobDrawing].geometry;
-    VirtualPlotterOptions options;
-    options.paper = PaperSetupFor(doc->config, g);
-    options.jobFrames = g.bandCount / g.bandsPerFrame;
+    VirtualPlotterOptions options = OptionsForJob(doc->config, doc->slots[kJobDrawing].geometry);
     std::string error;
     EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
     plotter = std::make_unique<VirtualPlotter>(clock, options);
+    link = std::make_unique<ControllerLink>(*plotter, clock, texts, quit);
   }
 };
 
@@ -101,11 +102,9 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
   for (const Ending ending : {Ending::kLeaderFails, Ending::kBusyCleared, Ending::kQuit}) {
     SCOPED_TRACE(static_cast<int>(ending));
     Job job("");
-    StatusTexts texts;
-    std::atomic<bool> quit{false};
-    ControllerLink link(*job.plotter, job.clock, texts, quit);
+    ControllerLink& link = *job.link;
     ClosingEvents events;
-    PrintThread thread(*job.doc, link, *job.plotter, job.clock, texts, job.prompt, events);
+    PrintThread thread(*job.doc, link, *job.plotter, job.clock, job.texts, job.prompt, events);
     if (ending == Ending::kLeaderFails) job.doc->ReleaseRaster();
     if (ending == Ending::kBusyCleared) events.atFirstFrame = [&link] { link.busy = false; };
     if (ending == Ending::kQuit) events.atFirstFrame = [&thread] { thread.quit = true; };
@@ -118,7 +117,7 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
     EXPECT_FALSE(link.busy);
     EXPECT_FALSE(link.jobReady);
     EXPECT_FALSE(thread.jobInProgress);
-    EXPECT_EQ(texts.Current(StatusSlot::kJobState), "结束");
+    EXPECT_EQ(job.texts.Current(StatusSlot::kJobState), "结束");
     EXPECT_TRUE(job.prompt.messages.empty());
   }
 }
@@ -127,17 +126,14 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
 // with command 202 at the next poll, once; closing the program stops it at once.
 TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
   Job job("");
-  StatusTexts texts;
-  std::atomic<bool> quit{false};
-  ControllerLink link(*job.plotter, job.clock, texts, quit);
   PrintThreadEvents events;
-  PrintThread thread(*job.doc, link, *job.plotter, job.clock, texts, job.prompt, events);
+  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
   thread.keyCode = 7;
   thread.keyPending = true;
   thread.Start();
   while (job.clock.NowMs() < 10000) std::this_thread::yield();
   EXPECT_TRUE(thread.StopWithin(kPrintThreadStopMs));
-  EXPECT_TRUE(link.connected);
+  EXPECT_TRUE(job.link->connected);
   const std::vector<uint8_t> commands = job.plotter->Counters().commands;
   EXPECT_EQ(std::count(commands.begin(), commands.end(), uint8_t{202}), 1);
   EXPECT_FALSE(thread.keyPending);

@@ -30,17 +30,9 @@ struct PreparedJob {
   COrvixD4ServerDoc document;
 
   explicit PreparedJob(const GlobalOptions& options)
-      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath), options_(options) {}
-
-  // Loads and places `file` from `startCm` and sets up the buffers; false (reported)
-  // when any step fails.
-  bool Prepare(const std::string& file, float startCm) {
-    return PrepareJob(document, options_, file, startCm);
-  }
+      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath) {}
 
   const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
-
-  bool NothingToPrint() const { return cli::NothingToPrint(document); }
 
   // Builds every frame of the job in printing order: the leader first when asked, then
   // one frame per bandsPerFrame bands. `frameBuilt` sees each; false stops.
@@ -59,9 +51,6 @@ struct PreparedJob {
     }
     return true;
   }
-
- private:
-  const GlobalOptions& options_;  // the command line's shared options
 };
 
 void PrintGeometry(const PreparedJob& job) {
@@ -86,9 +75,9 @@ void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {
 int RunRender(const GlobalOptions& options, const RenderOptions& render) {
   const auto start = std::chrono::steady_clock::now();
   PreparedJob job(options);
-  if (!job.Prepare(render.file, render.startCm)) return 1;
+  if (!PrepareJob(job.document, options, render.file, render.startCm)) return 1;
   const JobGeometry& g = job.geometry();
-  if (job.NothingToPrint()) {
+  if (NothingToPrint(job.document)) {
     std::printf("%s: the drawing is empty: nothing to print, no picture written\n",
                 render.file.c_str());
     PrintGeometry(job);
@@ -135,7 +124,7 @@ int RunRender(const GlobalOptions& options, const RenderOptions& render) {
 int RunFrames(const GlobalOptions& options, const FramesOptions& frames) {
   const auto start = std::chrono::steady_clock::now();
   PreparedJob job(options);
-  if (!job.Prepare(frames.file, frames.startCm)) return 1;
+  if (!PrepareJob(job.document, options, frames.file, frames.startCm)) return 1;
   std::error_code error;
   std::filesystem::create_directories(frames.outputDir, error);
   if (error) {
@@ -143,7 +132,7 @@ int RunFrames(const GlobalOptions& options, const FramesOptions& frames) {
                  error.message().c_str());
     return 1;
   }
-  if (job.NothingToPrint()) {
+  if (NothingToPrint(job.document)) {
     std::printf("%s: the drawing is empty: nothing to print, no frames written\n",
                 frames.file.c_str());
     PrintGeometry(job);

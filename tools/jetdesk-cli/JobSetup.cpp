@@ -50,10 +50,8 @@ bool NothingToPrint(const COrvixD4ServerDoc& document) {
 
 bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
                               bool keepPaper, VirtualPlotterOptions& options) {
-  const JobGeometry& g = document.slots[kJobDrawing].geometry;
-  options.paper = PaperSetupFor(document.config, g);
+  options = OptionsForJob(document.config, document.slots[kJobDrawing].geometry);
   options.keepPaper = keepPaper;
-  options.jobFrames = g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0;
   std::string error;
   if (!ParseFaultPlan(faults, options.faults, error)) {
     std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());

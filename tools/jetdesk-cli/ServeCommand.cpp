@@ -122,9 +122,7 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
   if (plotter) {
     // The virtual plotter lays each job's paper out for that job.
     service.queue.onJobStarting = [plotter, &document](const QueueEntry&) {
-      const JobGeometry& g = document.slots[kJobDrawing].geometry;
-      plotter->LoadJob(PaperSetupFor(document.config, g),
-                       g.bandsPerFrame > 0 ? g.bandCount / g.bandsPerFrame : 0);
+      plotter->LoadJobFor(document.config, document.slots[kJobDrawing].geometry);
     };
     if (!serve.paperDirectory.empty()) {
       archive = std::make_unique<PaperArchive>(*plotter, serve.paperDirectory);
