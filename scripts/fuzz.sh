@@ -15,16 +15,20 @@ config_seeds=(fuzz/config-seeds)
 
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 
+# run TARGET MAX_LEN SEEDS...: short inputs keep the fast targets at thousands of
+# executions a second; the real-font reader takes whole files, slowly.
 run() {
-  local target="$1"; shift
+  local target="$1" max_len="$2"; shift 2
   mkdir -p "$work/$target"
-  echo "fuzz: $target for ${seconds}s"
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  echo "fuzz: $target for ${seconds}s, inputs up to $max_len bytes"
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 "$work/$target" "$@" 2>"$work/$target.log" \
     || { tail -n 60 "$work/$target.log"; echo "fuzz: $target FAILED"; return 1; }
-  grep -E 'stat::number_of_executed_units|Done [0-9]+ runs' "$work/$target.log" || true
+  grep -E 'stat::number_of_executed_units|stat::average_exec_per_sec' "$work/$target.log" || true
 }
 
-run fuzz_plot_reader "${plot_seeds[@]}"
-run fuzz_config_load "${config_seeds[@]}"
-echo "fuzz: 2 passed, 0 failed"
+run fuzz_plot_reader 4096 "${plot_seeds[@]}"
+run fuzz_plot_reader_fonts 65536 "${plot_seeds[@]}"
+run fuzz_print_job 4096 "${plot_seeds[@]}"
+run fuzz_config_load 4096 "${config_seeds[@]}"
+echo "fuzz: 4 passed, 0 failed"

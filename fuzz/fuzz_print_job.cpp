@@ -1,0 +1,67 @@
+// Takes arbitrary bytes as a plot file through a whole job as the print thread would:
+// placement, bands, the leader and the first frames rasterised, mapped, packed and
+// compressed. Nothing may crash, hang or leak, and every frame must fit its buffers.
+//
+// The plotter is the sample two-cartridge configuration; only the first frames of a job
+// are built, so a long drawing costs its placement but not its whole raster.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "document/COrvixD4ServerDoc.h"
+#include "link/FramePackets.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int32_t kFramesPerInput = 4;  // frames built after the leader, at most
+
+struct Job {
+  jetdesk::fuzz::ScratchDir scratch;
+  jetdesk::VirtualClock clock;
+  jetdesk::fuzz::TriangleGlyphSource glyphs;
+  jetdesk::fuzz::SilentPrompt prompt;
+  jetdesk::COrvixD4ServerDoc document{jetdesk::DocumentServices{clock, glyphs, prompt},
+                                      JETDESK_SAMPLE_CONFIG};
+  jetdesk::FrameSendState send;
+};
+
+void BuildAndCompress(Job& job, int32_t firstBand) {
+  jetdesk::RasterEngine& raster = job.document.raster;
+  if (!job.document.BuildFrame(firstBand)) return;
+  const int32_t firingWords = job.document.slots[jetdesk::kJobDrawing].geometry.firingWords;
+  jetdesk::fuzz::Require(firingWords > 0 &&
+                         static_cast<size_t>(firingWords) <= raster.frame.size());
+  if (!jetdesk::CompressFrame(raster.frame, raster.spare, firingWords, job.document.config,
+                              job.send, {}, job.prompt)) {
+    return;
+  }
+  jetdesk::fuzz::Require(job.send.sentWords > 0 &&
+                         static_cast<size_t>(job.send.sentWords) <= raster.frame.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Job job;
+  jetdesk::COrvixD4ServerDoc& document = job.document;
+  jetdesk::DrawingSlot& slot = document.slots[jetdesk::kJobDrawing];
+  slot.path =
+      job.scratch.Write("fuzz.plt", std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!document.PrepareDrawing(jetdesk::kJobDrawing) || !document.PrepareRaster()) return 0;
+
+  job.send.compressionSuppressed = false;
+  document.leaderPending = true;
+  BuildAndCompress(job, 0);
+  document.leaderPending = false;
+  const jetdesk::JobGeometry& geometry = slot.geometry;
+  for (int32_t frame = 0; frame < kFramesPerInput; ++frame) {
+    const int64_t firstBand = int64_t{frame} * geometry.bandsPerFrame;
+    if (firstBand >= geometry.bandCount) break;
+    BuildAndCompress(job, static_cast<int32_t>(firstBand));
+  }
+  document.ReleaseRaster();
+  return 0;
+}
