@@ -51,7 +51,7 @@ uint64_t QueueService::RunDueTimers() {
 
 void QueueService::ScanWorkDirectory(bool initial) {
   const std::vector<std::string> found = FindPlotFiles(WorkDirectory(), ScanPatterns());
-  settling_.Observe(found);
+  settling_.Observe(found, clock_.NowMs());
   queue.AppendUnlisted(found, document_.config.PRINTAUTO ? kStatusWaiting : kStatusHeld);
   if (initial) return;
   queue.StartNextEntry([this](const std::string& path) { return settling_.Settled(path); });
