@@ -300,6 +300,44 @@ TEST(QueueService, AddedFilesAreCopiedInAndListedByTheNextScan) {
   EXPECT_EQ(f.service->queue.Rows()[1].status, kStatusWaiting);
 }
 
+// A work directory that cannot be watched is said once, and again whenever its path or
+// its state changes, not at every scan.
+TEST(QueueService, SaysWhenTheWorkDirectoryCannotBeWatched) {
+  ServiceFixture f("", 1);
+  std::vector<std::string> notices;
+  f.service->onNotice = [&notices](const std::string& text) { notices.push_back(text); };
+  const std::string missing = (f.dir.path() / "elsewhere").string();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string notice;  // said once over the next two scans
+  };
+  const std::vector<Step> steps = {
+      {"path changed to nothing there", [&f, &missing] { f.doc->config.WORKPATH = missing; },
+       WorkDirectoryNotice(FolderState::kMissing, missing)},
+      {"a file put there", [&f] { f.dir.WriteFile("elsewhere", "x"); },
+       WorkDirectoryNotice(FolderState::kNotAFolder, missing)},
+      {"a folder in its place",
+       [&missing] {
+         std::filesystem::remove(missing);
+         std::filesystem::create_directory(missing);
+       },
+       WorkDirectoryNotice(FolderState::kReady, missing)},
+      {"path emptied", [&f] { f.doc->config.WORKPATH.clear(); },
+       WorkDirectoryNotice(FolderState::kUnset, "")},
+  };
+  f.service->SetUp({}, false);
+  f.service->ScanWorkDirectory(false);
+  EXPECT_TRUE(notices.empty());  // a usable folder is not worth a word
+  for (const Step& step : steps) {
+    notices.clear();
+    step.act();
+    f.service->ScanWorkDirectory(false);
+    f.service->ScanWorkDirectory(false);
+    EXPECT_EQ(notices, std::vector<std::string>{step.notice}) << step.what;
+  }
+}
+
 TEST(QueueService, TimersScanAfterSetUpAndEveryThreeSecondsAfter) {
   ServiceFixture f("", 1);
   f.service->SetUp({}, false);
