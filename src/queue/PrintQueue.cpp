@@ -15,12 +15,6 @@ constexpr size_t kCopiesCharsRead = 9;
 // A position must exceed this to count, centimetres.
 constexpr float kLeastPositionCm = 0.0001f;
 
-// Failing deletions are ignored: the row goes all the same.
-void DeleteFileQuietly(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 // True when nothing is left at `path`.
 bool RemoveFile(const std::string& path) {
   std::error_code error;
@@ -305,7 +299,7 @@ void PrintQueue::Delete(const std::vector<int>& selectedRows) {
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
       const QueueEntry entry = rows_[static_cast<size_t>(*it)];
-      DeleteFileQuietly(entry.path);
+      RemoveFile(entry.path);  // a failure is ignored: the row goes all the same
       rows_.erase(rows_.begin() + *it);
       pending.changes.push_back({entry.path, entry.status, {}, entry.copies});
     }

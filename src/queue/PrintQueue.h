@@ -154,8 +154,9 @@ class PrintQueue {
                                        // and printedKept_
   std::vector<QueueEntry> rows_;       // the queue, in print order
   bool cancelledMark_ = false;         // the running job was cancelled
-  std::optional<FileIdentity> jobFileIdentity_;  // the printing entry's file as its job read it
-  PrintedFiles printedKept_;                     // printed files that could not be deleted
+  // The printing entry's file as its job read it.
+  std::optional<FileIdentity> jobFileIdentity_;
+  PrintedFiles printedKept_;           // printed files that could not be deleted
   float positionValue_ = 0;            // last position accepted, centimetres
 };
 
