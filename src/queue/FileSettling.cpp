@@ -1,29 +1,27 @@
 #include "queue/FileSettling.h"
 
-#include <system_error>
+#include <optional>
 
 namespace jetdesk {
 
-void FileSettling::Observe(const std::vector<std::string>& paths) {
+void FileSettling::Observe(const std::vector<std::string>& paths, uint64_t nowMs) {
   std::map<std::string, Look> looks;
   for (const std::string& path : paths) {
-    std::error_code error;
-    Look look;
-    look.bytes = std::filesystem::file_size(path, error);
-    if (error) continue;
-    look.modified = std::filesystem::last_write_time(path, error);
-    if (error) continue;
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    if (!identity) continue;
+    Look look{*identity, nowMs};
     const auto before = looks_.find(path);
-    look.unchanged = before != looks_.end() && before->second.bytes == look.bytes &&
-                     before->second.modified == look.modified;
+    if (before != looks_.end() && before->second.identity == look.identity)
+      look.sameSinceMs = before->second.sameSinceMs;
     looks.emplace(path, look);
   }
   looks_ = std::move(looks);
+  lastScanMs_ = nowMs;
 }
 
 bool FileSettling::Settled(const std::string& path) const {
   const auto look = looks_.find(path);
-  return look == looks_.end() || look->second.unchanged;
+  return look == looks_.end() || lastScanMs_ - look->second.sameSinceMs >= kSettledAfterMs;
 }
 
 }  // namespace jetdesk

@@ -1,31 +1,38 @@
 #pragma once
 // Whether a plot file in the work directory has been completely written. A CAD program
-// writes a marker over seconds; a file seen with the same size and modification time at
-// two scans in a row is taken as finished, so a half-written marker is never printed.
+// writes a marker over seconds, and a copy can stall for a moment; a file is taken as
+// finished once it has looked the same (same file, size and modification time) for
+// kSettledAfterMs, seen by at least two scans, so a half-written marker is never printed.
+// Files found at start-up settle like any other.
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/FileIdentity.h"
+
 namespace jetdesk {
+
+// How long a file must stay unchanged to count as completely written, ms.
+inline constexpr uint64_t kSettledAfterMs = 3000;
 
 class FileSettling {
  public:
-  // Records the size and modification time of every file a scan found.
-  void Observe(const std::vector<std::string>& paths);
-  // True when `path` looked the same at the last two scans, or was not found by the last
-  // one (a vanished file is left to fail when its entry starts).
+  // Records how every file a scan found looks at `nowMs` (Clock ms).
+  void Observe(const std::vector<std::string>& paths, uint64_t nowMs);
+  // True when `path` has looked the same for at least kSettledAfterMs up to the last
+  // scan, or was not found by the last one (a vanished file is left to fail when its
+  // entry starts).
   bool Settled(const std::string& path) const;
 
  private:
   struct Look {
-    std::uintmax_t bytes = 0;                    // size, bytes
-    std::filesystem::file_time_type modified{};  // last modification
-    bool unchanged = false;                      // the same at the scan before
+    FileIdentity identity;     // how the file looked
+    uint64_t sameSinceMs = 0;  // the first scan that saw it look so, Clock ms
   };
   std::map<std::string, Look> looks_;  // by full path, files of the last scan only
+  uint64_t lastScanMs_ = 0;            // when the last scan ran, Clock ms
 };
 
 }  // namespace jetdesk

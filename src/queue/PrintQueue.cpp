@@ -15,10 +15,11 @@ constexpr size_t kCopiesCharsRead = 9;
 // A position must exceed this to count, centimetres.
 constexpr float kLeastPositionCm = 0.0001f;
 
-// Failing deletions are ignored: the row goes all the same.
-void DeleteFileQuietly(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+// True when nothing is left at `path`.
+bool RemoveFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  return !error;
 }
 
 }  // namespace
@@ -26,11 +27,12 @@ void DeleteFileQuietly(const std::string& path) {
 struct PrintQueue::Pending {
   std::vector<EntryChange> changes;   // status changes, in order
   std::vector<std::string> messages;  // messages to show, in order
+  std::vector<std::string> notices;   // notices for the operator's log, in order
   bool previewChanged = false;        // the preview must be repainted
   bool zoomReset = false;             // ... back at 100 %
 };
 
-PrintQueue::PrintQueue(QueueLinks links) : links_(links) {}
+PrintQueue::PrintQueue(QueueLinks links) : deletePrintedFile(RemoveFile), links_(links) {}
 
 std::vector<QueueEntry> PrintQueue::Rows() const {
   std::lock_guard lock(mutex_);
@@ -57,8 +59,9 @@ void PrintQueue::AppendUnlisted(const std::vector<std::string>& found, std::stri
   {
     std::lock_guard lock(mutex_);
     for (const std::string& path : found) {
-      std::error_code error;
-      if (Listed(path) || !std::filesystem::exists(path, error)) continue;
+      if (Listed(path)) continue;
+      const std::optional<FileIdentity> identity = IdentityOf(path);
+      if (!identity || printedKept_.StillAsPrinted(path, *identity)) continue;
       rows_.push_back(QueueEntry::New(status, path));
       pending.changes.push_back({path, {}, std::string(status), rows_.back().copies});
     }
@@ -86,6 +89,9 @@ void PrintQueue::SetStatus(QueueEntry& entry, std::string_view status, Pending& 
 
 void PrintQueue::Announce(Pending& pending) {
   for (const std::string& message : pending.messages) links_.prompt.ShowMessage(message);
+  if (onNotice) {
+    for (const std::string& notice : pending.notices) onNotice(notice);
+  }
   if (onChange) {
     for (const EntryChange& change : pending.changes) onChange(change);
   }
@@ -132,6 +138,7 @@ void PrintQueue::StartEntry(int row, Pending& pending) {
   const float startCm = StartCmOfRemark(entry.remark);
   for (int slot = 0; slot < kDrawingSlotCount; ++slot) SetStartOfSlot(slot, startCm);
 
+  const std::optional<FileIdentity> readFrom = IdentityOf(entry.path);
   if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
     pending.messages.emplace_back(kBadPositionMessage);
     SetStatus(entry, kStatusHeld, pending);
@@ -139,6 +146,15 @@ void PrintQueue::StartEntry(int row, Pending& pending) {
     links_.link.busy = false;
     return;
   }
+  if (IdentityOf(entry.path) != readFrom) {
+    // Written to while it was read, so the drawing may be part of the file only. It waits
+    // until the scans see it settle again.
+    document.ReleaseRaster();
+    SetStatus(entry, kStatusWaiting, pending);
+    links_.link.busy = false;
+    return;
+  }
+  jobFileIdentity_ = readFrom;
   if (onJobStarting) onJobStarting(entry);
   links_.link.HandOverJob();
 
@@ -195,14 +211,29 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
   } else if (links_.document.config.DELETEFILE == 1) {
     // The file goes before the row, both under the lock, so a scan never finds the file
     // without its row and lists it again.
-    DeleteFileQuietly(entry.path);
+    const bool keptPrinted = DeleteIfAsPrinted(entry.path, pending);
     pending.changes.push_back({entry.path, entry.status, {}, entry.copies});
     rows_.erase(rows_.begin() + row);
+    if (keptPrinted) {
+      links_.status.Set(StatusSlot::kRunState, kPrintedNotDeletedStatus);
+      return;
+    }
   } else {
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();
   }
   links_.status.Set(StatusSlot::kRunState, "结束");
+}
+
+bool PrintQueue::DeleteIfAsPrinted(const std::string& path, Pending& pending) {
+  const std::optional<FileIdentity> now = IdentityOf(path);
+  // Written to or replaced since the job read it: what it holds now has not printed. It
+  // stays, and without its row the next scan lists it as a new file.
+  if (!now || now != jobFileIdentity_) return false;
+  if (deletePrintedFile(path)) return false;
+  printedKept_.Remember(path, *now);
+  pending.notices.push_back(kPrintedNotDeletedNotice + path);
+  return true;
 }
 
 void PrintQueue::HoldPrintingEntry() { FinishPrintingEntry(false); }
@@ -268,7 +299,7 @@ void PrintQueue::Delete(const std::vector<int>& selectedRows) {
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
       const QueueEntry entry = rows_[static_cast<size_t>(*it)];
-      DeleteFileQuietly(entry.path);
+      RemoveFile(entry.path);  // a failure is ignored: the row goes all the same
       rows_.erase(rows_.begin() + *it);
       pending.changes.push_back({entry.path, entry.status, {}, entry.copies});
     }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/StatusTexts.h"
+#include "platform/FileIdentity.h"
 #include "platform/UserPrompt.h"
+#include "queue/PrintedFiles.h"
 #include "queue/QueueEntry.h"
 
 namespace jetdesk {
@@ -29,6 +32,11 @@ inline constexpr const char* kStopBeforePositionMessage =
 inline constexpr const char* kDoNotMoveMessage = "打印中，请勿移动！";
 inline constexpr const char* kStillPrintingMessage = "正在打印中，请稍侯!";
 inline constexpr const char* kBadPositionMessage = "输入位置值有误，请重新输入!";
+// Said (followed by the file's path) when a file printed completely but could not be
+// deleted; it is not printed again until it changes.
+inline constexpr const char* kPrintedNotDeletedNotice = "文件已打印但无法删除，不再重复打印：";
+// The run-state text of the status bar after such a job.
+inline constexpr const char* kPrintedNotDeletedStatus = "已打印，未能删除";
 
 // What the queue shares with the print thread and the rest of the program.
 struct QueueLinks {
@@ -66,14 +74,17 @@ class PrintQueue {
   // Appends a new entry for `path` with `status`.
   void Append(std::string_view status, const std::string& path);
   // Appends a new entry with `status` for each of `found` (files a scan found) that no row
-  // lists and that still exists: a file retired meanwhile must not come back as new.
+  // lists and that still exists: a file retired meanwhile must not come back as new, nor
+  // one that printed and could not be deleted, as long as it has not changed.
   void AppendUnlisted(const std::vector<std::string>& found, std::string_view status);
 
   // Starts the first waiting entry when nothing prints and the print thread is free. A
   // row whose file `settled` says is still being written is passed over for now.
   void StartNextEntry(const std::function<bool(const std::string&)>& settled = {});
   // Print thread: the job has ended through the end-of-job exchange. Retires or
-  // re-queues the printing entry; its file is deleted only when `jobComplete`.
+  // re-queues the printing entry; its file is deleted only when `jobComplete` and it
+  // still is exactly what the job read (otherwise it stays and the next scan lists it as
+  // new).
   void FinishPrintingEntry(bool jobComplete);
   // Print thread: the job ended without completing (plotter lost, leader not drawn): the
   // printing entry is held with its file, copies and remark.
@@ -111,6 +122,12 @@ class PrintQueue {
   std::function<void(const std::string& path, bool complete)> onJobEnded;
   // The preview must be repainted; `zoomReset` when it goes back to 100 %.
   std::function<void(bool zoomReset)> onPreviewChanged;
+  // Something the operator should know that needs no answer (a printed file that could
+  // not be deleted), on the thread that found it, outside the lock. May be empty.
+  std::function<void(const std::string& text)> onNotice;
+  // Deletes a printed plot file; true when it is gone. The file system's deletion unless
+  // a test puts one in that fails.
+  std::function<bool(const std::string& path)> deletePrintedFile;
 
  private:
   struct Pending;  // changes to announce once the lock is released
@@ -123,6 +140,9 @@ class PrintQueue {
   void Announce(Pending& pending);
   void StartEntry(int row, Pending& pending);
   void RetireEntry(int row, bool jobComplete, Pending& pending);
+  // Deletes the file of the entry that printed when it is still what the job read. True
+  // when that file stays in place although it printed.
+  bool DeleteIfAsPrinted(const std::string& path, Pending& pending);
   int MoveTo(int selected, int offset, bool toTop);
   // Copies plus one (`step` 1, up to 10) or minus one (`step` -1, down to 1).
   void StepCopies(int selected, int step);
@@ -130,9 +150,13 @@ class PrintQueue {
   void PreviewOf(int selected, int pathSlot, bool cut, int mode);
 
   QueueLinks links_;
-  mutable std::mutex mutex_;           // guards rows_ and cancelledMark_
+  mutable std::mutex mutex_;           // guards rows_, cancelledMark_, jobFileIdentity_
+                                       // and printedKept_
   std::vector<QueueEntry> rows_;       // the queue, in print order
   bool cancelledMark_ = false;         // the running job was cancelled
+  // The printing entry's file as its job read it.
+  std::optional<FileIdentity> jobFileIdentity_;
+  PrintedFiles printedKept_;           // printed files that could not be deleted
   float positionValue_ = 0;            // last position accepted, centimetres
 };
 

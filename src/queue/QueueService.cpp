@@ -12,7 +12,9 @@ QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock
       printThread(document, link, usb, clock, status, prompt, *this),
       queue(QueueLinks{document, link, printThread.jobFinished, status, prompt}),
       document_(document),
-      clock_(clock) {}
+      clock_(clock) {
+  queue.onNotice = [this](const std::string& text) { Notice(text); };
+}
 
 QueueService::~QueueService() { TearDown(); }
 
@@ -50,11 +52,25 @@ uint64_t QueueService::RunDueTimers() {
 }
 
 void QueueService::ScanWorkDirectory(bool initial) {
+  ReportWorkDirectory();
   const std::vector<std::string> found = FindPlotFiles(WorkDirectory(), ScanPatterns());
-  settling_.Observe(found);
+  settling_.Observe(found, clock_.NowMs());
   queue.AppendUnlisted(found, document_.config.PRINTAUTO ? kStatusWaiting : kStatusHeld);
   if (initial) return;
   queue.StartNextEntry([this](const std::string& path) { return settling_.Settled(path); });
+}
+
+void QueueService::ReportWorkDirectory() {
+  const FolderSeen now{WorkDirectory(), StateOfWorkDirectory(WorkDirectory())};
+  const bool first = !folderSeen_;
+  if (!first && folderSeen_->path == now.path && folderSeen_->state == now.state) return;
+  folderSeen_ = now;
+  if (first && now.state == FolderState::kReady) return;
+  Notice(WorkDirectoryNotice(now.state, now.path));
+}
+
+void QueueService::Notice(const std::string& text) {
+  if (onNotice) onNotice(text);
 }
 
 std::vector<std::string> QueueService::AddPrintFiles(const std::vector<std::string>& chosen) {

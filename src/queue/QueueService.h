@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "queue/FileSettling.h"
 #include "queue/PrintQueue.h"
 #include "queue/StartupFileSelection.h"
+#include "queue/WorkDirectory.h"
 
 namespace jetdesk {
 
@@ -48,7 +50,8 @@ class QueueService final : public PrintThreadEvents {
   // Runs the timers that are due now; returns the ms until the next one is due.
   uint64_t RunDueTimers();
   // Appends the work directory's plot files that no row lists; unless `initial`, then
-  // starts the next entry.
+  // starts the next entry. A work directory that cannot be watched is reported through
+  // onNotice, once for each change of its path or state.
   void ScanWorkDirectory(bool initial);
   // "添加打印文件": copies the files chosen in the open-file dialog into the work directory,
   // renamed "_N" where a name is taken, never overwriting; the next scan lists them.
@@ -73,6 +76,10 @@ class QueueService final : public PrintThreadEvents {
 
   // A frame was built (the preview repaints); on the print thread. May be empty.
   std::function<void()> onFramePrepared;
+  // Something the operator should know that needs no answer (the work directory cannot
+  // be watched, a printed file could not be deleted); on the thread that found it. May be
+  // empty.
+  std::function<void(const std::string& text)> onNotice;
 
   // PrintThreadEvents, on the print thread.
   void FinishPrintingEntry(bool jobComplete) override;
@@ -80,8 +87,20 @@ class QueueService final : public PrintThreadEvents {
   void FramePrepared() override;
 
  private:
+  // The work directory as the scans last found it.
+  struct FolderSeen {
+    std::string path;   // the work directory's path
+    FolderState state;  // what was there
+  };
+
+  // Tells onNotice about the work directory when its path or state changed since the
+  // last scan; a usable folder at the first scan is not worth a word.
+  void ReportWorkDirectory();
+  void Notice(const std::string& text);
+
   COrvixD4ServerDoc& document_;
   Clock& clock_;
+  std::optional<FolderSeen> folderSeen_;  // none before the first scan
   FileSettling settling_;       // which found files have stopped changing
   bool timersOn_ = false;       // the timers run (between set-up and tear-down)
   bool tornDown_ = false;       // the tear-down has run

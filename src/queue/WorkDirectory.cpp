@@ -173,6 +173,32 @@ NewFileCopy CopyToNewFile(std::FILE* in, const std::string& target) {
 
 }  // namespace
 
+FolderState StateOfWorkDirectory(const std::string& workDirectory) {
+  if (workDirectory.empty()) return FolderState::kUnset;
+  std::error_code error;
+  const fs::file_status status = fs::status(workDirectory, error);
+  if (status.type() == fs::file_type::not_found) return FolderState::kMissing;
+  if (status.type() != fs::file_type::directory) return FolderState::kNotAFolder;
+  fs::directory_iterator listing(workDirectory, error);
+  return error ? FolderState::kUnreadable : FolderState::kReady;
+}
+
+std::string WorkDirectoryNotice(FolderState state, const std::string& workDirectory) {
+  switch (state) {
+    case FolderState::kUnset:
+      return "未设置工作目录，不监视任何文件夹";
+    case FolderState::kReady:
+      return "监视工作目录：" + workDirectory;
+    case FolderState::kMissing:
+      return "工作目录不存在：" + workDirectory;
+    case FolderState::kNotAFolder:
+      return "工作目录不是文件夹：" + workDirectory;
+    case FolderState::kUnreadable:
+      return "工作目录无法读取：" + workDirectory;
+  }
+  return {};
+}
+
 const std::vector<std::string>& ScanPatterns() {
   static const std::vector<std::string> patterns = {"*.plt", "*.spl", "*.hpg", "*.pla", "*.hpgl",
                                                     "*.prt", "*.PRT", "*.pmd", "*.0**"};

@@ -11,6 +11,21 @@
 
 namespace jetdesk {
 
+// What the watcher finds at the work directory's path.
+enum class FolderState {
+  kUnset,       // the path is empty: nothing is watched
+  kReady,       // a folder that can be listed
+  kMissing,     // nothing at that path
+  kNotAFolder,  // something other than a folder
+  kUnreadable,  // a folder that cannot be listed
+};
+
+// The state of `workDirectory` now.
+FolderState StateOfWorkDirectory(const std::string& workDirectory);
+
+// What the operator is told when the work directory `workDirectory` is found in `state`.
+std::string WorkDirectoryNotice(FolderState state, const std::string& workDirectory);
+
 // Plot-file patterns of the scan, in scan order: "*.plt", "*.spl", "*.hpg", "*.pla",
 // "*.hpgl", "*.prt", "*.PRT", "*.pmd", "*.0**".
 const std::vector<std::string>& ScanPatterns();

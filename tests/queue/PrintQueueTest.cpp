@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +28,24 @@ constexpr const char* kOneCartridge =
 // A drawing 50 cm long, so start positions of 10 and 12.35 cm lie inside it.
 constexpr const char* kPlot = "IN;PU0,0;PD20000,0,20000,1200,0,1200,0,0;";
 
+// Virtual time that lets a test act while the program waits (the plot-file reader pauses
+// between attempts to open a file).
+class HookedClock final : public Clock {
+ public:
+  uint64_t NowMs() override { return time_.NowMs(); }
+  void SleepMs(uint32_t ms) override {
+    if (onSleep) onSleep();
+    time_.SleepMs(ms);
+  }
+  std::function<void()> onSleep;  // runs at every pause; may be empty
+
+ private:
+  VirtualClock time_;
+};
+
 struct QueueFixture {
   test::TempDir dir;
-  VirtualClock clock;
+  HookedClock clock;
   test::FakeGlyphSource glyphs;
   test::RecordingPrompt prompt;
   StatusTexts texts;
@@ -139,6 +157,25 @@ TEST(PrintQueue, AnEntryThatCannotBePreparedIsHeld) {
   EXPECT_EQ(f.prompt.messages[0], kBadPositionMessage);
 }
 
+// The drawing and the file must be the same bytes: a file that turns up or changes while
+// its entry starts is read again once it has settled.
+TEST(PrintQueue, AFileThatChangesWhileItIsReadDoesNotStartYet) {
+  QueueFixture f;
+  const std::string path = (f.dir.path() / "a.plt").string();
+  f.queue->Append(kStatusWaiting, path);
+  f.clock.onSleep = [&f] {
+    f.dir.WriteFile("a.plt", kPlot);
+    f.clock.onSleep = nullptr;
+  };
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(0), kStatusWaiting);
+  EXPECT_FALSE(f.link->busy);
+  EXPECT_FALSE(f.link->jobReady);
+  EXPECT_TRUE(f.prompt.messages.empty());
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(0), kStatusPrinting);
+}
+
 struct RetireCase {
   const char* name;
   int deleteFile;       // DELETEFILE
@@ -192,6 +229,63 @@ INSTANTIATE_TEST_SUITE_P(
         RetireCase{"EndedEarlyLastCopyKeepsFile", 1, "1", false, false, "不打印", "1", true,
                    true}),
     [](const testing::TestParamInfo<RetireCase>& param) { return param.param.name; });
+
+// A file that is no longer what its job read stays, whatever the way it changed, and the
+// next scan lists it as a new file.
+TEST(PrintQueue, AFileChangedDuringItsJobIsKeptAndListedAgain) {
+  const std::map<std::string, std::function<void(const std::filesystem::path&)>> changes = {
+      {"grown",
+       [](const std::filesystem::path& path) { std::ofstream(path, std::ios::app) << "PU0,0;"; }},
+      {"replaced",
+       [](const std::filesystem::path& path) {
+         const std::filesystem::path fresh = path.string() + ".new";
+         std::ofstream(fresh) << kPlot;
+         std::filesystem::rename(fresh, path);
+       }},
+      {"rewritten in place",
+       [](const std::filesystem::path& path) {
+         const auto modified = std::filesystem::last_write_time(path);
+         std::ofstream(path, std::ios::in | std::ios::out) << "IN";
+         std::filesystem::last_write_time(path, modified + std::chrono::seconds(1));
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    QueueFixture f;
+    const std::string path = f.Add("m.plt", kStatusWaiting);
+    f.queue->StartNextEntry();
+    ASSERT_EQ(f.Status(0), kStatusPrinting) << name;
+    change(path);
+    f.queue->FinishPrintingEntry(true);
+    EXPECT_TRUE(f.queue->Rows().empty()) << name;
+    EXPECT_TRUE(std::filesystem::exists(path)) << name;
+    f.queue->AppendUnlisted({path}, kStatusWaiting);
+    EXPECT_EQ(f.queue->Rows(), std::vector<QueueEntry>{QueueEntry::New(kStatusWaiting, path)})
+        << name;
+  }
+}
+
+// A printed file that cannot be deleted (a read-only folder) is said so once and not
+// listed again; only a new version of it prints.
+TEST(PrintQueue, APrintedFileThatCannotBeDeletedDoesNotPrintAgain) {
+  QueueFixture f;
+  std::vector<std::string> notices;
+  f.queue->onNotice = [&notices](const std::string& text) { notices.push_back(text); };
+  f.queue->deletePrintedFile = [](const std::string&) { return false; };
+  const std::string path = f.Add("m.plt", kStatusWaiting);
+  f.queue->StartNextEntry();
+  f.queue->FinishPrintingEntry(true);
+  EXPECT_TRUE(f.queue->Rows().empty());
+  EXPECT_EQ(notices, std::vector<std::string>{kPrintedNotDeletedNotice + path});
+  EXPECT_EQ(f.texts.Current(StatusSlot::kRunState), kPrintedNotDeletedStatus);
+  for (int scan = 0; scan < 2; ++scan) {
+    f.queue->AppendUnlisted({path}, kStatusWaiting);
+    EXPECT_TRUE(f.queue->Rows().empty()) << scan;
+  }
+  std::ofstream(path, std::ios::app) << "PU0,0;";
+  f.queue->AppendUnlisted({path}, kStatusWaiting);
+  EXPECT_EQ(f.queue->Rows(), std::vector<QueueEntry>{QueueEntry::New(kStatusWaiting, path)});
+  EXPECT_EQ(notices.size(), 1u);
+}
 
 TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
   QueueFixture f;

@@ -207,6 +207,61 @@ TEST(QueueService, AFileStillBeingWrittenPrintsComplete) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The first part of c.plt as a writer leaves it when it pauses: whole commands only.
+std::string FirstPartOfC() {
+  const std::string& whole = kPlots.at("c.plt");
+  return whole.substr(0, whole.rfind("PU"));
+}
+
+// A file found at start-up may be half written as well: it settles like any other.
+TEST(QueueService, AFileFoundAtStartUpSettlesBeforeItPrints) {
+  ServiceFixture f("", 1);
+  const auto path = f.work / "c.plt";
+  std::ofstream(path) << FirstPartOfC();
+  f.service->SetUp(
+      [](StartupFileSelection& selection) {
+        selection.TickAll();
+        return selection.UntickedPaths();
+      },
+      false);
+  f.clock.SleepMs(kFirstScanAfterMs);
+  f.service->RunDueTimers();
+  ASSERT_EQ(f.service->TimedScans(), 1u);
+  ASSERT_EQ(f.service->queue.Rows().size(), 1u);
+  EXPECT_EQ(f.service->queue.Rows()[0].status, kStatusWaiting);
+  EXPECT_FALSE(f.service->link.jobReady);
+
+  std::ofstream(path, std::ios::app) << kPlots.at("c.plt").substr(FirstPartOfC().size());
+  f.service->printThread.Start();
+  ASSERT_TRUE(f.RunUntil([&f] { return !f.Jobs().empty() && f.service->Idle(); }));
+  ASSERT_EQ(f.Jobs().size(), 1u) << f.Describe();
+  EXPECT_EQ(f.Jobs()[0].paper, f.Rendered("c.plt"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A writer that pauses long enough gets its first part printed; the file then holds more
+// than was printed, so it stays and prints again, whole, before it goes.
+TEST(QueueService, AFileThatGrowsDuringItsJobPrintsAgainWhole) {
+  ServiceFixture f("", 1);
+  const auto path = f.work / "c.plt";
+  f.service->SetUp({});
+  std::ofstream(path) << FirstPartOfC();
+  std::atomic<bool> grown{false};
+  f.service->onFramePrepared = [&path, &grown] {
+    if (grown.exchange(true)) return;
+    std::ofstream(path, std::ios::app) << kPlots.at("c.plt").substr(FirstPartOfC().size());
+  };
+  ASSERT_TRUE(f.RunUntil([&f, &path] {
+    return f.Jobs().size() >= 2 || (!std::filesystem::exists(path) && f.service->Idle());
+  })) << f.Describe();
+  ASSERT_TRUE(f.RunUntil([&f] { return f.service->Idle(); }));
+  const std::vector<Job> jobs = f.Jobs();
+  ASSERT_EQ(jobs.size(), 2u) << f.Describe();
+  EXPECT_TRUE(jobs[1].complete);
+  EXPECT_EQ(jobs[1].paper, f.Rendered("c.plt"));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(QueueService, StartUpHoldsWhatTheDialogHandsBackAndPrintsTheRest) {
   ServiceFixture f("", 1);
   f.Drop("a.plt");
@@ -243,6 +298,44 @@ TEST(QueueService, AddedFilesAreCopiedInAndListedByTheNextScan) {
   f.service->ScanWorkDirectory(true);
   ASSERT_EQ(f.service->queue.Rows().size(), 2u);
   EXPECT_EQ(f.service->queue.Rows()[1].status, kStatusWaiting);
+}
+
+// A work directory that cannot be watched is said once, and again whenever its path or
+// its state changes, not at every scan.
+TEST(QueueService, SaysWhenTheWorkDirectoryCannotBeWatched) {
+  ServiceFixture f("", 1);
+  std::vector<std::string> notices;
+  f.service->onNotice = [&notices](const std::string& text) { notices.push_back(text); };
+  const std::string missing = (f.dir.path() / "elsewhere").string();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string notice;  // said once over the next two scans
+  };
+  const std::vector<Step> steps = {
+      {"path changed to nothing there", [&f, &missing] { f.doc->config.WORKPATH = missing; },
+       WorkDirectoryNotice(FolderState::kMissing, missing)},
+      {"a file put there", [&f] { f.dir.WriteFile("elsewhere", "x"); },
+       WorkDirectoryNotice(FolderState::kNotAFolder, missing)},
+      {"a folder in its place",
+       [&missing] {
+         std::filesystem::remove(missing);
+         std::filesystem::create_directory(missing);
+       },
+       WorkDirectoryNotice(FolderState::kReady, missing)},
+      {"path emptied", [&f] { f.doc->config.WORKPATH.clear(); },
+       WorkDirectoryNotice(FolderState::kUnset, "")},
+  };
+  f.service->SetUp({}, false);
+  f.service->ScanWorkDirectory(false);
+  EXPECT_TRUE(notices.empty());  // a usable folder is not worth a word
+  for (const Step& step : steps) {
+    notices.clear();
+    step.act();
+    f.service->ScanWorkDirectory(false);
+    f.service->ScanWorkDirectory(false);
+    EXPECT_EQ(notices, std::vector<std::string>{step.notice}) << step.what;
+  }
 }
 
 TEST(QueueService, TimersScanAfterSetUpAndEveryThreeSecondsAfter) {

@@ -70,7 +70,8 @@ int RunFrames(const GlobalOptions& options, const FramesOptions& frames);
 int RunPrint(const GlobalOptions& options, const PrintOptions& print);
 // `command` run with the virtual plotter as its USB device; its exit status.
 int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate);
-// The headless print service over the work directory; 0 when it ended cleanly.
+// The headless print service over the work directory; 0 when it ended cleanly, 3 when
+// --exit-when-idle ended it with entries left held.
 int RunServe(const GlobalOptions& options, const ServeOptions& serve);
 // Every field of the configuration record, NAME=value.
 int RunConfigShow(const GlobalOptions& options);

@@ -26,6 +26,8 @@ namespace {
 
 // Longest nap of the service loop, ms: how soon a signal is noticed.
 constexpr uint32_t kLongestNapMs = 100;
+// Exit status of --exit-when-idle when entries were left held, not printed.
+constexpr int kExitSomeHeld = 3;
 
 volatile std::sig_atomic_t stopSignal = 0;  // SIGINT or SIGTERM arrived
 
@@ -118,6 +120,9 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
   QueueService service(document, *usb, clock, prompt);
   ChangeLog log;
   service.queue.onChange = [&log](const EntryChange& change) { log.Write(change); };
+  service.onNotice = [](const std::string& text) {
+    std::fprintf(stderr, "jetdesk-cli: %s\n", text.c_str());
+  };
   std::unique_ptr<PaperArchive> archive;
   if (plotter) {
     // The virtual plotter lays each job's paper out for that job.
@@ -145,11 +150,24 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
     selection.TickAll();
     return selection.UntickedPaths();
   });
+  // Idle is believed only once a scan has run since it began: a file kept after its job
+  // (it changed while it printed) is listed again by the next scan.
+  uint64_t scansWhenIdle = 0;  // timed scans when the service was first seen idle; 0: busy
+  bool exitedIdle = false;     // the loop ended because nothing was left to do
   while (stopSignal == 0) {
     const uint64_t nextMs = service.RunDueTimers();
-    if (serve.exitWhenIdle && service.TimedScans() > 0 && service.Idle()) break;
+    if (serve.exitWhenIdle && service.TimedScans() > 0 && service.Idle()) {
+      if (scansWhenIdle == 0) scansWhenIdle = service.TimedScans();
+      if (service.TimedScans() > scansWhenIdle) {
+        exitedIdle = true;
+        break;
+      }
+    } else {
+      scansWhenIdle = 0;
+    }
     clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(nextMs, kLongestNapMs)));
   }
+  const bool someHeld = exitedIdle && !service.queue.Rows().empty();
   service.queue.AbortCurrentJob();
   if (!service.TearDown()) {
     std::fprintf(stderr, "jetdesk-cli: the print thread did not stop within %u ms\n",
@@ -157,7 +175,7 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
     // It still uses the log and the paper archive, which go before the service does.
     service.printThread.Stop();
   }
-  return 0;
+  return someHeld ? kExitSomeHeld : 0;
 }
 
 }  // namespace jetdesk::cli

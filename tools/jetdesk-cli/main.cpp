@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
   serveCommand->add_flag("--hold-existing", serve.holdExisting,
                          "with PRINTAUTO 1, files present at start enter the queue held");
   serveCommand->add_flag("--exit-when-idle", serve.exitWhenIdle,
-                         "end once nothing waits or prints (after the first scan)");
+                         "end once nothing waits or prints, as a scan after the last job "
+                         "confirms; exit status 0 when everything printed, 3 when entries "
+                         "were left held");
 
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
