@@ -134,6 +134,7 @@ void PrintQueue::StartEntry(int row, Pending& pending) {
 
   if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
     pending.messages.emplace_back(kBadPositionMessage);
+    if (!document.lastError.empty()) pending.messages.push_back(document.lastError);
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();
     links_.link.busy = false;
