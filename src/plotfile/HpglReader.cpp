@@ -64,10 +64,12 @@ constexpr size_t kMaxBytesPerLabelChar = 4;
 constexpr size_t kMaxLabelBytes = kMaxLabelChars * kMaxBytesPerLabelChar;
 
 // Why a load fails, as the user reads it.
-constexpr const char* kLabelTooLong = "标注文字太长，无法打印！（一个标注最多 4096 个字符）";
-static_assert(kMaxLabelChars == 4096, "the message names the limit");
 constexpr const char* kOutOfMemory = "内存不足，无法读取图形！";
 constexpr const char* kReadError = "读取文件出错！";
+
+std::string LabelTooLongMessage() {
+  return "标注文字太长，无法打印！（一个标注最多 " + std::to_string(kMaxLabelChars) + " 个字符）";
+}
 
 std::string TooManyStrokesMessage(size_t maxSegments) {
   return "图形线段太多，无法打印！（最多 " + std::to_string(maxSegments) + " 条）";
@@ -223,7 +225,7 @@ class PlotParser {
       const std::optional<char> last = Collect();
       if (!last) {
         // A label waiting for its end is held whole; beyond the limit it can only fail.
-        if (PendingLabelBytes() > kMaxLabelBytes) refusal_ = kLabelTooLong;
+        if (PendingLabelBytes() > kMaxLabelBytes) refusal_ = LabelTooLongMessage();
         break;
       }
       Process(*last, start);
@@ -444,7 +446,7 @@ class PlotParser {
     if (last == kEtx || last == kEot) --end;
     const std::string_view bytes = std::string_view(instruction_).substr(2, end - 2);
     if (bytes.size() > kMaxLabelBytes) {
-      refusal_ = kLabelTooLong;
+      refusal_ = LabelTooLongMessage();
       return;
     }
     TextRequest request;
@@ -455,7 +457,7 @@ class PlotParser {
     request.angle = labelAngle_;
     if (static_cast<size_t>(std::count_if(request.text.begin(), request.text.end(), IsUtf8Lead)) >
         kMaxLabelChars) {
-      refusal_ = kLabelTooLong;
+      refusal_ = LabelTooLongMessage();
       return;
     }
     RenderTextStrokes(drawing_.segments, drawing_.extents, request, TextBoxStart::kAsItStands,
