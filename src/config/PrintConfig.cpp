@@ -176,6 +176,9 @@ std::vector<KeyDef> BuildKeyTable() {
       Key(kPrint, "STARTOFFSETXL", F::IntText, "0"),
       Key(kPrint, "STARTOFFSETYL", F::IntText, "0"),
       Key(kPrint, "DELETEFILE", F::IntText, "1"),
+      // Longest drawing printed, metres. No marker comes near it; a stray coordinate in a
+      // broken file does, and would print for hours.
+      Key(kPrint, "MAXLENGTHM", F::Real, "100.0", Format::Fixed1),
   };
   t.insert(t.end(), rest.begin(), rest.end());
   return t;
@@ -431,6 +434,9 @@ bool PrintConfig::Load(const std::filesystem::path& iniPath) {
   // 22-23: end corrections (whole numbers kept as floats) and file deletion.
   ReadKeys(ini, c,
            {"STARTOFFSETXR", "STARTOFFSETYR", "STARTOFFSETXL", "STARTOFFSETYL", "DELETEFILE"});
+  // A limit of 0 or below (an empty value) would refuse every drawing: it means the default.
+  ReadKeys(ini, c, {"MAXLENGTHM"});
+  if (!(MAXLENGTHM > 0)) MAXLENGTHM = ParseRealText(FindKey("MAXLENGTHM").fallback);
   return !ini.ReadFailed();
 }
 

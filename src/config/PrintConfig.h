@@ -79,6 +79,7 @@ struct PrintConfig {
   int32_t WaitPos = 0;                       // kept and written back only
   int32_t WashEnable = 0;                    // kept and written back only
   float MAXWIDTH = 0;                        // widest printable drawing, cm
+  float MAXLENGTHM = 0;                      // longest drawing printed, m (> 0 after load)
   int32_t USBPACKAGESIZE = 0;     // bytes per USB data packet, multiple of 512 in 2048 … 64512
   int32_t USBTIMEOUT = 0;         // pause after each USB data packet, ms, 0 … 10000
   int32_t JETPRINTHEADWIDTH = 0;  // offset between a cartridge's two nozzle columns, steps

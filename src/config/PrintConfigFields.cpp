@@ -70,6 +70,7 @@ std::vector<ConfigField> BuildFields() {
                                    JD_FIELD(WaitPos),
                                    JD_FIELD(WashEnable),
                                    JD_FIELD(MAXWIDTH),
+                                   JD_FIELD(MAXLENGTHM),
                                    JD_FIELD(USBPACKAGESIZE),
                                    JD_FIELD(USBTIMEOUT),
                                    JD_FIELD(JETPRINTHEADWIDTH),

@@ -1,5 +1,6 @@
 #include "document/COrvixD4ServerDoc.h"
 
+#include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
@@ -24,6 +25,26 @@ constexpr float kLabelBlockDx = -13000.0f;
 constexpr int kTurnsBack = 3;
 // The counter-clockwise option turns this many quarters more than the clockwise one.
 constexpr int kCounterClockwiseExtraTurns = 2;
+// Why a preparation fails, as the user reads it.
+constexpr const char* kTooWideInStrips = "图形太宽，分段后仍无法打印！";
+constexpr const char* kNoMemory = "内存不足，无法准备打印数据！";
+constexpr const char* kBandsFailed = "图形无法分成数据段！";
+constexpr float kCmPerMetre = 100.0f;
+
+std::string TooLongMessage(float lengthM, float maxLengthM) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "图形太长，无法打印！长度=%0.4f(M)，最大长度=%0.1f(M)（MAXLENGTHM）",
+                static_cast<double>(lengthM), static_cast<double>(maxLengthM));
+  return text;
+}
+
+std::string StartBeyondMessage(float startCm, float lengthM) {
+  char text[160];
+  std::snprintf(text, sizeof text, "起始位置%.2f厘米超出图形长度%.2f厘米！",
+                static_cast<double>(startCm), static_cast<double>(lengthM * kCmPerMetre));
+  return text;
+}
 
 void TurnQuarters(PlotDrawing& drawing, int turns) {
   for (int turn = 0; turn < turns; ++turn) QuarterTurn(drawing);
@@ -92,19 +113,33 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
   ResetGeometry(geometry);
 
   PlotReaderContext reader{doc.services.clock, doc.services.glyphs, doc.services.prompt, {}};
-  if (!LoadPlotFile(drawing, target.path, reader)) return false;
+  if (!LoadPlotFile(drawing, target.path, reader)) {
+    doc.lastError = reader.lastError;
+    return false;
+  }
 
   PlaceAsPrinted(drawing, config);
 
   const bool printsAsJob = slot != kMeasureDrawing;
   Measure(drawing);
-  if (printsAsJob) doc.tooWide = drawing.widthM * 100.0f > config.MAXWIDTH;
-  if (printsAsJob && doc.tooWide && !PlaceInStrips(drawing, config.MAXWIDTH)) return false;
+  if (printsAsJob) doc.tooWide = drawing.widthM * kCmPerMetre > config.MAXWIDTH;
+  if (printsAsJob && doc.tooWide && !PlaceInStrips(drawing, config.MAXWIDTH)) {
+    doc.lastError = kTooWideInStrips;
+    return false;
+  }
+  // Measuring shows any size; what would print is refused beyond the limit.
+  if (printsAsJob && drawing.lengthM > config.MAXLENGTHM) {
+    doc.lastError = TooLongMessage(drawing.lengthM, config.MAXLENGTHM);
+    return false;
+  }
 
   const bool cut = (slot == kJobDrawing && geometry.startUnits > 0) ||
                    (slot == kPreviewDrawing && doc.previewCut);
   if (cut) {
-    if (!CutAtStart(drawing, geometry.startUnits)) return false;
+    if (!CutAtStart(drawing, geometry.startUnits)) {
+      doc.lastError = StartBeyondMessage(geometry.startCm, drawing.lengthM);
+      return false;
+    }
     // The size shown for a job printed from a start position is what remains of it; the
     // queue reads it from the job slot after preparing the preview slot.
     doc.slots[kJobDrawing].geometry.lengthM -=
@@ -120,7 +155,10 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
     PrintConfig scratch = config;
     CheckCartridges(scratch, geometry, doc.services.prompt);
   }
-  if (!CreateBandLists(target.bands, geometry.bandCount)) return false;
+  if (!CreateBandLists(target.bands, geometry.bandCount)) {
+    doc.lastError = kNoMemory;
+    return false;
+  }
   MarkPrepared(doc, slot);
 
   if (config.ENUSERNAME) AppendEndLabel(drawing, target.path, config, doc.services);
@@ -129,9 +167,12 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
   if (slot == kJobDrawing) {
     // Only the bands are printed and the preview shows the other slots, so the job's
     // strokes move into the bands instead of being held twice.
-    return doc.keepJobStrokes
-               ? SplitIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt)
-               : MoveIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt);
+    const bool split =
+        doc.keepJobStrokes
+            ? SplitIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt)
+            : MoveIntoBands(target.bands, drawing, geometry.bandHeight, doc.services.prompt);
+    if (!split) doc.lastError = kBandsFailed;
+    return split;
   }
   // Measured drawings are shown the way the user's turn left them.
   drawing.rotate = true;
@@ -148,11 +189,13 @@ COrvixD4ServerDoc::COrvixD4ServerDoc(DocumentServices withServices, std::filesys
 }
 
 bool COrvixD4ServerDoc::PrepareDrawing(int slot) {
+  lastError.clear();
   if (slot < 0 || slot >= kDrawingSlotCount) return false;
   bool prepared = false;
   try {
     prepared = PrepareSlot(*this, slot);
   } catch (const std::bad_alloc&) {
+    lastError = kNoMemory;
     prepared = false;
   }
   // A slot that failed after it was marked (bands not cut, memory) must not be printed.
@@ -161,7 +204,10 @@ bool COrvixD4ServerDoc::PrepareDrawing(int slot) {
 }
 
 bool COrvixD4ServerDoc::PrepareRaster() {
-  return jetdesk::PrepareRaster(raster, slots[kJobDrawing].geometry, config);
+  lastError.clear();
+  if (jetdesk::PrepareRaster(raster, slots[kJobDrawing].geometry, config)) return true;
+  lastError = kNoMemory;
+  return false;
 }
 
 void COrvixD4ServerDoc::ReleaseRaster() {

@@ -57,10 +57,12 @@ class COrvixD4ServerDoc {
   COrvixD4ServerDoc(DocumentServices services, std::filesystem::path configPath);
 
   // Loads slots[slot].path and places it the way the plotter prints it; the job slot is
-  // also cut into bands. False when the file cannot be loaded or the start position lies
-  // beyond the drawing.
+  // also cut into bands. False, with lastError saying why, when the file cannot be loaded,
+  // the job or preview slot's drawing is longer than MAXLENGTHM or too wide even in
+  // strips, the start position lies beyond the drawing, or memory runs out.
   bool PrepareDrawing(int slot);
-  // Sets up the raster buffers for the prepared job slot. False when they cannot be held.
+  // Sets up the raster buffers for the prepared job slot. False, with lastError set, when
+  // they cannot be held.
   bool PrepareRaster();
   // Frees the raster buffers (end of job).
   void ReleaseRaster();
@@ -83,6 +85,8 @@ class COrvixD4ServerDoc {
   bool jobPrinting = false;           // the preview shows the printing job's progress
   bool keepJobStrokes = false;        // keep the job slot's strokes once they are cut into
                                       // bands (holds them twice; for inspecting the placement)
+  std::string lastError;              // why the last PrepareDrawing or PrepareRaster failed,
+                                      // for the user (UTF-8); empty after a success
   std::atomic<bool> leaderPending{false};  // the next frame is the leader frame
   std::atomic<bool> deviceStopped{false};  // the controller ended the job
   std::function<void()> statusPoll;   // asked between passes of a frame; may be empty

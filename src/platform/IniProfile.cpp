@@ -31,10 +31,16 @@ std::string_view SkipBlanks(std::string_view text) {
   return text.substr(i);
 }
 
-// Reads the whole file. Returns false only when the file exists but cannot be read.
+// Reads the whole file. Returns false only when the file exists but cannot be read, or
+// is not a plain file: a FIFO would hold a blocking open, or a read, until someone writes.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   char buffer[65536];
   bool ok = true;
   for (;;) {

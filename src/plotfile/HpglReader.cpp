@@ -14,6 +14,7 @@
 
 #include "platform/Numeric.h"
 #include "platform/TextCodec.h"
+#include "plotfile/PlotText.h"
 #include "plotfile/TextStrokes.h"
 
 namespace jetdesk {
@@ -56,6 +57,27 @@ constexpr uintmax_t kBytesPerStrokeAtLeast = 10;
 
 // Shift that puts the lowest corner of every drawing 2.5 mm inside the origin.
 constexpr float kDrawingMargin = 100.0f;
+
+// Longest GB18030 character, bytes: a label with more bytes than this many per allowed
+// character is too long before it is decoded.
+constexpr size_t kMaxBytesPerLabelChar = 4;
+constexpr size_t kMaxLabelBytes = kMaxLabelChars * kMaxBytesPerLabelChar;
+
+// Why a load fails, as the user reads it.
+constexpr const char* kOutOfMemory = "内存不足，无法读取图形！";
+constexpr const char* kReadError = "读取文件出错！";
+
+std::string LabelTooLongMessage() {
+  return "标注文字太长，无法打印！（一个标注最多 " + std::to_string(kMaxLabelChars) + " 个字符）";
+}
+
+std::string TooManyStrokesMessage(size_t maxSegments) {
+  return "图形线段太多，无法打印！（最多 " + std::to_string(maxSegments) + " 条）";
+}
+
+bool IsUtf8Lead(char c) {
+  return (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+}
 
 constexpr bool IsCommandLetter(char c) {
   return (c >= 'B' && c <= 'Y') || (c >= 'b' && c <= 'y');
@@ -197,23 +219,41 @@ class PlotParser {
         altDialect_ = true;
       }
     }
-    while (scan_ < data_.size() && !tooLarge_) {
+    while (scan_ < data_.size() && refusal_.empty()) {
       if (!altDialect_ && TakePlainMove()) continue;
       const size_t start = scan_;
       const std::optional<char> last = Collect();
-      if (!last) break;
+      if (!last) {
+        // A label waiting for its end is held whole; beyond the limit it can only fail.
+        if (PendingLabelBytes() > kMaxLabelBytes) refusal_ = LabelTooLongMessage();
+        break;
+      }
       Process(*last, start);
     }
     return scan_;
   }
 
-  // The drawing outgrew the stroke budget; nothing more is added.
-  bool TooLarge() const { return tooLarge_; }
+  // Why the drawing cannot be held (too many strokes, a label too long); empty while it
+  // can. Once set, nothing more is added.
+  const std::string& Refusal() const { return refusal_; }
 
  private:
   bool StartsWith(std::string_view prefix) const {
     return std::string_view(instruction_).substr(0, prefix.size()) == prefix;
   }
+
+  // Bytes of label text not fed whole yet, from the scan position; 0 when no label is
+  // pending. Carriage returns before the mnemonic are never stored, so they are skipped.
+  size_t PendingLabelBytes() const {
+    std::string_view pending = data_.substr(scan_);
+    while (!pending.empty() && pending.front() == kCarriageReturn) pending.remove_prefix(1);
+    for (std::string_view mnemonic : {"LB", "PDLB"}) {
+      if (pending.substr(0, mnemonic.size()) == mnemonic) return pending.size() - mnemonic.size();
+    }
+    return 0;
+  }
+
+  void RefuseTooManyStrokes() { refusal_ = TooManyStrokesMessage(context_.maxSegments); }
 
   // Most of a large plot file is PA, PD and PU with whole numbers, such as "PD1234,-56;".
   // Such an instruction ends at its ';' whatever follows, so it is read here in one
@@ -405,15 +445,24 @@ class PlotParser {
     size_t end = instruction_.size() - 1;  // drop the ';' that closes every instruction
     if (last == kEtx || last == kEot) --end;
     const std::string_view bytes = std::string_view(instruction_).substr(2, end - 2);
+    if (bytes.size() > kMaxLabelBytes) {
+      refusal_ = LabelTooLongMessage();
+      return;
+    }
     TextRequest request;
     request.height = drawing_.labelHeight;
     request.x = TruncateToInt32(positionX_);
     request.y = TruncateToInt32(positionY_);
     request.text = Gb18030ToUtf8(bytes);
     request.angle = labelAngle_;
+    if (static_cast<size_t>(std::count_if(request.text.begin(), request.text.end(), IsUtf8Lead)) >
+        kMaxLabelChars) {
+      refusal_ = LabelTooLongMessage();
+      return;
+    }
     RenderTextStrokes(drawing_.segments, drawing_.extents, request, TextBoxStart::kAsItStands,
                       context_.glyphs, context_.prompt);
-    if (drawing_.segments.size() > context_.maxSegments) tooLarge_ = true;
+    if (drawing_.segments.size() > context_.maxSegments) RefuseTooManyStrokes();
   }
 
   // Reads the number fields between the mnemonic and the final byte into values_. A
@@ -471,7 +520,7 @@ class PlotParser {
     // The page offset moves positions; it has no business in angles or line types.
     const bool isPosition = isMove || mnemonic == kIP || mnemonic == kSC;
     const size_t count = values_.size();
-    for (size_t i = 0, pair = 0; i < count && !tooLarge_; i += 2, ++pair) {
+    for (size_t i = 0, pair = 0; i < count && refusal_.empty(); i += 2, ++pair) {
       const double x = values_[i] + (isPosition ? pageOffset_ : 0);
       const double y = i + 1 < count ? values_[i + 1] : lastY_;
       lastY_ = y;
@@ -545,7 +594,7 @@ class PlotParser {
 
   void Append(const PlotSegment& segment) {
     if (drawing_.segments.size() >= context_.maxSegments) {
-      tooLarge_ = true;
+      RefuseTooManyStrokes();
       return;
     }
     drawing_.segments.push_back(segment);
@@ -560,7 +609,7 @@ class PlotParser {
     const int64_t periods = TruncateToInt64(length / (dashLength_ * kDashPeriodPerLength));
     if (periods < 0 ||
         static_cast<uint64_t>(periods) >= context_.maxSegments - drawing_.segments.size()) {
-      tooLarge_ = periods > 0;
+      if (periods > 0) RefuseTooManyStrokes();
       return;
     }
     const float fraction = static_cast<float>(DashPercent(dashType_)) * 0.01f;
@@ -585,7 +634,7 @@ class PlotParser {
   bool final_ = false;          // data_ runs to the end of the file
   bool headerChecked_ = false;  // the start of the file was looked at for the M/D header
   size_t scan_ = 0;             // next byte to take, index into data_
-  bool tooLarge_ = false;       // the drawing outgrew context_.maxSegments
+  std::string refusal_;         // why the drawing cannot be held; empty while it can
 
   std::string instruction_;     // bytes of the instruction being handled
   std::string rewritten_;       // scratch for the M/D dialect rewrite
@@ -637,13 +686,11 @@ void FinishDrawing(PlotDrawing& drawing) {
 }
 
 // Reports a drawing that cannot be held; the drawing is left empty.
-bool FailTooLarge(PlotDrawing& drawing, PlotReaderContext& context, const char* why) {
+bool FailTooLarge(PlotDrawing& drawing, PlotReaderContext& context, std::string why) {
   Clear(drawing);
-  context.lastError = why;
+  context.lastError = std::move(why);
   return false;
 }
-constexpr const char* kTooManyStrokes = "the drawing has more strokes than can be held";
-constexpr const char* kOutOfMemory = "not enough memory to hold the drawing";
 
 // Room for the strokes a file of `bytes` bytes is likely to give, so that the list does not
 // have to grow (and be held twice while it moves) on a large file. Untouched room costs
@@ -657,6 +704,27 @@ void ReserveForFile(PlotDrawing& drawing, uintmax_t bytes, size_t maxSegments) {
   }
 }
 
+// Reads the start of `file` and refuses it when it is not plot-file text, then puts the
+// read position back at the start.
+bool CheckIsText(std::ifstream& file, PlotReaderContext& context) {
+  std::string sample(kPlotTextSampleBytes, '\0');
+  file.read(sample.data(), static_cast<std::streamsize>(sample.size()));
+  sample.resize(static_cast<size_t>(file.gcount()));
+  if (file.bad()) {
+    context.lastError = kReadError;
+    return false;
+  }
+  if (!LooksLikePlotText(sample)) {
+    context.lastError = "文件不是HP-GL绘图文件，无法打印！（前 " + std::to_string(sample.size()) +
+                        " 个字节中有 " + std::to_string(CountControlBytes(sample)) +
+                        " 个控制字符）";
+    return false;
+  }
+  file.clear();
+  file.seekg(0);
+  return true;
+}
+
 }  // namespace
 
 bool ParsePlotData(PlotDrawing& drawing, std::string_view data, PlotReaderContext& context) {
@@ -664,7 +732,7 @@ bool ParsePlotData(PlotDrawing& drawing, std::string_view data, PlotReaderContex
   try {
     PlotParser parser(drawing, context);
     parser.Feed(data, true);
-    if (parser.TooLarge()) return FailTooLarge(drawing, context, kTooManyStrokes);
+    if (!parser.Refusal().empty()) return FailTooLarge(drawing, context, parser.Refusal());
   } catch (const std::bad_alloc&) {
     return FailTooLarge(drawing, context, kOutOfMemory);
   }
@@ -690,12 +758,12 @@ bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& 
       pending.resize(have + static_cast<size_t>(in.gcount()));
       if (in.bad()) {
         Clear(drawing);
-        context.lastError = "read error";
+        context.lastError = kReadError;
         return false;
       }
       final = in.eof();
       pending.erase(0, parser.Feed(pending, final));
-      if (parser.TooLarge()) return FailTooLarge(drawing, context, kTooManyStrokes);
+      if (!parser.Refusal().empty()) return FailTooLarge(drawing, context, parser.Refusal());
     }
   } catch (const std::bad_alloc&) {
     return FailTooLarge(drawing, context, kOutOfMemory);
@@ -707,15 +775,23 @@ bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& 
 bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context) {
   context.lastError.clear();
   if (path.size() < 4) {
-    context.lastError = "no plot file path given";
+    context.lastError = "未指定绘图文件";
     return false;
   }
   std::ifstream file;
   for (int attempt = 0;; ++attempt) {
+    // A FIFO would hold the open until someone writes to it; only plain files are plot
+    // files. Something still missing may be on its way, so that alone is waited for.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      context.lastError = path + " 不是普通文件，无法读取！";
+      return false;
+    }
     file.open(path, std::ios::binary);
     if (file.is_open()) break;
     if (attempt == kOpenRetries) {
-      context.lastError = "cannot open " + path;
+      context.lastError = "无法打开文件 " + path;
       return false;
     }
     context.clock.SleepMs(kOpenRetryPauseMs);
@@ -726,11 +802,11 @@ bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderConte
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size > kMaxFileBytes) {
-    context.lastError = error ? "cannot read the size of " + path
-                              : path + " is larger than the 4 GiB a plot file may have";
+    context.lastError = error ? "无法读取文件大小 " + path : path + " 超过 4 GiB，无法读取！";
     return false;
   }
-  if (!ParsePlotStream(drawing, file, context, size, kReadChunkBytes)) {
+  if (!CheckIsText(file, context) ||
+      !ParsePlotStream(drawing, file, context, size, kReadChunkBytes)) {
     context.lastError = path + ": " + context.lastError;
     return false;
   }

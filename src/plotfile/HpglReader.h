@@ -14,16 +14,20 @@
 
 namespace jetdesk {
 
-// Strokes a drawing may hold unless the caller says otherwise (1 GiB of segments; a
-// 20 m marker of 50 MB has about 4 million).
-inline constexpr size_t kDefaultMaxSegments = size_t{1} << 26;
+// Strokes a drawing may hold unless the caller says otherwise (512 MiB of segments, held
+// once more while they are cut into bands). A 20 m marker of 50 MB has about 4 million,
+// so a marker of the longest length allowed at that density still fits.
+inline constexpr size_t kDefaultMaxSegments = size_t{1} << 25;
+// Characters one label may have. Every character costs hundreds of bytes of strokes;
+// markers label pieces with a few dozen.
+inline constexpr size_t kMaxLabelChars = 4096;
 
 // What the reader needs from the outside world.
 struct PlotReaderContext {
   Clock& clock;                              // waits between open attempts
   GlyphSource& glyphs;                       // outlines for LB text
   UserPrompt& prompt;                        // font problems
-  std::string lastError;                     // why the last load failed (for logs and the CLI)
+  std::string lastError;                     // why the last load failed, for the user (UTF-8)
   size_t maxSegments = kDefaultMaxSegments;  // more strokes than this fail the load
 };
 
@@ -34,8 +38,9 @@ inline constexpr int kOpenRetries = 30;
 
 // Loads the file at `path` into `drawing` (cleared first), applying the drawing's
 // scaleX, scaleY, labelHeight and flipY. Returns false, with context.lastError set,
-// when the path is too short, the file cannot be opened after the retries, or it
-// cannot be read or held in memory. Content never fails a load.
+// when the path is too short, the file cannot be opened after the retries, it is not a
+// plain file (a FIFO or a folder is refused at once), it is not text (LooksLikePlotText),
+// or it cannot be read or held in memory (see ParsePlotData).
 bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context);
 
 // Plot files are read in pieces of this many bytes, never held whole.
@@ -48,7 +53,9 @@ bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& 
                      uintmax_t expectedBytes, size_t chunkBytes = kReadChunkBytes);
 
 // Parses plot-file bytes already in memory into `drawing` (cleared first) and finishes
-// it (shift to 100, Y flip). Returns false only when the result cannot be held.
+// it (shift to 100, Y flip). Returns false, with context.lastError set and the drawing
+// left empty, only when the result cannot be held: more strokes than
+// context.maxSegments, or a label of more than kMaxLabelChars characters.
 bool ParsePlotData(PlotDrawing& drawing, std::string_view data, PlotReaderContext& context);
 
 }  // namespace jetdesk

@@ -141,6 +141,7 @@ void PrintQueue::StartEntry(int row, Pending& pending) {
   const std::optional<FileIdentity> readFrom = IdentityOf(entry.path);
   if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
     pending.messages.emplace_back(kBadPositionMessage);
+    if (!document.lastError.empty()) pending.messages.push_back(document.lastError);
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();
     links_.link.busy = false;

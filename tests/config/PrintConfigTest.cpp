@@ -1,6 +1,7 @@
 #include "config/PrintConfig.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cmath>
@@ -56,6 +57,7 @@ TEST(PrintConfigLoadTest, MissingFileGivesDefaults) {
   EXPECT_EQ(c.EdStepB, 1096);
   EXPECT_EQ(c.stepBaseAll, 1096);
   EXPECT_EQ(c.MAXWIDTH, 180.0f);
+  EXPECT_EQ(c.MAXLENGTHM, 100.0f);
   EXPECT_EQ(c.CrcAddorSub, 1);
   EXPECT_EQ(c.ELineWidth, 2);
   EXPECT_EQ(c.EdLineSection, 12.5f);
@@ -90,6 +92,30 @@ TEST(PrintConfigLoadTest, EmptyValueGivesZeroOrEmptyNotDefault) {
   EXPECT_EQ(c.EdLeftValue, 0.0f);
   EXPECT_EQ(c.startOffsetDots, 0);
   EXPECT_EQ(c.CrcAddorSub, 0);
+}
+
+// A length limit of 0 would refuse every drawing, so what is not a length reads as the
+// default.
+TEST(PrintConfigLoadTest, MaxLengthThatIsNotALengthReadsAsDefault) {
+  const struct {
+    const char* value;
+    float metres;
+  } cases[] = {{"", 100.0f}, {"0", 100.0f}, {"-5", 100.0f}, {"nan", 100.0f}, {"250.5", 250.5f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadText(std::string("[PRINT]\nMAXLENGTHM=") + c.value + "\n").MAXLENGTHM, c.metres)
+        << c.value;
+  }
+}
+
+// Opening a FIFO for reading waits for a writer; the configuration is never worth that.
+TEST(PrintConfigLoadTest, AFifoIsNotReadAndDefaultsApply) {
+  TempDir dir;
+  const auto fifo = dir.path() / "config.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PrintConfig c;
+  EXPECT_FALSE(c.Load(fifo));
+  EXPECT_EQ(c.JetPrintHead, 1);
+  EXPECT_FALSE(c.Save(fifo));
 }
 
 TEST(PrintConfigLoadTest, KeyNamesMatchWithoutLetterCase) {
@@ -283,6 +309,7 @@ PrintConfig Distinctive() {
   c.WashBegin = 41, c.WashEnd = 42, c.WashCnt = 43, c.WashFreq = 44, c.FlashJetPOS = 45;
   c.FlashJetTime = 46, c.WashPass = 47, c.WaitPos = 48, c.WashEnable = 49;
   c.MAXWIDTH = 123.4f;
+  c.MAXLENGTHM = 250.5f;
   c.USBPACKAGESIZE = 4096;
   c.USBTIMEOUT = 7;
   c.JETPRINTHEADWIDTH = 31;
@@ -472,7 +499,8 @@ TEST(PrintConfigSaveTest, NewFileListsEveryKeyInSaveOrderWithItsFormat) {
         "STARTOFFSETYR",
         "STARTOFFSETXL",
         "STARTOFFSETYL",
-        "DELETEFILE"}},
+        "DELETEFILE",
+        "MAXLENGTHM"}},
       {"PATH", {"WORKPATH"}},
       {"CTRPARAM",
        {"XSCALE_T",        "YSCALE_T",           "XSCALE_R",        "YSCALE_R",      "DPINumPerM",
@@ -490,6 +518,7 @@ TEST(PrintConfigSaveTest, NewFileListsEveryKeyInSaveOrderWithItsFormat) {
   EXPECT_EQ(sections, expected);
   const std::map<std::string, std::string> formats = {
       {"MAXWIDTH", "180.0"},
+      {"MAXLENGTHM", "100.0"},
       {"XSCALE_T", "1.0000"},
       {"EdLeftValue", "300.000000"},
       {"EdLineSection", "12.5000"},

@@ -124,6 +124,51 @@ TEST(PrepareDrawingTest, MissingFileFailsWithNothingPrepared) {
   EXPECT_FALSE(f.doc.PrepareDrawing(7));
 }
 
+// A drawing longer than MAXLENGTHM would print for hours; what would print is refused
+// with the reason, while measuring still shows its size.
+TEST(PrepareDrawingTest, DrawingLongerThanTheLimitIsRefusedForPrinting) {
+  const struct {
+    const char* name;
+    float maxLengthM;  // MAXLENGTHM
+    std::string plot;
+    bool prints;
+  } cases[] = {
+      {"within", 0.3f, std::string(kRectangle), true},  // 0.2 m along the paper
+      {"beyond", 0.1f, std::string(kRectangle), false},
+      {"a stray coordinate", 100.0f, "IN;PU0,0;PD400,0,400,400;PD2000000000,100;", false},
+  };
+  for (const auto& c : cases) {
+    DocumentFixture f;
+    f.doc.config.MAXLENGTHM = c.maxLengthM;
+    f.UseFile("plot.plt", c.plot);
+    for (int slot : {kJobDrawing, kPreviewDrawing}) {
+      EXPECT_EQ(f.doc.PrepareDrawing(slot), c.prints) << c.name << ", slot " << slot;
+      EXPECT_EQ(f.doc.lastError.find("MAXLENGTHM") != std::string::npos, !c.prints)
+          << c.name << ": " << f.doc.lastError;
+    }
+    EXPECT_TRUE(f.doc.PrepareDrawing(kMeasureDrawing)) << c.name;
+    EXPECT_TRUE(f.doc.lastError.empty()) << c.name;
+  }
+}
+
+// The queue tells the user why a file did not print, so the document keeps the reason of
+// its last failed preparation, whichever step failed.
+TEST(PrepareDrawingTest, FailureLeavesItsReason) {
+  DocumentFixture f;
+  f.UseFile("noise.plt", std::string(100, '\0'));
+  EXPECT_FALSE(f.doc.PrepareDrawing(kJobDrawing));
+  EXPECT_NE(f.doc.lastError.find("HP-GL"), std::string::npos) << f.doc.lastError;
+
+  f.UseFile("rect.plt", kRectangle);
+  f.doc.slots[kJobDrawing].geometry.startUnits = 8101;  // beyond maxY 8100
+  EXPECT_FALSE(f.doc.PrepareDrawing(kJobDrawing));
+  EXPECT_FALSE(f.doc.lastError.empty());
+
+  f.doc.slots[kJobDrawing].geometry.startUnits = 0;
+  EXPECT_TRUE(f.doc.PrepareDrawing(kJobDrawing));
+  EXPECT_TRUE(f.doc.lastError.empty()) << f.doc.lastError;
+}
+
 TEST(PrepareDrawingTest, TurnsAndMirrorFollowTheSettings) {
   struct Case {
     const char* name;

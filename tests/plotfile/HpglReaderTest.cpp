@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,8 +293,45 @@ TEST(HpglReader, RepeatedScalingStaysFinite) {
 
 TEST(HpglReader, LabelThatNeverEndsIsReadToTheEnd) {
   ReaderFixture f;
-  ASSERT_TRUE(f.Parse("LB" + std::string(100000, 'x') + ";PU0,0;"));
-  EXPECT_EQ(f.glyphs.characters.size(), 100000u + 7u);  // ";PU0,0;" is text too
+  const size_t textChars = kMaxLabelChars - 7;
+  ASSERT_TRUE(f.Parse("LB" + std::string(textChars, 'x') + ";PU0,0;"));
+  EXPECT_EQ(f.glyphs.characters.size(), textChars + 7u);  // ";PU0,0;" is text too
+}
+
+// Each character of a label costs hundreds of bytes of strokes, so a label longer than
+// any marker carries fails the load instead of filling memory; whether the file is read
+// whole or in pieces makes no difference.
+TEST(HpglReader, LabelLongerThanTheLimitFailsTheLoad) {
+  const std::string longest = "LB" + std::string(kMaxLabelChars, 'x') + "\x03PU0,0;";
+  const std::string tooLong = "LB" + std::string(kMaxLabelChars + 1, 'x') + "\x03PU0,0;";
+  // Four bytes a character: within the limit as characters, though not as bytes.
+  std::string wide = "LB";
+  for (size_t i = 0; i < kMaxLabelChars; ++i) wide += "\x81\x30\x81\x30";
+  const std::string neverEnds = "LB" + std::string(size_t{1} << 20, 'x');
+  const struct {
+    const char* name;
+    const std::string& input;
+    bool loads;
+  } cases[] = {
+      {"longest", longest, true},
+      {"one character more", tooLong, false},
+      {"four-byte characters", wide, true},
+      {"never ends", neverEnds, false},
+  };
+  for (const auto& c : cases) {
+    ReaderFixture whole;
+    EXPECT_EQ(whole.Parse(c.input), c.loads) << c.name;
+    EXPECT_EQ(whole.context.lastError.empty(), c.loads) << c.name;
+    ReaderFixture pieces;
+    std::istringstream in(c.input);
+    EXPECT_EQ(ParsePlotStream(pieces.drawing, in, pieces.context, c.input.size(), 4096), c.loads)
+        << c.name;
+    if (!c.loads) {
+      EXPECT_TRUE(pieces.drawing.segments.empty()) << c.name;
+      // The text beyond the limit is never turned into strokes.
+      EXPECT_LE(pieces.glyphs.characters.size(), kMaxLabelChars) << c.name;
+    }
+  }
 }
 
 TEST(HpglReader, DashesFinerThanMemoryFailTheLoadClearly) {
@@ -322,6 +362,60 @@ TEST(LoadPlotFile, RefusesShortPathsWithoutWaiting) {
   ReaderFixture f;
   EXPECT_FALSE(LoadPlotFile(f.drawing, "a.p", f.context));
   EXPECT_EQ(f.clock.SleepCount(), 0u);
+}
+
+// Something that only a plot file can be opened at once: a FIFO would wait for a writer
+// forever, and nothing that is not a plain file is worth waiting for.
+TEST(LoadPlotFile, RefusesWhatIsNotAPlainFileWithoutWaiting) {
+  test::TempDir dir;
+  const std::filesystem::path fifo = dir.path() / "pipe.plt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path folder = dir.path() / "folder.plt";
+  std::filesystem::create_directory(folder);
+  for (const std::filesystem::path& path : {fifo, folder}) {
+    ReaderFixture f;
+    EXPECT_FALSE(LoadPlotFile(f.drawing, path.string(), f.context)) << path;
+    EXPECT_EQ(f.clock.SleepCount(), 0u) << path;
+    EXPECT_FALSE(f.context.lastError.empty()) << path;
+  }
+}
+
+// Bytes that no CAD system writes into a plot file would read as strokes of random
+// length; such a file is refused. Plot-file text with its odd bytes still loads.
+TEST(LoadPlotFile, RefusesFilesThatAreNotText) {
+  std::mt19937 random(7);
+  std::string noise(size_t{1} << 20, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  std::string utf16;
+  for (char c : std::string("IN;PU0,0;PD400,0,400,400;")) utf16 += {c, '\0'};
+  std::string padded = "IN;PU0,0;PD400,0;";
+  padded += std::string(4096, '\0');
+  // A label in GB18030, bytes of an encoded polyline, a printer escape, and the DOS
+  // end-of-file mark.
+  const std::string text =
+      "\x1b%-12345X\x1b.(IN;PU0,0;PD400,0;LB\xb2\xe2\xca\xd4\x03PE<=\xc8\xa5\xfe?;\x1a";
+  std::string strayBytes = "IN;PU0,0;";
+  for (int i = 0; i < 100; ++i) strayBytes += "PD400,0;";
+  strayBytes += std::string(5, '\b');
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    bool loads;
+  } cases[] = {
+      {"random bytes", noise, false},          {"UTF-16 text", utf16, false},
+      {"zero padding", padded, false},         {"plot-file text", text, true},
+      {"a few stray bytes", strayBytes, true},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    ReaderFixture f;
+    const auto path = dir.WriteFile("file.plt", c.bytes);
+    EXPECT_EQ(LoadPlotFile(f.drawing, path.string(), f.context), c.loads) << c.name;
+    EXPECT_EQ(f.context.lastError.empty(), c.loads) << c.name << ": " << f.context.lastError;
+    if (!c.loads) {
+      EXPECT_TRUE(f.drawing.segments.empty()) << c.name;
+    }
+  }
 }
 
 TEST(LoadPlotFile, SecondFileReplacesTheFirst) {

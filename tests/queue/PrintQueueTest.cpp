@@ -153,8 +153,11 @@ TEST(PrintQueue, AnEntryThatCannotBePreparedIsHeld) {
   EXPECT_EQ(f.Status(0), kStatusHeld);
   EXPECT_FALSE(f.link->busy);
   EXPECT_FALSE(f.link->jobReady);
-  ASSERT_EQ(f.prompt.messages.size(), 1u);
+  // The usual message, then why.
+  ASSERT_EQ(f.prompt.messages.size(), 2u);
   EXPECT_EQ(f.prompt.messages[0], kBadPositionMessage);
+  EXPECT_EQ(f.prompt.messages[1], f.doc->lastError);
+  EXPECT_NE(f.prompt.messages[1].find("gone.plt"), std::string::npos);
 }
 
 // The drawing and the file must be the same bytes: a file that turns up or changes while

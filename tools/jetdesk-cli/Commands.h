@@ -8,6 +8,15 @@
 
 namespace jetdesk::cli {
 
+// Exit statuses, the same for the same kind of error in every command.
+inline constexpr int kExitOk = 0;
+// The work was tried and did not succeed: a job not completed, no plotter, a frame or a
+// picture that could not be made.
+inline constexpr int kExitFailed = 1;
+// Nothing was tried: bad arguments, a configuration or plot file that cannot be read or is
+// refused, an output that cannot be written.
+inline constexpr int kExitBadInput = 2;
+
 // Options every command shares.
 struct GlobalOptions {
   std::filesystem::path configPath;  // config.ini to use

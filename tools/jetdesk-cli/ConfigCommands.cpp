@@ -12,12 +12,12 @@ int RunConfigShow(const GlobalOptions& options) {
   PrintConfig config;
   if (!config.Load(options.configPath)) {
     std::fprintf(stderr, "jetdesk-cli: cannot read %s\n", options.configPath.c_str());
-    return 1;
+    return kExitBadInput;
   }
   for (const auto& [name, value] : ListConfigFields(config)) {
     std::printf("%s=%s\n", name.c_str(), value.c_str());
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace jetdesk::cli

@@ -96,9 +96,11 @@ int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate) {
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
   // The paper is laid out for the job the program will print.
-  if (!PrepareJob(document, options, emulate.job, emulate.startCm)) return 1;
+  if (!PrepareJob(document, options, emulate.job, emulate.startCm)) return kExitBadInput;
   VirtualPlotterOptions plotterOptions;
-  if (!VirtualPlotterOptionsFor(document, emulate.faults, !emulate.paper.empty(), plotterOptions)) return 2;
+  if (!VirtualPlotterOptionsFor(document, emulate.faults, !emulate.paper.empty(), plotterOptions)) {
+    return kExitBadInput;
+  }
   // The plotter answers at once; only its fault plan makes it pause, on the worker thread.
   VirtualPlotter plotter(clock, plotterOptions);
   wirebridge::emulation::VirtualPlotterDevice model(plotter);
@@ -121,7 +123,7 @@ int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate) {
     std::string error;
     if (!plotter.WritePaperPng(emulate.paper, error)) {
       std::fprintf(stderr, "jetdesk-cli: %s: %s\n", emulate.paper.c_str(), error.c_str());
-      if (status == 0) status = 1;
+      if (status == 0) status = kExitFailed;
     }
   }
   return status;

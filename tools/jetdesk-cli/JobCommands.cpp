@@ -75,13 +75,13 @@ void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {
 int RunRender(const GlobalOptions& options, const RenderOptions& render) {
   const auto start = std::chrono::steady_clock::now();
   PreparedJob job(options);
-  if (!PrepareJob(job.document, options, render.file, render.startCm)) return 1;
+  if (!PrepareJob(job.document, options, render.file, render.startCm)) return kExitBadInput;
   const JobGeometry& g = job.geometry();
   if (NothingToPrint(job.document)) {
     std::printf("%s: the drawing is empty: nothing to print, no picture written\n",
                 render.file.c_str());
     PrintGeometry(job);
-    return 0;
+    return kExitOk;
   }
   const int32_t passRows = job.document.raster.rowCount;
   // The leader frame holds as many passes as any other frame.
@@ -94,7 +94,7 @@ int RunRender(const GlobalOptions& options, const RenderOptions& render) {
         !png.Open(render.output, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
       std::fprintf(stderr, "jetdesk-cli: %s: %s\n", render.output.c_str(),
                    png.Error().empty() ? "image too large" : png.Error().c_str());
-      return 1;
+      return kExitFailed;
     }
     // Every pass's rows go to the picture in the order they are built.
     job.document.onPassRasterised = [&png, passRows](int32_t, const RasterEngine& engine) {
@@ -110,33 +110,33 @@ int RunRender(const GlobalOptions& options, const RenderOptions& render) {
   });
   if (!built) {
     std::fprintf(stderr, "jetdesk-cli: %s: a frame could not be built\n", render.file.c_str());
-    return 1;
+    return kExitFailed;
   }
   if (!render.noOutput && !png.Close()) {
     std::fprintf(stderr, "jetdesk-cli: %s: %s\n", render.output.c_str(), png.Error().c_str());
-    return 1;
+    return kExitFailed;
   }
   PrintGeometry(job);
   PrintCost(start, frames);
-  return 0;
+  return kExitOk;
 }
 
 int RunFrames(const GlobalOptions& options, const FramesOptions& frames) {
   const auto start = std::chrono::steady_clock::now();
   PreparedJob job(options);
-  if (!PrepareJob(job.document, options, frames.file, frames.startCm)) return 1;
+  if (!PrepareJob(job.document, options, frames.file, frames.startCm)) return kExitBadInput;
   std::error_code error;
   std::filesystem::create_directories(frames.outputDir, error);
   if (error) {
     std::fprintf(stderr, "jetdesk-cli: cannot create %s: %s\n", frames.outputDir.c_str(),
                  error.message().c_str());
-    return 1;
+    return kExitBadInput;
   }
   if (NothingToPrint(job.document)) {
     std::printf("%s: the drawing is empty: nothing to print, no frames written\n",
                 frames.file.c_str());
     PrintGeometry(job);
-    return 0;
+    return kExitOk;
   }
   const std::vector<uint16_t>& words = job.document.raster.frame;
   std::vector<uint8_t> bytes(words.size() * 2);
@@ -160,10 +160,10 @@ int RunFrames(const GlobalOptions& options, const FramesOptions& frames) {
     ++written;
     return true;
   });
-  if (!built) return 1;
+  if (!built) return kExitFailed;
   PrintGeometry(job);
   PrintCost(start, written);
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace jetdesk::cli

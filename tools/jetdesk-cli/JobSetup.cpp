@@ -27,17 +27,9 @@ bool PrepareJob(COrvixD4ServerDoc& document, const GlobalOptions& options,
   slot.path = file;
   slot.geometry.startCm = startCm;
   slot.geometry.startUnits = StartUnitsFromCm(startCm);
-  if (!document.PrepareDrawing(kJobDrawing)) {
-    const char* why = document.tooWide && slot.geometry.startUnits == 0
-                          ? "too wide to print, even cut into strips"
-                          : "unreadable, or the start position lies beyond the drawing";
-    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing (%s)\n",
-                 file.c_str(), why);
-    return false;
-  }
-  if (!document.PrepareRaster()) {
-    std::fprintf(stderr, "jetdesk-cli: %s: not enough memory for the raster buffers\n",
-                 file.c_str());
+  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
+    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing: %s\n", file.c_str(),
+                 document.lastError.c_str());
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "ConsolePrompt.h"
 #include "config/PrintConfig.h"
+#include "document/COrvixD4ServerDoc.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
 #include "plotfile/HpglReader.h"
@@ -17,13 +18,16 @@ constexpr double kBytesPerMegabyte = 1e6;
 
 // Everything a command needs to read plot files the way a job would.
 struct PlotReading {
-  PrintConfig config;
   SystemClock clock;
   ConsolePrompt prompt{false};
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
+  // Measures a file the way the queue does for its size column.
+  COrvixD4ServerDoc document;
+  const PrintConfig& config = document.config;
   PlotReaderContext context{clock, *glyphs, prompt, {}};
 
-  explicit PlotReading(const GlobalOptions& options) { config.Load(options.configPath); }
+  explicit PlotReading(const GlobalOptions& options)
+      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath) {}
 
   // A drawing set up with the configuration's scale corrections and label height.
   PlotDrawing NewDrawing() const {
@@ -40,22 +44,42 @@ struct PlotReading {
     std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), context.lastError.c_str());
     return false;
   }
+
+  // The size the queue's size column gives `file`: width across the roll and length along
+  // the paper, in metres, without the scale corrections. False, reported, when it cannot
+  // be measured.
+  bool MeasureAsQueued(const std::string& file, double& widthM, double& lengthM) {
+    DrawingSlot& slot = document.slots[kMeasureDrawing];
+    slot.path = file;
+    if (!document.PrepareDrawing(kMeasureDrawing)) {
+      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), document.lastError.c_str());
+      return false;
+    }
+    widthM = static_cast<double>(slot.geometry.widthM / config.xScaleRatio);
+    lengthM = static_cast<double>(slot.geometry.lengthM / config.yScaleRatio);
+    return true;
+  }
 };
 
 }  // namespace
 
 int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files) {
   PlotReading reading(options);
-  int status = 0;
+  int status = kExitOk;
   for (const std::string& file : files) {
     PlotDrawing drawing = reading.NewDrawing();
     const auto start = std::chrono::steady_clock::now();
     if (!reading.Load(drawing, file)) {
-      status = 1;
+      status = kExitBadInput;
       continue;
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    Measure(drawing);
+    double widthM = 0;
+    double lengthM = 0;
+    if (!reading.MeasureAsQueued(file, widthM, lengthM)) {
+      status = kExitBadInput;
+      continue;
+    }
     std::error_code ignored;
     const double bytes = static_cast<double>(std::filesystem::file_size(file, ignored));
     const double seconds = elapsed.count();
@@ -64,7 +88,7 @@ int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files)
         "%s segments=%zu extents=%.9g,%.9g,%.9g,%.9g width=%.4fm length=%.4fm "
         "load=%.1fms speed=%.1fMB/s\n",
         file.c_str(), drawing.segments.size(), double{box.minX}, double{box.minY}, double{box.maxX},
-        double{box.maxY}, double{drawing.widthM}, double{drawing.lengthM}, seconds * 1000.0,
+        double{box.maxY}, widthM, lengthM, seconds * 1000.0,
         seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
   }
   return status;
@@ -73,7 +97,7 @@ int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files)
 int RunDump(const GlobalOptions& options, const std::string& file) {
   PlotReading reading(options);
   PlotDrawing drawing = reading.NewDrawing();
-  if (!reading.Load(drawing, file)) return 1;
+  if (!reading.Load(drawing, file)) return kExitBadInput;
   const Extents& box = drawing.extents;
   std::printf("extents %.9g %.9g %.9g %.9g\n", double{box.minX}, double{box.minY}, double{box.maxX},
               double{box.maxY});
@@ -81,7 +105,7 @@ int RunDump(const GlobalOptions& options, const std::string& file) {
   for (const PlotSegment& s : drawing.segments) {
     std::printf("%.9g %.9g %.9g %.9g\n", double{s.x1}, double{s.y1}, double{s.x2}, double{s.y2});
   }
-  return std::ferror(stdout) ? 1 : 0;
+  return std::ferror(stdout) ? kExitFailed : kExitOk;
 }
 
 }  // namespace jetdesk::cli

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "Commands.h"
 #include "ConsolePrompt.h"
@@ -40,12 +41,26 @@ class ConsoleEvents final : public PrintThreadEvents {
                  "########################################", percent);
   }
   void FinishPrintingEntry(bool jobComplete) override { printed = jobComplete; }
+  void JobAbandoned() override { abandoned = true; }
 
-  bool printed = false;  // the job ended with every band accepted
+  bool printed = false;    // the job ended with every band accepted
+  bool abandoned = false;  // the job ended without the end-of-job exchange
 
  private:
   const StatusTexts& status_;
 };
+
+// Why a job did not complete, for stderr.
+std::string IncompleteReason(const JobGeometry& geometry, const ConsoleEvents& events) {
+  if (events.abandoned) {
+    return "the job was abandoned (link to the plotter lost, or a frame could not be built)";
+  }
+  if (geometry.bandCursor < geometry.bandCount) {
+    return "the plotter ended the job before its last band (at band " +
+           std::to_string(geometry.bandCursor) + " of " + std::to_string(geometry.bandCount) + ")";
+  }
+  return "the plotter did not confirm the end of the job";
+}
 
 }  // namespace
 
@@ -55,7 +70,7 @@ int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
   ConsolePrompt prompt(false);
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
-  if (!PrepareJob(document, options, print.file, print.startCm)) return 1;
+  if (!PrepareJob(document, options, print.file, print.startCm)) return kExitBadInput;
   if (NothingToPrint(document)) {
     std::fprintf(stderr, "jetdesk-cli: %s: the drawing is empty: nothing to print\n",
                  print.file.c_str());
@@ -66,7 +81,9 @@ int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
   VirtualPlotter* plotter = nullptr;
   if (print.virtualPlotter) {
     VirtualPlotterOptions plotterOptions;
-    if (!VirtualPlotterOptionsFor(document, print.faults, !print.paper.empty(), plotterOptions)) return 2;
+    if (!VirtualPlotterOptionsFor(document, print.faults, !print.paper.empty(), plotterOptions)) {
+      return kExitBadInput;
+    }
     auto virtualPlotter = std::make_unique<VirtualPlotter>(clock, plotterOptions);
     plotter = virtualPlotter.get();
     usb = std::move(virtualPlotter);
@@ -79,7 +96,7 @@ int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
   ControllerLink link(*usb, clock, status, quit);
   if (!link.ProbeDevice()) {
     std::fprintf(stderr, "jetdesk-cli: no plotter found (try --virtual-plotter)\n");
-    return 1;
+    return kExitFailed;
   }
   ConsoleEvents events(status);
   PrintThread thread(document, link, *usb, clock, status, prompt, events);
@@ -89,21 +106,27 @@ int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
 
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   const double frameBytes = 2.0 * g.firingWords;
+  // Counted on this side of the link, so that any plotter, virtual or behind USB, gives it.
+  const int32_t framesAccepted = thread.framesSent - thread.resends;
   std::printf("%s frames=%d bytesSent=%.1fMB compression=%.2f resends=%d time=%.1fs %s\n",
-              print.file.c_str(), plotter ? plotter->Counters().framesAccepted : -1,
+              print.file.c_str(), framesAccepted,
               static_cast<double>(thread.bytesSent) / kBytesPerMegabyte,
               thread.framesSent > 0 && thread.bytesSent > 0
                   ? frameBytes * thread.framesSent / static_cast<double>(thread.bytesSent)
                   : 1.0,
               thread.resends, elapsed.count(), completed ? "completed" : "NOT COMPLETED");
+  if (!completed) {
+    std::fprintf(stderr, "jetdesk-cli: %s: not completed: %s\n", print.file.c_str(),
+                 IncompleteReason(g, events).c_str());
+  }
   if (plotter && !print.paper.empty()) {
     std::string error;
     if (!plotter->WritePaperPng(print.paper, error)) {
       std::fprintf(stderr, "jetdesk-cli: %s: %s\n", print.paper.c_str(), error.c_str());
-      return 1;
+      return kExitFailed;
     }
   }
-  return completed ? 0 : 1;
+  return completed ? kExitOk : kExitFailed;
 }
 
 }  // namespace jetdesk::cli

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "ArgumentChecks.h"
 #include "Commands.h"
 #include "platform/ProgramPaths.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   CLI::App app{"jetdesk-cli: the headless companion of the Jetdesk marker plotter driver"};
   app.require_subcommand(1);
   GlobalOptions options;
+  // One check for every --start-cm: a position is a finite number of centimetres, 0 or more.
+  const CLI::Validator startPosition([](std::string& text) { return StartPositionError(text); },
+                                     "CM");
   std::string configPath;
   app.add_option("--config", configPath,
                  "config.ini to use (default: config.ini beside the program)");
@@ -23,8 +27,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> infoFiles;
   CLI::App* info = app.add_subcommand(
       "info",
-      "One line per plot file: path, segments, extents (minX,minY,maxX,maxY in plot units "
-      "of 0.025 mm), width and length in metres, load time in ms and load speed in MB/s");
+      "One line per plot file: path, segments, extents as read (minX,minY,maxX,maxY in plot "
+      "units of 0.025 mm), width and length in metres as the queue's size column shows them "
+      "(width across the roll, length along the paper, without the scale corrections), load "
+      "time in ms and load speed in MB/s");
   info->add_option("FILE", infoFiles, "plot files")->required();
 
   std::string dumpFile;
@@ -43,8 +49,9 @@ int main(int argc, char** argv) {
       "and the peak memory");
   renderCommand->add_option("FILE", render.file, "plot file")->required();
   renderCommand->add_option("-o,--output", render.output, "PNG file to write");
-  renderCommand->add_option("--start-cm", render.startCm,
-                            "start position along the paper, centimetres");
+  renderCommand
+      ->add_option("--start-cm", render.startCm, "start position along the paper, centimetres")
+      ->check(startPosition);
   renderCommand->add_flag("--leader", render.leader,
                           "put the leader frame's passes in front of the job, as printed");
   renderCommand->add_flag("--no-output", render.noOutput,
@@ -58,8 +65,9 @@ int main(int argc, char** argv) {
       "raw little-endian 16-bit words, one file a frame named by its number (00000, 00001, ...)");
   framesCommand->add_option("FILE", frames.file, "plot file")->required();
   framesCommand->add_option("-o,--output", framesDir, "folder for the frame files")->required();
-  framesCommand->add_option("--start-cm", frames.startCm,
-                            "start position along the paper, centimetres");
+  framesCommand
+      ->add_option("--start-cm", frames.startCm, "start position along the paper, centimetres")
+      ->check(startPosition);
 
   PrintOptions print;
   CLI::App* printCommand = app.add_subcommand(
@@ -69,8 +77,9 @@ int main(int argc, char** argv) {
       "(frames, bytes sent, compression ratio, resends, time); exit status 0 only when the "
       "job completed");
   printCommand->add_option("FILE", print.file, "plot file")->required();
-  printCommand->add_option("--start-cm", print.startCm,
-                           "start position along the paper, centimetres");
+  printCommand
+      ->add_option("--start-cm", print.startCm, "start position along the paper, centimetres")
+      ->check(startPosition);
   printCommand->add_flag("--virtual-plotter", print.virtualPlotter,
                          "print on the virtual plotter instead of the USB plotter");
   printCommand->add_option("--paper", print.paper, "write the virtual plotter's paper to this PNG");
@@ -86,8 +95,9 @@ int main(int argc, char** argv) {
       "and libusb in COMMAND reach it over usbdevfs), then writes the paper and exits with "
       "COMMAND's status. The paper is laid out for --job, the plot file COMMAND prints");
   emulateCommand->add_option("--job", emulate.job, "plot file COMMAND prints")->required();
-  emulateCommand->add_option("--start-cm", emulate.startCm,
-                             "its start position along the paper, centimetres");
+  emulateCommand
+      ->add_option("--start-cm", emulate.startCm, "its start position along the paper, centimetres")
+      ->check(startPosition);
   emulateCommand->add_option("--paper", emulate.paper,
                              "write the virtual plotter's paper to this PNG");
   emulateCommand->add_option("--faults", emulate.faults,
@@ -123,25 +133,39 @@ int main(int argc, char** argv) {
   CLI::App* show = config->add_subcommand(
       "show", "Every field of the configuration record, derived ones included, as NAME=value");
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help and version end well; every mistake on the command line ends the same way.
+    return app.exit(error) == 0 ? kExitOk : kExitBadInput;
+  }
   options.configPath =
       configPath.empty() ? jetdesk::DefaultConfigPath() : std::filesystem::path(configPath);
+  if (!ConfigFileUsable(options.configPath, !configPath.empty())) return kExitBadInput;
   if (info->parsed()) return RunInfo(options, infoFiles);
   if (dump->parsed()) return RunDump(options, dumpFile);
   if (renderCommand->parsed()) {
     if (render.output.empty() && !render.noOutput) {
       std::fprintf(stderr, "jetdesk-cli: render needs -o OUT.png or --no-output\n");
-      return 2;
+      return kExitBadInput;
     }
+    if (!render.noOutput && !OutputWritable(render.output, "-o")) return kExitBadInput;
     return RunRender(options, render);
   }
   if (framesCommand->parsed()) {
     frames.outputDir = framesDir;
     return RunFrames(options, frames);
   }
-  if (printCommand->parsed()) return RunPrint(options, print);
-  if (emulateCommand->parsed()) return RunEmulate(options, emulate);
+  // The paper is written after the whole job; a path it cannot go to is said before.
+  if (printCommand->parsed()) {
+    if (!print.paper.empty() && !OutputWritable(print.paper, "--paper")) return kExitBadInput;
+    return RunPrint(options, print);
+  }
+  if (emulateCommand->parsed()) {
+    if (!emulate.paper.empty() && !OutputWritable(emulate.paper, "--paper")) return kExitBadInput;
+    return RunEmulate(options, emulate);
+  }
   if (serveCommand->parsed()) return RunServe(options, serve);
   if (show->parsed()) return RunConfigShow(options);
-  return 2;
+  return kExitBadInput;
 }
