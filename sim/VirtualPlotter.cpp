@@ -310,6 +310,7 @@ bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* args) {
     case kStatus:
       if (inJob_) ++counters_.jobsClosed;
       inJob_ = false;
+      preparingFrame_ = false;
       pending_ = Pending::kNone;
       Answer(static_cast<uint8_t>(code + 1));
       return true;
@@ -323,10 +324,14 @@ bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* args) {
 bool VirtualPlotter::HandleHandshake(uint8_t code) {
   switch (code) {
     case kPoll:
+      if (preparingFrame_) ++pollsWhilePreparing_;
       AnswerPoll();
       return true;
     case kAckRequest:
       if (pending_ == Pending::kFrame) pending_ = Pending::kNone;
+      // The host builds the frame now; its polls are counted until the frame arrives.
+      preparingFrame_ = true;
+      pollsWhilePreparing_ = 0;
       Answer(code);
       return true;
     case kAckPause:
@@ -371,6 +376,7 @@ void VirtualPlotter::StartJob(uint8_t cartridgeMode) {
   ++counters_.jobsStarted;
   paper_ = Paper(options_.paper, options_.keepPaper);
   frameOfJob_ = 0;
+  preparingFrame_ = false;
   raster_.clear();
   hasChecked_ = false;
   paused_ = false;
@@ -413,6 +419,10 @@ void VirtualPlotter::AnswerPoll() {
 // --- Frames -----------------------------------------------------------------------
 
 void VirtualPlotter::ReceiveRaster(const uint8_t* buffer, int32_t length) {
+  if (preparingFrame_) {
+    preparingFrame_ = false;
+    counters_.preparationPolls += pollsWhilePreparing_;
+  }
   const size_t frameWords = static_cast<size_t>(std::max(options_.paper.firingWords, 0));
   const size_t limitBytes = 4 * std::max(frameWords, 2 * kMaxPacketWords);
   if (raster_.size() + static_cast<size_t>(length) > limitBytes) {

@@ -65,6 +65,8 @@ struct PlotterCounters {
   int32_t pauses = 0;             // pause requests acknowledged
   int32_t resumes = 0;            // resume requests acknowledged
   int32_t endsRaised = 0;         // end-of-job requests acknowledged (command 22)
+  int32_t preparationPolls = 0;   // polls between an acknowledged frame request (14) and
+                                  // the first raster packet of the frame sent for it
   int32_t protocolErrors = 0;     // malformed packets, unannounced or misannounced transfers
   std::string lastProtocolError;  // what the last one was
   std::vector<uint8_t> commands;  // every command code received, in order
@@ -141,6 +143,8 @@ class VirtualPlotter final : public UsbTransport {
   uint32_t dmaCode_ = 0;           // sum of checked_ as it came over the wire
   uint32_t dramCode_ = 0;          // sum of checked_ as it is in memory
   int32_t transfers_ = 0;          // frame transfers summed so far
+  bool preparingFrame_ = false;    // a frame request was acknowledged, its frame not begun
+  int32_t pollsWhilePreparing_ = 0;  // polls since that acknowledgement
   bool paused_ = false;            // the pause was acknowledged
   uint64_t resumeAtMs_ = 0;        // when to ask to resume, Clock ms
   bool unplugArmed_ = false;       // vanish once the accept answer has been read

@@ -22,6 +22,9 @@ constexpr uint16_t kSetWord = 0xFFFF;    // firing word with every nozzle firing
 constexpr uint32_t kIndexMask = 0xFFFF;  // index bits that enter the checksum
 constexpr int kWordShift = 16;           // place of the word's value in a checksum term
 constexpr int32_t kBytesPerWord = 2;
+// Longest stretch of a packet pause between two looks at quit, ms: the pause is a setting
+// and may run to seconds, longer than closing the program may take.
+constexpr uint32_t kQuitCheckMs = 50;
 
 void SwapFiringNibbles(uint16_t* words, int32_t count) {
   for (int32_t i = kFrameHeaderWords; i < count; ++i) words[i] = NibbleSwap(words[i]);
@@ -119,6 +122,15 @@ bool EncodeIfShorter(std::vector<uint16_t>& frame, int32_t firingWords, const Pr
   return true;
 }
 
+// Pauses `ms` in stretches of at most kQuitCheckMs, ending early once `quit` is set.
+void PauseUnlessQuit(Clock& clock, uint32_t ms, const std::atomic<bool>& quit) {
+  while (ms > 0 && !quit.load()) {
+    const uint32_t stretch = std::min(ms, kQuitCheckMs);
+    clock.SleepMs(stretch);
+    ms -= stretch;
+  }
+}
+
 // Announces and writes one packet, trying again after a pause while the write fails.
 // The first attempt of the last, shorter packet pauses between announcement and write.
 // False when the link is lost (every attempt failed) or `quit` is set.
@@ -126,11 +138,11 @@ bool WritePacket(UsbTransport& usb, Clock& clock, const uint8_t* bytes, int32_t 
                  uint32_t pauseMs, bool pauseBeforeWrite, const std::atomic<bool>& quit) {
   for (int32_t attempt = 0; attempt < kMaxPacketWriteAttempts; ++attempt) {
     if (quit.load()) return false;
-    if (attempt > 0) clock.SleepMs(pauseMs);
+    if (attempt > 0) PauseUnlessQuit(clock, pauseMs, quit);
     usb.VenderScanOrPrint(0, length);
-    if (attempt == 0 && pauseBeforeWrite) clock.SleepMs(pauseMs);
+    if (attempt == 0 && pauseBeforeWrite) PauseUnlessQuit(clock, pauseMs, quit);
     const int32_t result = usb.WriteData(kRasterPipe, bytes, length, kPacketWriteTimeoutMs);
-    if (attempt == 0) clock.SleepMs(pauseMs);
+    if (attempt == 0) PauseUnlessQuit(clock, pauseMs, quit);
     if (result >= 0) return true;
   }
   return false;

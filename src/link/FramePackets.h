@@ -58,8 +58,9 @@ bool CompressFrame(std::vector<uint16_t>& frame, std::vector<uint16_t>& spare, i
 
 // Writes the first sentWords words of `frame` to the raster pipe (little-endian) in
 // packets of USBPACKAGESIZE bytes, each announced first and followed by a USBTIMEOUT
-// pause; a failed write is announced and tried again after a pause. False when a packet
-// still fails after kMaxPacketWriteAttempts, when `quit` is set before a write, when
+// pause; a failed write is announced and tried again after a pause. Every pause ends
+// early once `quit` is set. False when a packet still fails after
+// kMaxPacketWriteAttempts, when `quit` is set before a write, when
 // USBPACKAGESIZE is outside 1 … kMaxPacketBytes or sentWords outside the frame.
 bool SendFrameData(UsbTransport& usb, Clock& clock, const std::vector<uint16_t>& frame,
                    int32_t sentWords, const PrintConfig& config, const std::atomic<bool>& quit);

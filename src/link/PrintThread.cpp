@@ -1,5 +1,6 @@
 #include "link/PrintThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -111,9 +112,7 @@ void PrintThread::Run() {
   link_.active = true;
   while (!quit) {
     if (!link_.WaitForDevice(0)) return;
-    for (int i = 0; i < kStatusTries && link_.lastReply != kCmdStatus + 1; ++i) {
-      link_.ExchangeCommand(kCmdStatus, 0, 0, 0, 0, kExchangeTimeoutMs);
-    }
+    StatusExchange();
     SendPendingKey();
     while (!link_.jobReady && !quit) {
       clock_.SleepMs(kIdlePauseMs);
@@ -127,10 +126,23 @@ void PrintThread::Run() {
   }
 }
 
+bool PrintThread::StatusExchange() {
+  // Sent before its answer is tested: the 24 of the last job's end must not stand for it.
+  for (int i = 0; i < kStatusTries; ++i) {
+    link_.ExchangeCommand(kCmdStatus, 0, 0, 0, 0, kExchangeTimeoutMs);
+    if (link_.lastReply == kCmdStatus + 1) return true;
+  }
+  return false;
+}
+
+void PrintThread::StatusPoll() {
+  link_.ExchangeCommand(kCmdPoll, 0, 0, 0, 0, kExchangeTimeoutMs);
+}
+
 bool PrintThread::RunPrintJob() {
   linkLost_ = false;
   declined_ = false;
-  allBandsPrinted_ = false;
+  bandsAccepted_ = 0;
   events_.KeypadLocked(true);
   if (!Until(kCmdLockedStart, kCmdLockedStart + 1, kRetryPauseMs)) {
     FinishJob(false);
@@ -152,6 +164,9 @@ bool PrintThread::RunPrintJob() {
     return false;
   }
   status_.Set(StatusSlot::kRunState, "打印");
+  // The controller is polled between the passes of every frame (the leader's too) while
+  // the job runs; FinishJob takes the hook back.
+  document_.statusPoll = [this] { StatusPoll(); };
   if (!document_.RenderLeader()) {
     // Without raster buffers nothing can be printed; the job is closed and kept.
     FinishJob(false);
@@ -164,8 +179,8 @@ bool PrintThread::RunPrintJob() {
   bool started = false;
   while (link_.busy && !quit && JobLoopStep(started)) {
   }
-  const bool completed = !linkLost_ && !declined_ && !quit;
-  return FinishJob(completed);
+  const bool ranToEnd = !linkLost_ && !declined_ && !quit;
+  return FinishJob(ranToEnd);
 }
 
 bool PrintThread::JobLoopStep(bool& started) {
@@ -256,8 +271,9 @@ bool PrintThread::SendFrame() {
     link_.PendingParams |= kParamJobComplete;
     return false;
   }
-  if (!document_.BuildFrame(g.bandCursor)) return false;
-  const auto poll = [this] { link_.ExchangeCommand(kCmdPoll, 0, 0, 0, 0, kExchangeTimeoutMs); };
+  frameFirstBand_ = g.bandCursor;
+  if (!document_.BuildFrame(frameFirstBand_)) return false;
+  const auto poll = [this] { StatusPoll(); };
   if (!CompressFrame(document_.raster.frame, document_.raster.spare, g.firingWords,
                      document_.config, sendState, poll, prompt_)) {
     return false;
@@ -300,12 +316,10 @@ bool PrintThread::VerifyFrame() {
       document_.leaderPending = false;  // the leader does not move the cursor
     } else {
       g.bandCursor += g.bandsPerFrame;
+      bandsAccepted_ = std::max(bandsAccepted_, frameFirstBand_ + g.bandsPerFrame);
     }
     clock_.SleepMs(kRetryPauseMs);
-    if (g.bandCursor >= g.bandCount) {
-      allBandsPrinted_ = true;
-      jobFinished = true;
-    }
+    if (g.bandCursor >= g.bandCount) jobFinished = true;
     return true;
   }
   if (++link_.checksumFailures == kFailuresBeforeAsking) {
@@ -391,46 +405,53 @@ bool PrintThread::ResumeHandshake() {
   return link_.lastReply != kCmdAckResume || Release();
 }
 
-bool PrintThread::FinishJob(bool completed) {
+bool PrintThread::FinishJob(bool ranToEnd) {
   if (document_.JobFinished()) link_.PendingParams |= kParamJobComplete;
   // Bands left over (busy cleared without the cursor moved, a frame that could not be
   // built) close the job the same way as a lost link: ended, reported, kept.
-  const bool closing = completed && (link_.PendingParams & kParamJobComplete) != 0;
-  if (closing) EndOfJob();
+  const bool closing = ranToEnd && (link_.PendingParams & kParamJobComplete) != 0;
+  // The row is retired while busy and jobReady still stand, so a timed start in between
+  // cannot find the job's row still printing and take the job for running.
+  bool complete = false;
+  if (closing) {
+    complete = EndOfJob();
+  } else {
+    events_.JobAbandoned();  // the entry and its plot file stay
+  }
   link_.paused = false;
   document_.ReleaseRaster();
-  link_.jobReady = false;
-  jobFinished = false;
-  if (!closing) {
-    // The entry and its plot file stay; the queue decides what to do with them.
-    link_.busy = false;
-    jobInProgress = false;
-    status_.Set(StatusSlot::kJobState, "结束");
-    events_.JobAbandoned();
-  }
+  document_.statusPoll = nullptr;
+  ReleaseJob();
   events_.ProgressChanged();
   events_.KeypadLocked(false);
-  return closing;
+  return complete;
 }
 
-void PrintThread::EndOfJob() {
+bool PrintThread::EndOfJob() {
   events_.FramePrepared();
-  for (int i = 0; i < kStatusTries && link_.lastReply != kCmdStatus + 1; ++i) {
-    link_.ExchangeCommand(kCmdStatus, 0, 0, 0, 0, kExchangeTimeoutMs);
-  }
-  const bool closed = link_.lastReply == kCmdStatus + 1;
+  const bool closed = StatusExchange();
   if (closed) {
     link_.status &= static_cast<uint8_t>(~kStatusJobBit);
     link_.PendingParams &= static_cast<uint16_t>(~kParamJobComplete);
   }
-  // A plot file may only go when the plotter took every band and closed the job.
-  events_.FinishPrintingEntry(allBandsPrinted_ && closed);
+  // A plot file may only go when the plotter took every band and closed the job. The
+  // cursor cannot tell: a cancel moves it to the end, and a frame accepted meanwhile
+  // moves it further still.
+  const bool complete = closed && bandsAccepted_ >= Geometry().bandCount;
+  events_.FinishPrintingEntry(complete);
+  return complete;
+}
+
+void PrintThread::ReleaseJob() {
   link_.busy = false;
   status_.Set(StatusSlot::kProgress, "0%");
   jobInProgress = false;
   status_.Set(StatusSlot::kJobState, "结束");
   link_.lastCommand = kConsumed;
   link_.frameDue = false;
+  jobFinished = false;
+  // Last: the queue starts no job while this is set, and the buffers are gone by now.
+  link_.jobReady = false;
 }
 
 }  // namespace jetdesk

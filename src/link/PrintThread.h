@@ -61,7 +61,8 @@ class PrintThread {
   // The thread's loop; returns when quit is set.
   void Run();
   // Runs the job that is ready, from the leader to the end-of-job exchange. Returns true
-  // when the job completed, false when it was abandoned.
+  // only when the job completed: the plotter accepted every band and answered the
+  // end-of-job exchange. A job cancelled, ended by the controller or abandoned gives false.
   bool RunPrintJob();
 
   std::atomic<bool> quit{false};           // the program is closing
@@ -86,10 +87,18 @@ class PrintThread {
   bool AfterAccept();
   bool PauseHandshake();
   bool ResumeHandshake();
-  // Closes the job: through the end-of-job exchange when it `completed` with no band
-  // left, else reported as abandoned. True when it was closed as completed.
-  bool FinishJob(bool completed);
-  void EndOfJob();
+  // Closes the job: through the end-of-job exchange when it ran to its end (`ranToEnd`:
+  // not abandoned) with no band left to send, else reported as abandoned. The queue's row
+  // is retired before the job's flags are let go. True when the job completed.
+  bool FinishJob(bool ranToEnd);
+  // The end-of-job exchange; retires the row. True when the job completed.
+  bool EndOfJob();
+  // Lets go of the job: the flags the queue waits on and the texts it shows.
+  void ReleaseJob();
+  // The status exchange: command 23 up to three times until 24 answers. True when it did.
+  bool StatusExchange();
+  // The status poll (command 69) between the steps of preparing a frame.
+  void StatusPoll();
   void UpdateProgress();
   void SendPendingKey();
   bool AskToKeepRetrying();
@@ -112,7 +121,10 @@ class PrintThread {
   bool ended_ = false;               // the thread's loop has returned
   bool linkLost_ = false;         // the current job lost the plotter
   bool declined_ = false;         // the operator chose to stop retrying a frame
-  bool allBandsPrinted_ = false;  // the last band of the job was accepted
+  int32_t frameFirstBand_ = 0;    // first band of the frame in flight
+  int32_t bandsAccepted_ = 0;     // bands the plotter accepted, counted from the first band
+                                  // up to the end of the furthest accepted frame; kept by
+                                  // the thread alone, as a cancel moves the band cursor
   bool seenRequest_ = false;      // a frame request came since the last page start
   bool firstRequest_ = true;      // no frame request of this job has been answered yet
   int32_t passIndex_ = 0;         // frame number taken at the first request of a page

@@ -253,6 +253,32 @@ TEST(ControllerLink, SendParametersInTheControllersOrder) {
   EXPECT_EQ(factoryRatio[3], 3);  // the configured value: encoder type 3, ratio 0
 }
 
+// The correction command carries the value in its first byte and the direction
+// (CrcAddorSub) in its second, whatever the direction is.
+TEST(ControllerLink, CorrectionCarriesValueAndDirection) {
+  const struct {
+    int32_t value;      // EdLRCrcValue
+    uint8_t direction;  // CrcAddorSub
+    uint8_t byte0, byte1;
+  } cases[] = {{0x1234, 1, 0x34, 0x01}, {-5, 0, 0xFB, 0x00}, {7, 2, 0x07, 0x02}};
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.direction);
+    PrintConfig config;
+    config.Load(dir.path() / "none.ini");
+    config.EdLRCrcValue = c.value;
+    config.CrcAddorSub = c.direction;
+    LinkFixture f;
+    f.link.PendingParams = kParamCorrection;
+    std::atomic<bool> leaderPending{false};
+    ASSERT_TRUE(f.link.SendParameters(config, JobGeometry{}, leaderPending));
+    ASSERT_EQ(f.usb.Codes(), std::vector<uint8_t>{kCmdCorrection});
+    const Packet& correction = f.usb.commands[0];
+    EXPECT_EQ(correction[3], c.byte0);
+    EXPECT_EQ(correction[4], c.byte1);
+  }
+}
+
 TEST(ControllerLink, GroupsWhoseSwitchIsOffStayPending) {
   test::TempDir dir;
   PrintConfig config;

@@ -382,26 +382,35 @@ TEST(SendFrameDataTest, FailedWriteIsAnnouncedAndWrittenAgainAfterAPause) {
 }
 
 TEST(SendFrameDataTest, GivesUpOnALostLinkAndStopsAtQuit) {
+  // Closing the program waits this long for the print thread, ms.
+  constexpr uint64_t kStopBoundMs = 1000;
   const struct {
     const char* name;
     bool quitBefore;
     bool quitOnFirstWrite;
+    bool writesFail;
+    int32_t pauseMs;  // USBTIMEOUT
     int writes;
   } cases[] = {
-      {"link lost", false, false, kMaxPacketWriteAttempts},
-      {"quit while retrying", false, true, 1},
-      {"quit before sending", true, false, 0},
+      {"link lost", false, false, true, 25, kMaxPacketWriteAttempts},
+      {"quit while retrying", false, true, true, 25, 1},
+      {"quit before sending", true, false, true, 25, 0},
+      {"quit during a long pause after a packet", false, true, false, 10000, 1},
+      {"quit during a long pause before a retry", false, true, true, 10000, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     VirtualClock clock;
     RecordingUsb usb(clock);
     std::atomic<bool> quit{c.quitBefore};
-    usb.failWrite = [](int) { return true; };
+    usb.failWrite = [&c](int) { return c.writesFail; };
     if (c.quitOnFirstWrite) usb.onWrite = [&quit] { quit = true; };
     EXPECT_FALSE(
-        SendFrameData(usb, clock, Numbered(4096), 4096, SendConfig(false, 2048, 25), quit));
+        SendFrameData(usb, clock, Numbered(4096), 4096, SendConfig(false, 2048, c.pauseMs), quit));
     EXPECT_EQ(usb.writes, c.writes);  // nothing after the failing packet either
+    if (c.quitBefore || c.quitOnFirstWrite) {
+      EXPECT_LT(clock.NowMs(), kStopBoundMs);
+    }
   }
 }
 

@@ -116,9 +116,14 @@ TEST_P(PrintOnVirtualPlotter, PaperEqualsTheRender) {
   const test::HostOutcome outcome = host.RunJob();
 
   ASSERT_TRUE(outcome.completed) << outcome.failure;
+  EXPECT_TRUE(outcome.everyBandPrinted);
   EXPECT_FALSE(outcome.controllerEnded);
   const PlotterCounters counters = plotter.Counters();
   EXPECT_EQ(counters.framesAccepted, job->jobFrames + 1);
+  // While a frame is prepared the controller is polled after each pass is rasterised and
+  // after it is mapped, and once before compression: for every frame, the leader's too.
+  const int32_t passes = PaperSetupFor(job->doc->config, job->geometry()).PassesPerFrame();
+  EXPECT_EQ(counters.preparationPolls, outcome.framesSent * (2 * passes + 1));
   EXPECT_EQ(counters.protocolErrors, 0) << counters.lastProtocolError;
   EXPECT_EQ(counters.jobsClosed, 1);
   EXPECT_EQ(FirstDifference(plotter.PaperBits(), job->rendered, job->RowBytes()), "");
@@ -219,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ControllerEndsTheJobEarly", "end=1",
                   [](const test::HostOutcome& o, const PlotterCounters& c, const PreparedJob&) {
                     EXPECT_TRUE(o.controllerEnded);
+                    EXPECT_FALSE(o.everyBandPrinted);
                     EXPECT_EQ(c.endsRaised, 1);
                     EXPECT_EQ(c.framesAccepted, 2);  // the leader and frame 1
                   }}),

@@ -1,15 +1,18 @@
 // The print thread's own decisions on the virtual plotter: asking the operator after
 // repeated checksum failures, giving up on a vanished plotter without losing the job,
-// and stopping promptly when the program closes.
+// telling a cancelled job from a completed one, and stopping promptly when the program
+// closes.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "document/COrvixD4ServerDoc.h"
 #include "link/PrintThread.h"
@@ -23,6 +26,43 @@ namespace {
 
 // How long closing the program may wait for the thread, ms of real time.
 constexpr uint32_t kPrintThreadStopMs = 1000;
+// How long a test waits for the thread to get somewhere, ms of real time; reached only
+// when something is wrong, so that the test fails instead of hanging.
+constexpr int kWaitBoundMs = 30000;
+
+// Yields until `done` holds; false when kWaitBoundMs passed first.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The plotter with a hook at every raster packet, where a test acts as the user interface
+// would while a frame is on its way.
+class RasterHook final : public UsbTransport {
+ public:
+  explicit RasterHook(UsbTransport& plotter) : plotter_(plotter) {}
+  int32_t ReadData(int32_t pipe, uint8_t* buffer, int32_t length, int32_t timeoutMs) override {
+    return plotter_.ReadData(pipe, buffer, length, timeoutMs);
+  }
+  int32_t WriteData(int32_t pipe, const uint8_t* buffer, int32_t length,
+                    int32_t timeoutMs) override {
+    if (pipe == kRasterPipe && atRasterPacket) atRasterPacket();
+    return plotter_.WriteData(pipe, buffer, length, timeoutMs);
+  }
+  int32_t VenderScanOrPrint(int32_t ignored, int32_t announcedLength) override {
+    return plotter_.VenderScanOrPrint(ignored, announcedLength);
+  }
+  int32_t VenderRead(uint8_t* value) override { return plotter_.VenderRead(value); }
+
+  std::function<void()> atRasterPacket;  // runs before each raster packet; may be empty
+
+ private:
+  UsbTransport& plotter_;
+};
 
 struct Job {
   test::TempDir dir;
@@ -82,28 +122,79 @@ TEST(PrintThread, AVanishedPlotterEndsTheJobButKeepsIt) {
 
 // Records how a job was closed, and does something at the first frame when asked.
 struct ClosingEvents final : PrintThreadEvents {
+  explicit ClosingEvents(const ControllerLink& jobLink) : link(jobLink) {}
+  const ControllerLink& link;
   std::function<void()> atFirstFrame;  // run once, at the first frame built
   int finished = 0;                    // FinishPrintingEntry calls
+  bool reportedComplete = false;       // what the last of them said
   int abandoned = 0;                   // JobAbandoned calls
   bool keypadLocked = false;           // the keypad's state now
+  bool busyAtRetirement = false;       // busy when the row was retired
+  bool readyAtRetirement = false;      // jobReady when the row was retired
   void FramePrepared() override {
     if (atFirstFrame) std::exchange(atFirstFrame, nullptr)();
   }
-  void FinishPrintingEntry(bool) override { ++finished; }
-  void JobAbandoned() override { ++abandoned; }
+  void FinishPrintingEntry(bool complete) override {
+    ++finished;
+    reportedComplete = complete;
+    Retiring();
+  }
+  void JobAbandoned() override {
+    ++abandoned;
+    Retiring();
+  }
   void KeypadLocked(bool locked) override { keypadLocked = locked; }
+  void Retiring() {
+    busyAtRetirement = link.busy;
+    readyAtRetirement = link.jobReady;
+  }
 };
+
+// A cancel while a frame is on its way lets that frame finish and be accepted, which
+// moves the band cursor past the end; the job is still not complete and its file stays.
+TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
+  Job job("");
+  ControllerLink& link = *job.link;
+  RasterHook usb(*job.plotter);
+  ClosingEvents events(link);
+  PrintThread thread(*job.doc, link, usb, job.clock, job.texts, job.prompt, events);
+  JobGeometry& g = job.doc->slots[kJobDrawing].geometry;
+  constexpr int32_t kCancelAtBand = 4;
+  ASSERT_GT(g.bandCount, kCancelAtBand + g.bandsPerFrame);
+  bool cancelled = false;
+  usb.atRasterPacket = [&] {
+    if (cancelled || job.doc->leaderPending || g.bandCursor != kCancelAtBand) return;
+    cancelled = true;
+    // What the queue's cancel does to the job.
+    g.bandCursor = g.bandCount;
+    thread.jobFinished = true;
+    link.busy = false;
+  };
+  ASSERT_TRUE(link.WaitForDevice(kLinkLostAfterMs));
+  link.HandOverJob();
+
+  EXPECT_FALSE(thread.RunPrintJob());
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(events.finished, 1);
+  EXPECT_FALSE(events.reportedComplete);
+  EXPECT_EQ(events.abandoned, 0);
+  const PlotterCounters counters = job.plotter->Counters();
+  EXPECT_EQ(counters.framesAccepted, 3);  // the leader, bands 0-3 and the one in flight
+  EXPECT_EQ(counters.jobsClosed, 1);
+}
 
 // A job whose leader cannot be drawn, whose busy flag is cleared with bands left, or
 // that the program's closing interrupts, is still closed: keypad free, nothing ready or
-// busy, and reported as not completed, without a message.
+// busy, no progress or frame left over, and reported as not completed, without a
+// message. Its row is retired while the job still counts as handed over, so the queue
+// cannot start anything in between.
 TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
   enum class Ending { kLeaderFails, kBusyCleared, kQuit };
   for (const Ending ending : {Ending::kLeaderFails, Ending::kBusyCleared, Ending::kQuit}) {
     SCOPED_TRACE(static_cast<int>(ending));
     Job job("");
     ControllerLink& link = *job.link;
-    ClosingEvents events;
+    ClosingEvents events(link);
     PrintThread thread(*job.doc, link, *job.plotter, job.clock, job.texts, job.prompt, events);
     if (ending == Ending::kLeaderFails) job.doc->ReleaseRaster();
     if (ending == Ending::kBusyCleared) events.atFirstFrame = [&link] { link.busy = false; };
@@ -113,11 +204,16 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
     EXPECT_FALSE(thread.RunPrintJob());
     EXPECT_EQ(events.abandoned, 1);
     EXPECT_EQ(events.finished, 0);
+    EXPECT_TRUE(events.readyAtRetirement);
+    EXPECT_EQ(events.busyAtRetirement, ending != Ending::kBusyCleared);
     EXPECT_FALSE(events.keypadLocked);
     EXPECT_FALSE(link.busy);
     EXPECT_FALSE(link.jobReady);
     EXPECT_FALSE(thread.jobInProgress);
     EXPECT_EQ(job.texts.Current(StatusSlot::kJobState), "结束");
+    EXPECT_EQ(job.texts.Current(StatusSlot::kProgress), "0%");
+    EXPECT_EQ(link.lastCommand, kConsumed);
+    EXPECT_FALSE(link.frameDue);
     EXPECT_TRUE(job.prompt.messages.empty());
   }
 }
@@ -131,12 +227,39 @@ TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
   thread.keyCode = 7;
   thread.keyPending = true;
   thread.Start();
-  while (job.clock.NowMs() < 10000) std::this_thread::yield();
+  ASSERT_TRUE(WaitUntil([&job] { return job.clock.NowMs() >= 10000; }));
   EXPECT_TRUE(thread.StopWithin(kPrintThreadStopMs));
   EXPECT_TRUE(job.link->connected);
   const std::vector<uint8_t> commands = job.plotter->Counters().commands;
   EXPECT_EQ(std::count(commands.begin(), commands.end(), uint8_t{202}), 1);
   EXPECT_FALSE(thread.keyPending);
+}
+
+// Back in the idle loop after a job, the thread asks for the controller's status again,
+// although the last answer it read (the end of the job) was the status answer already.
+TEST(PrintThread, TheIdleLoopAsksForStatusAfterAJob) {
+  Job job("");
+  PrintThreadEvents events;
+  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
+  job.link->HandOverJob();
+  thread.Start();
+  // Where the job's closing status exchange is, and whether the idle loop polled since.
+  const auto closingAt = [](const std::vector<uint8_t>& sent) {
+    const auto start = std::find(sent.begin(), sent.end(), uint8_t{kCmdLockedStart});
+    return std::find(start, sent.end(), uint8_t{kCmdStatus});
+  };
+  std::vector<uint8_t> commands;
+  ASSERT_TRUE(WaitUntil([&] {
+    commands = job.plotter->Counters().commands;
+    const auto closing = closingAt(commands);
+    return closing != commands.cend() &&
+           std::find(closing, commands.cend(), uint8_t{kCmdPoll}) != commands.cend();
+  }));
+  EXPECT_TRUE(thread.StopWithin(kPrintThreadStopMs));
+  EXPECT_EQ(job.plotter->Counters().jobsClosed, 1);
+  const auto closing = closingAt(commands);
+  ASSERT_NE(closing + 1, commands.cend());
+  EXPECT_EQ(*(closing + 1), kCmdStatus);
 }
 
 }  // namespace

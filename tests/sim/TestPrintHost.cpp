@@ -39,7 +39,10 @@ HostOutcome TestPrintHost::RunJob() {
   PrintThread thread(doc_, link, usb_, clock_, texts, prompt, *this);
   link.HandOverJob();
   const bool ran = thread.RunPrintJob();
-  outcome.completed = ran && finished_ && !abandoned_;
+  // The thread's own result and what it told the queue must agree.
+  EXPECT_EQ(ran, finished_ && allPrinted_);
+  outcome.completed = finished_ && !abandoned_;
+  outcome.everyBandPrinted = ran;
   outcome.controllerEnded = finished_ && !allPrinted_;
   outcome.framesSent = thread.framesSent;
   if (!outcome.completed) {

@@ -21,6 +21,7 @@ uint64_t RenderedDigest(COrvixD4ServerDoc& doc);
 
 struct HostOutcome {
   bool completed = false;        // the job ran to its end-of-job exchange
+  bool everyBandPrinted = false;  // ... and the thread reported every band accepted
   bool controllerEnded = false;  // the controller ended the job (21)
   int32_t framesSent = 0;        // frame transfers, repeats included
   std::string failure;           // why the job stopped early; empty when it did not

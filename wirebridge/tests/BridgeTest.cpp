@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -274,9 +275,10 @@ class Gate {
     changed_.notify_all();
     changed_.wait(lock, [&] { return released_; });
   }
-  void AwaitInside() {
+  // False when no transfer came in within `bound`.
+  bool AwaitInside(milliseconds bound) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return inside_; });
+    return changed_.wait_for(lock, bound, [&] { return inside_; });
   }
   void Release() {
     std::lock_guard lock(mutex_);
@@ -291,25 +293,33 @@ class Gate {
   bool released_ = false;
 };
 
+// While another thread holds the bus, a call whose wait runs past the bound fails
+// without a transfer. The bound is zero, so nothing waits for real: a call that ignored
+// the bound would block until the holder is let go, which happens only after the test
+// has given up on it.
 TEST(BusLock, AWaitBeyondTheBoundFails) {
+  // How long the test gives each step, real time; reached only when something is wrong.
+  constexpr milliseconds kTestBound{10000};
   FakeBackend backend;
   Gate gate;
   backend.during = [&] { gate.Enter(); };
-  Bridge bridge(backend, {milliseconds(50), false});
+  Bridge bridge(backend, {milliseconds(0), false});
   std::thread holder([&] {
     uint8_t buffer[16];
     bridge.ReadData(0, buffer, sizeof buffer, 100);
   });
-  gate.AwaitInside();
-  uint8_t byte = 0;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(bridge.VenderRead(&byte), -1);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, milliseconds(50));
-  EXPECT_LT(waited, milliseconds(2000));
-  EXPECT_TRUE(backend.controlCalls.empty());
+  const bool held = gate.AwaitInside(kTestBound);
+  std::future<int32_t> call = std::async(std::launch::async, [&bridge] {
+    uint8_t byte = 0;
+    return bridge.VenderRead(&byte);
+  });
+  const bool returned = held && call.wait_for(kTestBound) == std::future_status::ready;
   gate.Release();
   holder.join();
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(returned) << "the call waited for the holder";
+  EXPECT_EQ(call.get(), -1);
+  EXPECT_TRUE(backend.controlCalls.empty());
   EXPECT_EQ(backend.opens, 1);
 }
 
