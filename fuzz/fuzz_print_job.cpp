@@ -16,7 +16,14 @@
 
 namespace {
 
-constexpr int32_t kFramesPerInput = 4;  // frames built after the leader, at most
+constexpr int32_t kFramesPerInput = 2;  // frames built after the leader, at most
+// Budgets that keep an input quick: a few bytes of dashed line or label can otherwise
+// become millions of strokes, a drawing of many metres, or frames of a whole roll's width
+// (a frame's words grow with the width). Hitting them, and cutting into strips, is
+// exercised too.
+constexpr size_t kFuzzMaxSegments = size_t{1} << 12;
+constexpr float kFuzzMaxLengthM = 2.0f;
+constexpr float kFuzzMaxWidthCm = 20.0f;
 
 struct Job {
   jetdesk::fuzz::ScratchDir scratch;
@@ -26,6 +33,12 @@ struct Job {
   jetdesk::COrvixD4ServerDoc document{jetdesk::DocumentServices{clock, glyphs, prompt},
                                       JETDESK_SAMPLE_CONFIG};
   jetdesk::FrameSendState send;
+
+  Job() {
+    document.maxSegments = kFuzzMaxSegments;
+    document.config.MAXLENGTHM = kFuzzMaxLengthM;
+    document.config.MAXWIDTH = kFuzzMaxWidthCm;
+  }
 };
 
 void BuildAndCompress(Job& job, int32_t firstBand) {

@@ -112,7 +112,8 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
   ApplyDrawingSettings(drawing, config);
   ResetGeometry(geometry);
 
-  PlotReaderContext reader{doc.services.clock, doc.services.glyphs, doc.services.prompt, {}};
+  PlotReaderContext reader{
+      doc.services.clock, doc.services.glyphs, doc.services.prompt, {}, doc.maxSegments};
   if (!LoadPlotFile(drawing, target.path, reader)) {
     doc.lastError = reader.lastError;
     return false;

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
 #include "platform/UserPrompt.h"
+#include "plotfile/HpglReader.h"
 #include "plotfile/PlotDrawing.h"
 #include "raster/BandLists.h"
 #include "raster/JobGeometry.h"
@@ -85,6 +86,7 @@ class COrvixD4ServerDoc {
   bool jobPrinting = false;           // the preview shows the printing job's progress
   bool keepJobStrokes = false;        // keep the job slot's strokes once they are cut into
                                       // bands (holds them twice; for inspecting the placement)
+  size_t maxSegments = kDefaultMaxSegments;  // strokes a drawing may hold; more fail the load
   std::string lastError;              // why the last PrepareDrawing or PrepareRaster failed,
                                       // for the user (UTF-8); empty after a success
   std::atomic<bool> leaderPending{false};  // the next frame is the leader frame
