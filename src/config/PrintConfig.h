@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace jetdesk {
 
@@ -14,6 +15,8 @@ namespace jetdesk {
 inline constexpr int kNozzleColumns = 8;
 // Cartridges a holder takes; JetPrintHead is kept within 1 … this.
 inline constexpr int kMaxCartridges = 4;
+// Encoder resolution when config.ini gives none that is believable, carriage steps per metre.
+inline constexpr int32_t kDefaultStepsPerMetre = 6653;
 
 // Values of headType.
 enum HeadType : uint8_t {
@@ -45,14 +48,12 @@ struct PrintConfig {
   std::string WORKPATH;            // work directory watched for plot files (UTF-8)
   std::string USERNAME;            // maker name: window title and first label line (UTF-8)
   bool ENUSERNAME = false;         // print the maker name on each job's label
-  int32_t DPINumPerM = 6653;       // active encoder resolution, carriage steps per metre
+  int32_t DPINumPerM = kDefaultStepsPerMetre;  // active encoder resolution, steps/m
   int32_t DPINumPerMDisk4 = 0;     // resolution for the four-line encoder disk, steps/m
   int32_t DPINumPerMLinear = 0;    // resolution for the linear scale, steps/m
   int32_t DPINumPerMDisk6 = 0;     // resolution for the six-line encoder disk, steps/m
   float dotsPerUnit = 1.0f;        // carriage steps per plot unit
   float rowsPerUnit = 1.0f;        // nozzle rows per plot unit along the paper
-  int32_t unitsPerMm = 40;         // plot units per millimetre (constant)
-  float mmPerUnit = 0.025f;        // millimetres per plot unit (constant)
   int32_t EdStepB = 0;             // step base
   int32_t stepBaseAll = 0;         // EdStepB × JetPrintHead (saturated to 32 bits)
   int32_t EdLRCrcValue = 0;        // run-time (bidirectional) correction, steps
@@ -134,6 +135,8 @@ struct PrintConfig {
   bool Save(const std::filesystem::path& iniPath) const;
 };
 
+// The Print_Line text of a head type; the name of no known head for any other value.
+std::string_view HeadName(uint8_t headType);
 // Carriage steps per plot unit at DPINumPerM.
 float DotsPerUnit(const PrintConfig& config);
 // Nozzle rows per plot unit from the head fields and EdLineSection; 0 when undefined.

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "config/PrintConfigFields.h"
 #include "platform/IniProfile.h"
@@ -356,9 +355,9 @@ TEST(PrintConfigSaveTest, SaveThenLoadReturnsEveryField) {
   for (size_t i = 0; i < before.size(); ++i) {
     EXPECT_EQ(after[i], before[i]);
     const std::string& name = before[i].first;
-    // Constants, and working fields that no key stores.
-    bool fixed = name == "unitsPerMm" || name == "mmPerUnit" || name == "EdLineSection" ||
-                 name == "fewerThanThree" || name == "cartridgeMode";
+    // Keys load never reads, and working fields that no key stores.
+    const KeyForm form = FindConfigEntry(name)->form;
+    bool fixed = form == KeyForm::WrittenOnly || form == KeyForm::Working;
     if (!fixed) {
       EXPECT_NE(before[i], usual[i]) << "the test value equals the default";
     }
@@ -424,112 +423,17 @@ TEST(PrintConfigSaveTest, TextKeepsNinetyNineCharacters) {
   }
 }
 
-TEST(PrintConfigSaveTest, NewFileListsEveryKeyInSaveOrderWithItsFormat) {
+// A new file holds every key in save order, each in its written format. The work path is
+// set because its default is the home folder of whoever runs the test.
+TEST(PrintConfigSaveTest, NewFileIsTheExpectedFile) {
   TempDir dir;
   auto path = dir.path() / "config.ini";
   PrintConfig c;
   ASSERT_TRUE(c.Load(path));
+  c.WORKPATH = "/srv/plots";
   ASSERT_TRUE(c.Save(path));
-  // Sections in order of first write, each with its keys in order of first write.
-  std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-  std::map<std::string, std::string> values;
-  std::istringstream in(test::ReadFileText(path));
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      sections.push_back({line.substr(1, line.size() - 2), {}});
-    } else {
-      ASSERT_FALSE(sections.empty());
-      auto eq = line.find('=');
-      sections.back().second.push_back(line.substr(0, eq));
-      values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  using Keys = std::vector<std::string>;
-  Keys columns[3];
-  const char* arrays[] = {"JetPrintHeadOpenStatus", "JetPrintHeadValueX", "JetPrintHeadValueY"};
-  for (int a = 0; a < 3; ++a) {
-    for (int i = 0; i < kNozzleColumns; ++i) columns[a].push_back(arrays[a] + std::to_string(i));
-  }
-  const std::vector<std::pair<std::string, Keys>> expected = {
-      {"PRINT",
-       {"PRINTAUTO",
-        "PRINTMIRROR",
-        "PRINTROTATION90",
-        "PRINTROTATION90_CLOCKWISE",
-        "PRINTROTATION90_UNCLOCKWISE",
-        "MAXWIDTH",
-        "USBPACKAGESIZE",
-        "USBTIMEOUT",
-        "JETPRINTHEADWIDTH",
-        "DATACOMPRESS",
-        "PLTFONTSIZE",
-        "UCSPEED",
-        "ENSPEED",
-        "YIDLESPEED",
-        "YSTARTSPEED",
-        "YMAXSPEED",
-        "YACCSPEED",
-        "YOFFSET",
-        "ENMOTORSETTING",
-        "XIDLESPEED",
-        "XLOWSPEEDMIN",
-        "XLOWSPEEDMAX",
-        "XMIDSPEEDMIN",
-        "XMIDSPEEDMAX",
-        "XHIGHSPEEDMIN",
-        "XHIGHSPEEDMAX",
-        "XACC",
-        "XNOACC",
-        "XUNACC",
-        "XSIDECORRECT",
-        "ENXMOTORSETTING",
-        "BELTWIDTH",
-        "USERNAME",
-        "ENUSERNAME",
-        "XJUMP",
-        "FACTORYRESTOREENABLE",
-        "FACTORYWIDTHMAX",
-        "FACTORYIDLETIMEOUT",
-        "FACTORYPRINTTIMEOUT",
-        "FACTORYRASTERRATIO",
-        "FACTORYLCDTYPE",
-        "FACTORYMENULANGUAGE",
-        "STARTOFFSETXR",
-        "STARTOFFSETYR",
-        "STARTOFFSETXL",
-        "STARTOFFSETYL",
-        "DELETEFILE",
-        "MAXLENGTHM"}},
-      {"PATH", {"WORKPATH"}},
-      {"CTRPARAM",
-       {"XSCALE_T",        "YSCALE_T",           "XSCALE_R",        "YSCALE_R",      "DPINumPerM",
-        "DPINumPerMDisk4", "DPINumPerMLinear",   "DPINumPerMDisk6", "SpeedL",        "SpeedM",
-        "SpeedH",          "JetPrintHead",       "CrcAddorSub",     "Print_Line",    "EdStepB",
-        "EdLRCrcValue",    "EdLeftValue",        "EdJumpValue",     "EdLineSection", "ELineWidth",
-        "EdLRCrcValueLow", "EdLRCrcValueMiddle", "EdLRCrcValueHigh"}},
-      {"JetPrintHeadOpenStatus", columns[0]},
-      {"JetPrintHeadValueX", columns[1]},
-      {"JetPrintHeadValueY", columns[2]},
-      {"AutoWash",
-       {"FlashJetPOS", "FlashJetTime", "WashBegin", "WashEnd", "WashCnt", "WashFreq", "WashEnable",
-        "WashPass", "WaitPos"}},
-  };
-  EXPECT_EQ(sections, expected);
-  const std::map<std::string, std::string> formats = {
-      {"MAXWIDTH", "180.0"},
-      {"MAXLENGTHM", "100.0"},
-      {"XSCALE_T", "1.0000"},
-      {"EdLeftValue", "300.000000"},
-      {"EdLineSection", "12.5000"},
-      {"Print_Line", "HP45JetPrintHead"},
-      {"FACTORYRASTERRATIO", "3"},
-      {"PRINTROTATION90_CLOCKWISE", "1"},
-      {"USERNAME", ""},
-      {"WORKPATH", c.WORKPATH},
-      {"USBPACKAGESIZE", "64512"},
-  };
-  for (const auto& [key, text] : formats) EXPECT_EQ(values[key], text) << key;
+  EXPECT_EQ(test::ReadFileText(path),
+            test::ReadFileText(test::SourceDir() / "tests" / "config" / "expected" / "config.ini"));
 }
 
 TEST(PrintConfigSaveTest, SaveKeepsForeignKeysAndLeavesNoTemporaryFile) {
@@ -572,7 +476,7 @@ TEST(PrintConfigFieldsTest, ListsEveryFieldOnceInRecordOrder) {
   EXPECT_EQ(list.back(), (std::pair<std::string, std::string>{"cartridgeMode", "0"}));
   auto fields = Fields(c);
   EXPECT_EQ(fields["rowsPerUnit"], "0.300000012");
-  EXPECT_EQ(fields["mmPerUnit"], "0.0250000004");
+  EXPECT_EQ(fields["EdLineSection"], "12.5");
   EXPECT_EQ(fields["PRINTROTATION90_CLOCKWISE"], "1");
   EXPECT_EQ(fields["WORKPATH"], c.WORKPATH);
 }
