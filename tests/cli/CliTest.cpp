@@ -119,6 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "{dir}/missing/paper.png"},
                     2,
                     "--paper"},
+        MistakeCase{"frames_folder_cannot_be_made",
+                    {"--config", "{config}", "frames", "{rect}", "-o", "{junk}/frames"},
+                    2,
+                    "cannot create"},
+        MistakeCase{"serve_paper_folder_cannot_be_made",
+                    {"--config", "{config}", "serve", "--virtual-plotter", "--work-dir", "{dir}",
+                     "--paper-dir", "{junk}/papers"},
+                    2,
+                    "cannot create"},
         MistakeCase{"unknown_option", {"info", "--bogus", "{rect}"}, 2, "bogus"}),
     [](const auto& param) { return std::string(param.param.name); });
 

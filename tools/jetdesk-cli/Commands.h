@@ -16,6 +16,8 @@ inline constexpr int kExitFailed = 1;
 // Nothing was tried: bad arguments, a configuration or plot file that cannot be read or is
 // refused, an output that cannot be written.
 inline constexpr int kExitBadInput = 2;
+// serve --exit-when-idle ended with entries left held, not printed.
+inline constexpr int kExitSomeHeld = 3;
 
 // Options every command shares.
 struct GlobalOptions {
@@ -67,22 +69,24 @@ struct ServeOptions {
   bool exitWhenIdle = false;    // end once nothing waits or prints
 };
 
+struct CommandSetup;
+
 // One summary line per plot file.
-int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files);
+int RunInfo(CommandSetup& setup, const std::vector<std::string>& files);
 // Every stroke of one plot file as the reader leaves it.
-int RunDump(const GlobalOptions& options, const std::string& file);
+int RunDump(CommandSetup& setup, const std::string& file);
 // The job as printed, as a 1-bit picture of its nozzle rows.
-int RunRender(const GlobalOptions& options, const RenderOptions& render);
+int RunRender(CommandSetup& setup, const RenderOptions& render);
 // Every frame of the job as raw little-endian 16-bit words.
-int RunFrames(const GlobalOptions& options, const FramesOptions& frames);
+int RunFrames(CommandSetup& setup, const FramesOptions& frames);
 // One whole job through the print thread; 0 only when it completed.
-int RunPrint(const GlobalOptions& options, const PrintOptions& print);
+int RunPrint(CommandSetup& setup, const PrintOptions& print);
 // `command` run with the virtual plotter as its USB device; its exit status.
-int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate);
-// The headless print service over the work directory; 0 when it ended cleanly, 3 when
-// --exit-when-idle ended it with entries left held.
-int RunServe(const GlobalOptions& options, const ServeOptions& serve);
+int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate);
+// The headless print service over the work directory; 0 when it ended cleanly,
+// kExitSomeHeld when --exit-when-idle ended it with entries left held.
+int RunServe(CommandSetup& setup, const ServeOptions& serve);
 // Every field of the configuration record, NAME=value.
-int RunConfigShow(const GlobalOptions& options);
+int RunConfigShow(CommandSetup& setup);
 
 }  // namespace jetdesk::cli

@@ -3,15 +3,17 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "JobSetup.h"
 #include "config/PrintConfig.h"
 #include "config/PrintConfigFields.h"
 
 namespace jetdesk::cli {
 
-int RunConfigShow(const GlobalOptions& options) {
+int RunConfigShow(CommandSetup& setup) {
+  // Loaded again, because only a load tells whether the file could be read.
   PrintConfig config;
-  if (!config.Load(options.configPath)) {
-    std::fprintf(stderr, "jetdesk-cli: cannot read %s\n", options.configPath.c_str());
+  if (!config.Load(setup.options.configPath)) {
+    std::fprintf(stderr, "jetdesk-cli: cannot read %s\n", setup.options.configPath.c_str());
     return kExitBadInput;
   }
   for (const auto& [name, value] : ListConfigFields(config)) {

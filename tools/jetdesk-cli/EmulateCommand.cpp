@@ -15,12 +15,9 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ConsolePrompt.h"
 #include "EmulatedUsbDevice.h"
 #include "JobSetup.h"
 #include "VirtualPlotterDevice.h"
-#include "platform/Clock.h"
-#include "platform/GlyphSource.h"
 #include "wirebridge.h"
 
 extern char** environ;
@@ -90,19 +87,16 @@ int RunChild(const std::vector<std::string>& command) {
 
 }  // namespace
 
-int RunEmulate(const GlobalOptions& options, const EmulateOptions& emulate) {
-  SystemClock clock;
-  ConsolePrompt prompt(false);
-  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
-  COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
+int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate) {
   // The paper is laid out for the job the program will print.
-  if (!PrepareJob(document, options, emulate.job, emulate.startCm)) return kExitBadInput;
+  if (!PrepareJob(setup, emulate.job, emulate.startCm)) return kExitBadInput;
   VirtualPlotterOptions plotterOptions;
-  if (!VirtualPlotterOptionsFor(document, emulate.faults, !emulate.paper.empty(), plotterOptions)) {
+  if (!VirtualPlotterOptionsFor(setup.document, emulate.faults, !emulate.paper.empty(),
+                                plotterOptions)) {
     return kExitBadInput;
   }
   // The plotter answers at once; only its fault plan makes it pause, on the worker thread.
-  VirtualPlotter plotter(clock, plotterOptions);
+  VirtualPlotter plotter(setup.clock, plotterOptions);
   wirebridge::emulation::VirtualPlotterDevice model(plotter);
   wirebridge::emulation::EmulatedUsbDevice device(model);
 

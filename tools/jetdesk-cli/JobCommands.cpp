@@ -8,11 +8,8 @@
 #include <memory>
 
 #include "Commands.h"
-#include "ConsolePrompt.h"
 #include "JobSetup.h"
 #include "document/COrvixD4ServerDoc.h"
-#include "platform/Clock.h"
-#include "platform/GlyphSource.h"
 #include "platform/PngWriter.h"
 #include "platform/ProcessStats.h"
 #include "raster/JobGeometry.h"
@@ -22,15 +19,11 @@ namespace {
 
 constexpr double kBytesPerMegabyte = 1e6;
 
-// A document with the job slot prepared and its raster buffers set up.
+// The document of the set-up, for a job prepared in it.
 struct PreparedJob {
-  SystemClock clock;
-  ConsolePrompt prompt{false};
-  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
-  COrvixD4ServerDoc document;
+  COrvixD4ServerDoc& document;
 
-  explicit PreparedJob(const GlobalOptions& options)
-      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath) {}
+  explicit PreparedJob(CommandSetup& setup) : document(setup.document) {}
 
   const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
 
@@ -72,10 +65,10 @@ void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {
 
 }  // namespace
 
-int RunRender(const GlobalOptions& options, const RenderOptions& render) {
+int RunRender(CommandSetup& setup, const RenderOptions& render) {
   const auto start = std::chrono::steady_clock::now();
-  PreparedJob job(options);
-  if (!PrepareJob(job.document, options, render.file, render.startCm)) return kExitBadInput;
+  PreparedJob job(setup);
+  if (!PrepareJob(setup, render.file, render.startCm)) return kExitBadInput;
   const JobGeometry& g = job.geometry();
   if (NothingToPrint(job.document)) {
     std::printf("%s: the drawing is empty: nothing to print, no picture written\n",
@@ -121,10 +114,10 @@ int RunRender(const GlobalOptions& options, const RenderOptions& render) {
   return kExitOk;
 }
 
-int RunFrames(const GlobalOptions& options, const FramesOptions& frames) {
+int RunFrames(CommandSetup& setup, const FramesOptions& frames) {
   const auto start = std::chrono::steady_clock::now();
-  PreparedJob job(options);
-  if (!PrepareJob(job.document, options, frames.file, frames.startCm)) return kExitBadInput;
+  PreparedJob job(setup);
+  if (!PrepareJob(setup, frames.file, frames.startCm)) return kExitBadInput;
   std::error_code error;
   std::filesystem::create_directories(frames.outputDir, error);
   if (error) {

@@ -3,9 +3,33 @@
 #include <cstdio>
 #include <ctime>
 
+#include "link/WirebridgeTransport.h"
 #include "raster/JobGeometry.h"
 
 namespace jetdesk::cli {
+
+CommandSetup::CommandSetup(const GlobalOptions& global)
+    : options(global), document(DocumentServices{clock, *glyphs, prompt}, global.configPath) {}
+
+PlotterConnection ConnectPlotter(Clock& clock, bool useVirtual,
+                                 const VirtualPlotterOptions& options) {
+  PlotterConnection connection;
+  if (useVirtual) {
+    auto plotter = std::make_unique<VirtualPlotter>(clock, options);
+    connection.virtualPlotter = plotter.get();
+    connection.usb = std::move(plotter);
+  } else {
+    connection.usb = std::make_unique<WirebridgeTransport>();
+  }
+  return connection;
+}
+
+bool ParseFaults(const std::string& faults, VirtualPlotterOptions& options) {
+  std::string error;
+  if (ParseFaultPlan(faults, options.faults, error)) return true;
+  std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
+  return false;
+}
 
 bool ApplyLeaderTime(COrvixD4ServerDoc& document, const GlobalOptions& options) {
   if (options.leaderTime.empty()) return true;
@@ -20,9 +44,9 @@ bool ApplyLeaderTime(COrvixD4ServerDoc& document, const GlobalOptions& options) 
   return true;
 }
 
-bool PrepareJob(COrvixD4ServerDoc& document, const GlobalOptions& options,
-                const std::string& file, float startCm) {
-  if (!ApplyLeaderTime(document, options)) return false;
+bool PrepareJob(CommandSetup& setup, const std::string& file, float startCm) {
+  COrvixD4ServerDoc& document = setup.document;
+  if (!ApplyLeaderTime(document, setup.options)) return false;
   DrawingSlot& slot = document.slots[kJobDrawing];
   slot.path = file;
   slot.geometry.startCm = startCm;
@@ -44,12 +68,7 @@ bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::stri
                               bool keepPaper, VirtualPlotterOptions& options) {
   options = OptionsForJob(document.config, document.slots[kJobDrawing].geometry);
   options.keepPaper = keepPaper;
-  std::string error;
-  if (!ParseFaultPlan(faults, options.faults, error)) {
-    std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
-    return false;
-  }
-  return true;
+  return ParseFaults(faults, options);
 }
 
 }  // namespace jetdesk::cli

@@ -1,20 +1,51 @@
 #pragma once
-// Job preparation shared by the commands that render or print: the job loaded and
-// rasterised in a document, and the virtual plotter set up for it.
+// The set-up every command shares, made once for the command that runs, and the job
+// preparation of the commands that render or print: the job loaded and rasterised in the
+// document, and the plotter it goes to.
 
+#include <memory>
 #include <string>
 
 #include "Commands.h"
+#include "ConsolePrompt.h"
 #include "document/COrvixD4ServerDoc.h"
+#include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
 #include "sim/VirtualPlotter.h"
 
 namespace jetdesk::cli {
 
-// Loads `file` into the job slot of `document` at `startCm` (centimetres along the paper)
-// and rasterises it, with the leader time of `options` when one is given; false, reported
-// on stderr, when it cannot be prepared.
-bool PrepareJob(COrvixD4ServerDoc& document, const GlobalOptions& options,
-                const std::string& file, float startCm);
+// What the commands work with: the clock, the console prompt, the system fonts and the
+// document over the configuration of the global options.
+struct CommandSetup {
+  GlobalOptions options;  // the options every command shares
+  SystemClock clock;
+  ConsolePrompt prompt{false};  // nobody is there to ask: every question is answered No
+  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
+  COrvixD4ServerDoc document;
+
+  explicit CommandSetup(const GlobalOptions& global);
+};
+
+// The plotter a command prints on.
+struct PlotterConnection {
+  std::unique_ptr<UsbTransport> usb;         // the virtual plotter or the USB plotter
+  VirtualPlotter* virtualPlotter = nullptr;  // the same object when it is the virtual one
+};
+
+// The virtual plotter with `options` when `useVirtual`, else the USB plotter.
+PlotterConnection ConnectPlotter(Clock& clock, bool useVirtual,
+                                 const VirtualPlotterOptions& options);
+
+// Reads `faults` ("kind=value,...") into `options`; false, reported on stderr, when they
+// do not parse.
+bool ParseFaults(const std::string& faults, VirtualPlotterOptions& options);
+
+// Loads `file` into the job slot of the document at `startCm` (centimetres along the
+// paper) and rasterises it, with the leader time of the options when one is given; false,
+// reported on stderr, when it cannot be prepared.
+bool PrepareJob(CommandSetup& setup, const std::string& file, float startCm);
 
 // A drawing without strokes has no frames at all, not even the leader.
 bool NothingToPrint(const COrvixD4ServerDoc& document);

@@ -4,11 +4,8 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "ConsolePrompt.h"
+#include "JobSetup.h"
 #include "config/PrintConfig.h"
-#include "document/COrvixD4ServerDoc.h"
-#include "platform/Clock.h"
-#include "platform/GlyphSource.h"
 #include "plotfile/HpglReader.h"
 
 namespace jetdesk::cli {
@@ -18,16 +15,12 @@ constexpr double kBytesPerMegabyte = 1e6;
 
 // Everything a command needs to read plot files the way a job would.
 struct PlotReading {
-  SystemClock clock;
-  ConsolePrompt prompt{false};
-  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
-  // Measures a file the way the queue does for its size column.
-  COrvixD4ServerDoc document;
-  const PrintConfig& config = document.config;
-  PlotReaderContext context{clock, *glyphs, prompt, {}};
+  // Its document measures a file the way the queue does for its size column.
+  CommandSetup& setup;
+  const PrintConfig& config = setup.document.config;
+  PlotReaderContext context{setup.clock, *setup.glyphs, setup.prompt, {}};
 
-  explicit PlotReading(const GlobalOptions& options)
-      : document(DocumentServices{clock, *glyphs, prompt}, options.configPath) {}
+  explicit PlotReading(CommandSetup& commandSetup) : setup(commandSetup) {}
 
   // A drawing set up with the configuration's scale corrections and label height.
   PlotDrawing NewDrawing() const {
@@ -49,6 +42,7 @@ struct PlotReading {
   // the paper, in metres, without the scale corrections. False, reported, when it cannot
   // be measured.
   bool MeasureAsQueued(const std::string& file, double& widthM, double& lengthM) {
+    COrvixD4ServerDoc& document = setup.document;
     DrawingSlot& slot = document.slots[kMeasureDrawing];
     slot.path = file;
     if (!document.PrepareDrawing(kMeasureDrawing)) {
@@ -63,8 +57,8 @@ struct PlotReading {
 
 }  // namespace
 
-int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files) {
-  PlotReading reading(options);
+int RunInfo(CommandSetup& setup, const std::vector<std::string>& files) {
+  PlotReading reading(setup);
   int status = kExitOk;
   for (const std::string& file : files) {
     PlotDrawing drawing = reading.NewDrawing();
@@ -94,8 +88,8 @@ int RunInfo(const GlobalOptions& options, const std::vector<std::string>& files)
   return status;
 }
 
-int RunDump(const GlobalOptions& options, const std::string& file) {
-  PlotReading reading(options);
+int RunDump(CommandSetup& setup, const std::string& file) {
+  PlotReading reading(setup);
   PlotDrawing drawing = reading.NewDrawing();
   if (!reading.Load(drawing, file)) return kExitBadInput;
   const Extents& box = drawing.extents;

@@ -8,15 +8,11 @@
 #include <string>
 
 #include "Commands.h"
-#include "ConsolePrompt.h"
 #include "JobSetup.h"
 #include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
 #include "link/StatusTexts.h"
-#include "link/WirebridgeTransport.h"
-#include "platform/Clock.h"
-#include "platform/GlyphSource.h"
 #include "raster/JobGeometry.h"
 #include "sim/VirtualPlotter.h"
 
@@ -64,42 +60,34 @@ std::string IncompleteReason(const JobGeometry& geometry, const ConsoleEvents& e
 
 }  // namespace
 
-int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
+int RunPrint(CommandSetup& setup, const PrintOptions& print) {
   const auto start = std::chrono::steady_clock::now();
-  SystemClock clock;
-  ConsolePrompt prompt(false);
-  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
-  COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
-  if (!PrepareJob(document, options, print.file, print.startCm)) return kExitBadInput;
+  COrvixD4ServerDoc& document = setup.document;
+  if (!PrepareJob(setup, print.file, print.startCm)) return kExitBadInput;
   if (NothingToPrint(document)) {
     std::fprintf(stderr, "jetdesk-cli: %s: the drawing is empty: nothing to print\n",
                  print.file.c_str());
   }
   const JobGeometry& g = document.slots[kJobDrawing].geometry;
 
-  std::unique_ptr<UsbTransport> usb;
-  VirtualPlotter* plotter = nullptr;
-  if (print.virtualPlotter) {
-    VirtualPlotterOptions plotterOptions;
-    if (!VirtualPlotterOptionsFor(document, print.faults, !print.paper.empty(), plotterOptions)) {
-      return kExitBadInput;
-    }
-    auto virtualPlotter = std::make_unique<VirtualPlotter>(clock, plotterOptions);
-    plotter = virtualPlotter.get();
-    usb = std::move(virtualPlotter);
-  } else {
-    usb = std::make_unique<WirebridgeTransport>();
+  VirtualPlotterOptions plotterOptions;
+  if (print.virtualPlotter &&
+      !VirtualPlotterOptionsFor(document, print.faults, !print.paper.empty(), plotterOptions)) {
+    return kExitBadInput;
   }
+  PlotterConnection plotter = ConnectPlotter(setup.clock, print.virtualPlotter, plotterOptions);
+  UsbTransport& usb = *plotter.usb;
+  Clock& clock = setup.clock;
 
   StatusTexts status;
   std::atomic<bool> quit{false};
-  ControllerLink link(*usb, clock, status, quit);
+  ControllerLink link(usb, clock, status, quit);
   if (!link.ProbeDevice()) {
     std::fprintf(stderr, "jetdesk-cli: no plotter found (try --virtual-plotter)\n");
     return kExitFailed;
   }
   ConsoleEvents events(status);
-  PrintThread thread(document, link, *usb, clock, status, prompt, events);
+  PrintThread thread(document, link, usb, clock, status, setup.prompt, events);
   link.HandOverJob();
   const bool completed = thread.RunPrintJob() && events.printed;
   if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\n");
@@ -119,9 +107,9 @@ int RunPrint(const GlobalOptions& options, const PrintOptions& print) {
     std::fprintf(stderr, "jetdesk-cli: %s: not completed: %s\n", print.file.c_str(),
                  IncompleteReason(g, events).c_str());
   }
-  if (plotter && !print.paper.empty()) {
+  if (plotter.virtualPlotter && !print.paper.empty()) {
     std::string error;
-    if (!plotter->WritePaperPng(print.paper, error)) {
+    if (!plotter.virtualPlotter->WritePaperPng(print.paper, error)) {
       std::fprintf(stderr, "jetdesk-cli: %s: %s\n", print.paper.c_str(), error.c_str());
       return kExitFailed;
     }

@@ -11,11 +11,7 @@
 #include <mutex>
 
 #include "Commands.h"
-#include "ConsolePrompt.h"
 #include "JobSetup.h"
-#include "link/WirebridgeTransport.h"
-#include "platform/Clock.h"
-#include "platform/GlyphSource.h"
 #include "platform/ProgramPaths.h"
 #include "queue/QueueService.h"
 #include "queue/WorkDirectory.h"
@@ -26,8 +22,6 @@ namespace {
 
 // Longest nap of the service loop, ms: how soon a signal is noticed.
 constexpr uint32_t kLongestNapMs = 100;
-// Exit status of --exit-when-idle when entries were left held, not printed.
-constexpr int kExitSomeHeld = 3;
 
 volatile std::sig_atomic_t stopSignal = 0;  // SIGINT or SIGTERM arrived
 
@@ -83,12 +77,9 @@ class PaperArchive {
 
 }  // namespace
 
-int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
-  SystemClock clock;
-  ConsolePrompt prompt(false);
-  std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
-  COrvixD4ServerDoc document(DocumentServices{clock, *glyphs, prompt}, options.configPath);
-  if (!ApplyLeaderTime(document, options)) return 2;
+int RunServe(CommandSetup& setup, const ServeOptions& serve) {
+  COrvixD4ServerDoc& document = setup.document;
+  if (!ApplyLeaderTime(document, setup.options)) return kExitBadInput;
   if (!serve.workDirectory.empty()) document.config.WORKPATH = serve.workDirectory;
   if (!serve.paperDirectory.empty()) {
     std::error_code error;
@@ -96,28 +87,18 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
     if (error) {
       std::fprintf(stderr, "jetdesk-cli: cannot create %s: %s\n", serve.paperDirectory.c_str(),
                    error.message().c_str());
-      return 1;
+      return kExitBadInput;
     }
   }
 
-  std::unique_ptr<UsbTransport> usb;
-  VirtualPlotter* plotter = nullptr;
-  if (serve.virtualPlotter) {
-    VirtualPlotterOptions plotterOptions;
-    plotterOptions.keepPaper = !serve.paperDirectory.empty();
-    std::string error;
-    if (!ParseFaultPlan(serve.faults, plotterOptions.faults, error)) {
-      std::fprintf(stderr, "jetdesk-cli: --faults: %s\n", error.c_str());
-      return 2;
-    }
-    auto virtualPlotter = std::make_unique<VirtualPlotter>(clock, plotterOptions);
-    plotter = virtualPlotter.get();
-    usb = std::move(virtualPlotter);
-  } else {
-    usb = std::make_unique<WirebridgeTransport>();
-  }
+  VirtualPlotterOptions plotterOptions;
+  plotterOptions.keepPaper = !serve.paperDirectory.empty();
+  if (serve.virtualPlotter && !ParseFaults(serve.faults, plotterOptions)) return kExitBadInput;
+  PlotterConnection connection = ConnectPlotter(setup.clock, serve.virtualPlotter, plotterOptions);
+  VirtualPlotter* plotter = connection.virtualPlotter;
+  Clock& clock = setup.clock;
 
-  QueueService service(document, *usb, clock, prompt);
+  QueueService service(document, *connection.usb, clock, setup.prompt);
   ChangeLog log;
   service.queue.onChange = [&log](const EntryChange& change) { log.Write(change); };
   service.onNotice = [](const std::string& text) {
@@ -175,7 +156,7 @@ int RunServe(const GlobalOptions& options, const ServeOptions& serve) {
     // It still uses the log and the paper archive, which go before the service does.
     service.printThread.Stop();
   }
-  return someHeld ? kExitSomeHeld : 0;
+  return someHeld ? kExitSomeHeld : kExitOk;
 }
 
 }  // namespace jetdesk::cli

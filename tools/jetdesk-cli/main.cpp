@@ -4,9 +4,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <functional>
 
 #include "ArgumentChecks.h"
 #include "Commands.h"
+#include "JobSetup.h"
 #include "platform/ProgramPaths.h"
 
 int main(int argc, char** argv) {
@@ -142,30 +144,45 @@ int main(int argc, char** argv) {
   options.configPath =
       configPath.empty() ? jetdesk::DefaultConfigPath() : std::filesystem::path(configPath);
   if (!ConfigFileUsable(options.configPath, !configPath.empty())) return kExitBadInput;
-  if (info->parsed()) return RunInfo(options, infoFiles);
-  if (dump->parsed()) return RunDump(options, dumpFile);
-  if (renderCommand->parsed()) {
-    if (render.output.empty() && !render.noOutput) {
-      std::fprintf(stderr, "jetdesk-cli: render needs -o OUT.png or --no-output\n");
-      return kExitBadInput;
-    }
-    if (!render.noOutput && !OutputWritable(render.output, "-o")) return kExitBadInput;
-    return RunRender(options, render);
+
+  // Each command: the checks of its arguments that need no set-up, then its run.
+  struct Command {
+    CLI::App* app;                          // its subcommand
+    std::function<bool()> argumentsUsable;  // false, reported on stderr, ends it at once
+    std::function<int(CommandSetup&)> run;  // the work; the exit status
+  };
+  const auto always = [] { return true; };
+  const Command commands[] = {
+      {info, always, [&](CommandSetup& setup) { return RunInfo(setup, infoFiles); }},
+      {dump, always, [&](CommandSetup& setup) { return RunDump(setup, dumpFile); }},
+      {renderCommand,
+       [&] {
+         if (render.output.empty() && !render.noOutput) {
+           std::fprintf(stderr, "jetdesk-cli: render needs -o OUT.png or --no-output\n");
+           return false;
+         }
+         return render.noOutput || OutputWritable(render.output, "-o");
+       },
+       [&](CommandSetup& setup) { return RunRender(setup, render); }},
+      {framesCommand, always,
+       [&](CommandSetup& setup) {
+         frames.outputDir = framesDir;
+         return RunFrames(setup, frames);
+       }},
+      // The paper is written after the whole job; a path it cannot go to is said before.
+      {printCommand, [&] { return print.paper.empty() || OutputWritable(print.paper, "--paper"); },
+       [&](CommandSetup& setup) { return RunPrint(setup, print); }},
+      {emulateCommand,
+       [&] { return emulate.paper.empty() || OutputWritable(emulate.paper, "--paper"); },
+       [&](CommandSetup& setup) { return RunEmulate(setup, emulate); }},
+      {serveCommand, always, [&](CommandSetup& setup) { return RunServe(setup, serve); }},
+      {show, always, [](CommandSetup& setup) { return RunConfigShow(setup); }},
+  };
+  for (const Command& command : commands) {
+    if (!command.app->parsed()) continue;
+    if (!command.argumentsUsable()) return kExitBadInput;
+    CommandSetup setup(options);
+    return command.run(setup);
   }
-  if (framesCommand->parsed()) {
-    frames.outputDir = framesDir;
-    return RunFrames(options, frames);
-  }
-  // The paper is written after the whole job; a path it cannot go to is said before.
-  if (printCommand->parsed()) {
-    if (!print.paper.empty() && !OutputWritable(print.paper, "--paper")) return kExitBadInput;
-    return RunPrint(options, print);
-  }
-  if (emulateCommand->parsed()) {
-    if (!emulate.paper.empty() && !OutputWritable(emulate.paper, "--paper")) return kExitBadInput;
-    return RunEmulate(options, emulate);
-  }
-  if (serveCommand->parsed()) return RunServe(options, serve);
-  if (show->parsed()) return RunConfigShow(options);
   return kExitBadInput;
 }
