@@ -17,6 +17,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/TextCodec.h"
+
 namespace jetdesk {
 
 namespace {
@@ -139,7 +141,7 @@ IniProfile& IniProfile::operator=(IniProfile&&) noexcept = default;
 std::string IniProfile::ReadString(std::string_view section, std::string_view key,
                                    std::string_view fallback) const {
   const char* value = impl_->ini.GetValue(std::string(section).c_str(), std::string(key).c_str());
-  return CutToChars(value ? std::string_view(value) : fallback, kMaxProfileValueChars);
+  return Utf8Prefix(value ? std::string_view(value) : fallback, kMaxProfileValueChars);
 }
 
 int32_t IniProfile::ReadInt(std::string_view section, std::string_view key,
@@ -203,15 +205,6 @@ float ParseRealText(std::string_view text) {
   }
   auto narrowed = static_cast<float>(value);
   return std::isfinite(narrowed) ? narrowed : 0.0f;
-}
-
-std::string CutToChars(std::string_view text, size_t maxChars) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool startsChar = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (startsChar && chars++ == maxChars) return std::string(text.substr(0, i));
-  }
-  return std::string(text);
 }
 
 }  // namespace jetdesk

@@ -62,7 +62,4 @@ int32_t ParseIntText(std::string_view text);
 // (inf, nan, beyond the float range).
 float ParseRealText(std::string_view text);
 
-// `text` cut to its first `maxChars` UTF-8 characters (never inside a character).
-std::string CutToChars(std::string_view text, size_t maxChars);
-
 }  // namespace jetdesk

@@ -11,6 +11,7 @@
 #include "config/PrintConfigFields.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramPaths.h"
+#include "platform/TextCodec.h"
 #include "support/TestSupport.h"
 
 namespace jetdesk {
@@ -48,7 +49,7 @@ TEST(PrintConfigLoadTest, MissingFileGivesDefaults) {
   EXPECT_FLOAT_EQ(c.rowsPerUnit, 0.3f);
   EXPECT_EQ(c.xScaleRatio, 1.0f);
   EXPECT_EQ(c.yScaleRatio, 1.0f);
-  EXPECT_EQ(c.WORKPATH, CutToChars(HomeDir().string(), kMaxProfileValueChars));
+  EXPECT_EQ(c.WORKPATH, Utf8Prefix(HomeDir().string(), kMaxProfileValueChars));
   EXPECT_EQ(c.USBPACKAGESIZE, 64512);
   EXPECT_EQ(c.USBTIMEOUT, 25);
   EXPECT_TRUE(c.PRINTROTATION90_CLOCKWISE);

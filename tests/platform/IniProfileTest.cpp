@@ -76,13 +76,6 @@ TEST(ParseRealTextTest, ReadsLeadingNumberAndRefusesNonFinite) {
   }
 }
 
-TEST(CutToCharsTest, CountsCharactersNotBytes) {
-  EXPECT_EQ(CutToChars("abcdef", 4), "abcd");
-  EXPECT_EQ(CutToChars("abc", 4), "abc");
-  EXPECT_EQ(CutToChars("厂商名称", 2), "厂商");
-  EXPECT_EQ(CutToChars("a厂商", 2), "a厂");
-}
-
 class IniProfileReadTest : public ::testing::Test {
  protected:
   TempDir dir_;

@@ -75,6 +75,10 @@ TEST(Utf8Prefix, CountsCharactersNotBytes) {
   EXPECT_EQ(Utf8Prefix("ab", 5), "ab");
   EXPECT_EQ(Utf8Prefix("a中b", 2), "a中");
   EXPECT_EQ(Utf8Prefix("", 3), "");
+  EXPECT_EQ(Utf8Prefix("abcdef", 4), "abcd");
+  EXPECT_EQ(Utf8Prefix("abc", 4), "abc");
+  EXPECT_EQ(Utf8Prefix("厂商名称", 2), "厂商");
+  EXPECT_EQ(Utf8Prefix("a厂商", 2), "a厂");
 }
 
 }  // namespace
