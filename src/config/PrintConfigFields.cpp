@@ -110,8 +110,7 @@ std::vector<ConfigField> BuildFields() {
                                    JD_FIELD(STARTOFFSETXL),
                                    JD_FIELD(STARTOFFSETYR),
                                    JD_FIELD(STARTOFFSETYL),
-                                   JD_FIELD(DELETEFILE),
-                                   JD_FIELD(fewerThanThree), JD_FIELD(cartridgeMode)};
+                                   JD_FIELD(DELETEFILE)};
   fields.insert(fields.end(), rest.begin(), rest.end());
   return fields;
 }

@@ -211,7 +211,7 @@ bool PrintThread::JobLoopStep(bool& started) {
 }
 
 bool PrintThread::StartJobOnController() {
-  const int32_t mode = document_.config.cartridgeMode;
+  const int32_t mode = document_.slots[kJobDrawing].plan.cartridgeMode;
   link_.ExchangeCommand(kCmdJobStart, 0, mode, 0, 0, kJobStartTimeoutMs);
   clock_.SleepMs(kShortPauseMs);
   if (link_.lastReply != kCmdJobStart + 1) {
