@@ -190,7 +190,7 @@ void DrawSameColumn(RasterEngine& engine, const RasterStroke& s, int32_t width) 
   const float span = s.y2 - s.y1;
   for (int64_t i = 0; static_cast<float>(i) < span && i < kMaxStrokeSteps; ++i) {
     const int32_t row = TruncateToInt32(s.y1 + static_cast<float>(i));
-    Run(engine, column, row, width, 0);
+    DrawPixelRun(engine, column, row, width, 0);
     if (row >= engine.rowCount - 1) break;
   }
 }
@@ -205,7 +205,8 @@ void DrawSameRow(RasterEngine& engine, const RasterStroke& s, int32_t width, int
   const int64_t firstShift = left < 1.0f ? 0 : -1;
   const int64_t topRow = TruncateToInt32(s.y1);
   for (int64_t i = 0; i <= width && i < kMaxStrokeSteps; ++i) {
-    Run(engine, Saturate(leftColumn + i + firstShift), Saturate(topRow + i), Saturate(length), gap);
+    DrawPixelRun(engine, Saturate(leftColumn + i + firstShift), Saturate(topRow + i),
+                 Saturate(length), gap);
   }
 }
 
@@ -222,7 +223,7 @@ void DrawFlat(RasterEngine& engine, const RasterStroke& s, int32_t width) {
     const float y = x * dy / dx + offset;
     const int32_t column = TruncateToInt32(x);
     for (int32_t i = 0; i < width; ++i) {
-      Run(engine, column, TruncateToInt32(y + static_cast<float>(i)), width, 0);
+      DrawPixelRun(engine, column, TruncateToInt32(y + static_cast<float>(i)), width, 0);
     }
   }
 }
@@ -234,7 +235,7 @@ void DrawSteep(RasterEngine& engine, const RasterStroke& s, int32_t width) {
   int64_t steps = 0;
   for (float y = s.y1; y <= s.y2 && steps < kMaxStrokeSteps; y += 1.0f, ++steps) {
     const float x = y * dx / dy + offset;
-    Run(engine, TruncateToInt32(x), TruncateToInt32(y), width, 0);
+    DrawPixelRun(engine, TruncateToInt32(x), TruncateToInt32(y), width, 0);
   }
 }
 
@@ -420,7 +421,7 @@ void DrawLine(RasterEngine& engine, float x1, float y1, float x2, float y2,
   }
 }
 
-void Run(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap) {
+void DrawPixelRun(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap) {
   if (!engine.HasBuffers() || engine.rowCount < 1 || length <= 0) return;
   const auto rowBytes = static_cast<int64_t>(engine.RowBytes());
   // Pixels left of column 0 are cut off; byte 0 starts at a byte boundary, so the parts

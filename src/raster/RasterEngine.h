@@ -77,7 +77,7 @@ void DrawLine(RasterEngine& engine, float x1, float y1, float x2, float y2,
               const PrintConfig& config);
 // Sets `length` pixels of row `row` from pixel `start`, leaving one out after every
 // `gap` pixels when gap > 0. Rows past the last are drawn on the last.
-void Run(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap);
+void DrawPixelRun(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap);
 
 // Writes the nine header words at the start of `frame`.
 void WriteFrameHeader(std::vector<uint16_t>& frame);

@@ -165,7 +165,7 @@ TEST_F(RasterTest, WithoutBuffersNothingIsDrawnOrBuilt) {
   EXPECT_FALSE(engine.HasBuffers());
   EXPECT_EQ(engine.geometry, nullptr);
   EXPECT_FALSE(RasteriseBand(engine, {{1, 1, 50, 1}}, 0, config));
-  jetdesk::Run(engine, 0, 0, 10, 0);
+  jetdesk::DrawPixelRun(engine, 0, 0, 10, 0);
   DrawLine(engine, 0, 0, 10, 10, config);
   engine.geometry = &geometry;  // bound but without buffers
   EXPECT_FALSE(RasteriseBand(engine, {}, 0, config));
@@ -189,7 +189,7 @@ class RunTest : public RasterTest, public ::testing::WithParamInterface<RunCase>
 TEST_P(RunTest, SetsTheBitsOfOneRow) {
   Prepare();
   const RunCase& c = GetParam();
-  jetdesk::Run(engine, c.start, 3, c.length, c.gap);
+  jetdesk::DrawPixelRun(engine, c.start, 3, c.length, c.gap);
   std::vector<uint8_t> expected(static_cast<size_t>(geometry.bytesPerRow), 0);
   std::copy(c.bytes.begin(), c.bytes.end(), expected.begin());
   const uint8_t* row = engine.Row(3);
@@ -222,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RasterTest, RowsOutsideTheBandAreDrawnOnItsEdgeRows) {
   Prepare();
-  jetdesk::Run(engine, 0, kRows, 2, 0);
-  jetdesk::Run(engine, 4, 100000, 1, 0);
-  jetdesk::Run(engine, 8, -7, 1, 0);
+  jetdesk::DrawPixelRun(engine, 0, kRows, 2, 0);
+  jetdesk::DrawPixelRun(engine, 4, 100000, 1, 0);
+  jetdesk::DrawPixelRun(engine, 8, -7, 1, 0);
   EXPECT_EQ(AllPixels(), (std::set<std::pair<int32_t, int32_t>>{
                              {0, 8}, {kRows - 1, 0}, {kRows - 1, 1}, {kRows - 1, 4}}));
 }
