@@ -38,8 +38,8 @@ void PrintMarker(benchmark::State& state, bool compress) {
     const JobGeometry& g = doc.slots[kJobDrawing].geometry;
     VirtualPlotter plotter(clock, OptionsForJob(doc.config, g));
     StatusTexts texts;
-    std::atomic<bool> quit{false};
-    ControllerLink link(plotter, clock, texts, quit);
+    PrintRun run;
+    ControllerLink link(plotter, clock, texts, run);
     PrintThreadEvents events;
     PrintThread thread(doc, link, plotter, clock, texts, prompt, events);
     link.WaitForDevice(0);

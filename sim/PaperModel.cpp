@@ -45,13 +45,12 @@ PaperSetup PaperSetupFor(const PrintConfig& config, const JobGeometry& geometry)
   setup.nozzlesPerCartridge = config.nozzlesPerCartridge;
   setup.cartridges = std::clamp<int32_t>(config.JetPrintHead, 1, kHolderSlots);
   // The same holder slots and offsets the mapping uses (slot 0, no offsets when the
-  // fitted slots do not suit the count).
-  RasterEngine scratch;
-  AssignCartridges(scratch, config);
+  // fitted slots do not suit the count), planned from the plotter's own head settings.
+  const JobPlan plan = PlanJob(config);
   for (size_t k = 0; k < kHolderSlots; ++k) {
-    setup.cartridgeSlot[k] = scratch.cartridgeSlot[k];
-    setup.offsetA[k] = scratch.offsetA[k];
-    setup.offsetB[k] = scratch.offsetB[k];
+    setup.cartridgeSlot[k] = plan.cartridgeSlot[k];
+    setup.offsetA[k] = plan.offsetA[k];
+    setup.offsetB[k] = plan.offsetB[k];
     setup.reverseShift[k] = config.JetPrintHeadValueY[2 * k];
   }
   return setup;

@@ -10,6 +10,7 @@
 
 #include "config/PrintConfig.h"
 #include "raster/JobGeometry.h"
+#include "raster/JobPlan.h"
 #include "raster/RasterEngine.h"
 #include "sim/RowDigest.h"
 
@@ -34,7 +35,7 @@ struct PaperSetup {
   // Pixels across the paper: 8 × bytesPerRow.
   int32_t Width() const { return bytesPerRow * 8; }
   // Passes one frame holds: four with fewer than three cartridges, else two.
-  int PassesPerFrame() const { return cartridges < 3 ? 4 : 2; }
+  int PassesPerFrame() const { return ::jetdesk::PassesPerFrame(cartridges); }
 };
 
 // The layout PrepareRaster computes for `geometry` (already prepared) and the holder

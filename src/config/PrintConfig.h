@@ -122,10 +122,6 @@ struct PrintConfig {
   float STARTOFFSETYL = 0;            // left-end correction value (whole number)
   int32_t DELETEFILE = 0;             // 1: delete a plot file once printed
 
-  // Working fields that no key stores, set when a job is prepared.
-  bool fewerThanThree = false;  // fewer than three cartridges: four passes per frame
-  uint8_t cartridgeMode = 0;    // holder-slot pair in use: 1 slots 0-1, 2 slots 1-2, 3 slots 2-3
-
   // Reads every key of `iniPath` (defaults for what is missing) and computes the
   // derived fields. Every field is set even on failure; returns false only when the
   // file exists but cannot be read.

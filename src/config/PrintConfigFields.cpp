@@ -164,8 +164,6 @@ std::vector<ConfigEntry> BuildTable() {
       JD_FIELD(startOffsetDots, Derived),
       JD_FIELD(rasterRatio, Derived),
       JD_FIELD(encoderType, Derived),
-      JD_FIELD(fewerThanThree, Working),
-      JD_FIELD(cartridgeMode, Working),
   };
   t.insert(t.end(), rest.begin(), rest.end());
   return t;

@@ -37,7 +37,6 @@ enum class KeyForm {
   Text,         // text of up to 99 characters
   WrittenOnly,  // a key never read
   Derived,      // no key: computed by load from other keys
-  Working,      // no key: set while a job is prepared
 };
 
 // How a key's value is written to the file.
@@ -53,7 +52,7 @@ struct ConfigEntry {
   std::string (*text)(const PrintConfig&) = nullptr;  // value text of a key without field
 
   // Whether config.ini has a key for this entry.
-  bool HasKey() const { return form != KeyForm::Derived && form != KeyForm::Working; }
+  bool HasKey() const { return form != KeyForm::Derived; }
 };
 
 // Every key in the order a save writes them (and a new file lists them), then the fields

@@ -10,7 +10,6 @@
 #include "platform/TextCodec.h"
 #include "plotfile/HpglReader.h"
 #include "plotfile/TextStrokes.h"
-#include "raster/NozzleMapping.h"
 #include "raster/Placement.h"
 
 namespace jetdesk {
@@ -148,14 +147,9 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
   }
 
   DeriveGeometry(geometry, drawing, config);
-  if (slot == kJobDrawing) {
-    CheckCartridges(doc.config, geometry, doc.services.prompt);
-  } else {
-    // The print thread reads the record's cartridge fields while a job prints; measuring
-    // or previewing another file works on a copy of them.
-    PrintConfig scratch = config;
-    CheckCartridges(scratch, geometry, doc.services.prompt);
-  }
+  // Each slot has its own plan, so measuring or previewing another file never touches
+  // the one the print thread reads.
+  target.plan = PlanJob(config, doc.services.prompt);
   if (!CreateBandLists(target.bands, geometry.bandCount)) {
     doc.lastError = kNoMemory;
     return false;
@@ -206,7 +200,8 @@ bool COrvixD4ServerDoc::PrepareDrawing(int slot) {
 
 bool COrvixD4ServerDoc::PrepareRaster() {
   lastError.clear();
-  if (jetdesk::PrepareRaster(raster, slots[kJobDrawing].geometry, config)) return true;
+  DrawingSlot& job = slots[kJobDrawing];
+  if (jetdesk::PrepareRaster(raster, job.geometry, job.plan, config)) return true;
   lastError = kNoMemory;
   return false;
 }

@@ -17,6 +17,7 @@
 #include "plotfile/PlotDrawing.h"
 #include "raster/BandLists.h"
 #include "raster/JobGeometry.h"
+#include "raster/JobPlan.h"
 #include "raster/RasterEngine.h"
 
 namespace jetdesk {
@@ -40,6 +41,7 @@ enum PreviewMode : int {
 struct DrawingSlot {
   PlotDrawing drawing;    // the placed drawing
   JobGeometry geometry;   // its band and raster geometry
+  JobPlan plan;           // cartridges, slots and packing it prints with, fixed when prepared
   BandLists bands;        // its strokes by band (filled for the job slot only)
   std::string path;       // plot file to prepare next, stored by the queue
   bool prepared = false;  // the last successful PrepareDrawing was for this slot

@@ -14,8 +14,14 @@ constexpr uint8_t kPacketTail1 = 0xA5;
 // Byte 0 of the page start when the frames that follow come compressed.
 constexpr uint8_t kCompressedPages = 0x51;
 // Commands whose first value goes out as a little-endian 16-bit number.
-constexpr uint8_t kWordFormCodes[] = {1,   3,   7,   9,   184, 186, 188, 190, 198, 208,
-                                      210, 212, 214, 216, 218, 220, 228, 230, 232};
+constexpr uint8_t kWordFormCodes[] = {
+    kCmdStartColumn,          kCmdEndColumn,           kCmdPaperStep,
+    kCmdResolution,           kCmdPaperIdleSpeed,      kCmdPaperStartSpeed,
+    kCmdPaperMaxSpeed,        kCmdPaperAcceleration,   kCmdPaperOffset,
+    kCmdCarriageIdleSpeed,    kCmdCarriageLowSpeedMin, kCmdCarriageLowSpeedMax,
+    kCmdCarriageMidSpeedMin,  kCmdCarriageMidSpeedMax, kCmdCarriageHighSpeedMin,
+    kCmdCarriageHighSpeedMax, kCmdFactoryWidthMax,     kCmdFactoryIdleTimeout,
+    kCmdFactoryPrintTimeout};
 
 // Write time-outs of a command: the first try clamped to this range, retries 30 ms.
 constexpr int32_t kMinWriteTimeoutMs = 10;
@@ -75,9 +81,8 @@ std::array<uint8_t, kCommandPacketBytes> BuildCommandPacket(uint8_t code, int32_
   return packet;
 }
 
-ControllerLink::ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts,
-                               const std::atomic<bool>& quit)
-    : usb_(usb), clock_(clock), status_(texts), quit_(quit) {}
+ControllerLink::ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts, PrintRun& run)
+    : usb_(usb), clock_(clock), status_(texts), run_(run) {}
 
 void ControllerLink::ClearAreas() {
   commandArea.fill(0);
@@ -180,15 +185,15 @@ bool ControllerLink::WaitForDevice(uint64_t limitMs) {
     if (Quitting() || (limitMs > 0 && clock_.NowMs() - start >= limitMs)) return false;
     clock_.SleepMs(kProbePauseMs);
     if (++failed == kProbesPerBusScan) {
-      ReenumerateDevices();
+      CountBusRescan();
       failed = 0;
     }
   }
   return true;
 }
 
-void ControllerLink::ReenumerateDevices() {
-  ++reenumerations;
+void ControllerLink::CountBusRescan() {
+  ++busRescans;
 }
 
 void ControllerLink::HandOverJob() {
@@ -236,11 +241,11 @@ bool ControllerLink::SendParameters(const PrintConfig& config, const JobGeometry
     done(kParamResolution);
   }
   if (pending(kParamPaperMotor) && config.ENMOTORSETTING) {
-    if (!send({{184, config.YIDLESPEED},
-               {186, config.YSTARTSPEED},
-               {188, config.YMAXSPEED},
-               {190, config.YACCSPEED},
-               {198, config.YOFFSET}})) {
+    if (!send({{kCmdPaperIdleSpeed, config.YIDLESPEED},
+               {kCmdPaperStartSpeed, config.YSTARTSPEED},
+               {kCmdPaperMaxSpeed, config.YMAXSPEED},
+               {kCmdPaperAcceleration, config.YACCSPEED},
+               {kCmdPaperOffset, config.YOFFSET}})) {
       return false;
     }
     done(kParamPaperMotor);
@@ -250,25 +255,26 @@ bool ControllerLink::SendParameters(const PrintConfig& config, const JobGeometry
     if (!send({{kCmdSpeedLevel, config.UCSPEED}})) return false;
     done(kParamSpeedLevel);
   }
-  if (config.ENXMOTORSETTING && !send({{208, config.XIDLESPEED},
-                                       {210, config.XLOWSPEEDMIN},
-                                       {212, config.XLOWSPEEDMAX},
-                                       {214, config.XMIDSPEEDMIN},
-                                       {216, config.XMIDSPEEDMAX},
-                                       {218, config.XHIGHSPEEDMIN},
-                                       {220, config.XHIGHSPEEDMAX},
-                                       {222, config.XACC},
-                                       {224, config.XNOACC},
-                                       {226, config.XUNACC}})) {
+  if (config.ENXMOTORSETTING && !send({{kCmdCarriageIdleSpeed, config.XIDLESPEED},
+                                       {kCmdCarriageLowSpeedMin, config.XLOWSPEEDMIN},
+                                       {kCmdCarriageLowSpeedMax, config.XLOWSPEEDMAX},
+                                       {kCmdCarriageMidSpeedMin, config.XMIDSPEEDMIN},
+                                       {kCmdCarriageMidSpeedMax, config.XMIDSPEEDMAX},
+                                       {kCmdCarriageHighSpeedMin, config.XHIGHSPEEDMIN},
+                                       {kCmdCarriageHighSpeedMax, config.XHIGHSPEEDMAX},
+                                       {kCmdCarriageAcceleration, config.XACC},
+                                       {kCmdCarriageConstantSpeed, config.XNOACC},
+                                       {kCmdCarriageDeceleration, config.XUNACC}})) {
     return false;
   }
-  return !config.FACTORYRESTOREENABLE || send({{228, config.FACTORYWIDTHMAX},
-                                               {230, config.FACTORYIDLETIMEOUT},
-                                               {232, config.FACTORYPRINTTIMEOUT},
-                                               {204, config.XSIDECORRECT},
-                                               {234, FactoryRasterRatio(config)},
-                                               {236, config.FACTORYLCDTYPE},
-                                               {238, config.FACTORYMENULANGUAGE}});
+  return !config.FACTORYRESTOREENABLE ||
+         send({{kCmdFactoryWidthMax, config.FACTORYWIDTHMAX},
+               {kCmdFactoryIdleTimeout, config.FACTORYIDLETIMEOUT},
+               {kCmdFactoryPrintTimeout, config.FACTORYPRINTTIMEOUT},
+               {kCmdSideCorrection, config.XSIDECORRECT},
+               {kCmdFactoryRasterRatio, FactoryRasterRatio(config)},
+               {kCmdFactoryLcdType, config.FACTORYLCDTYPE},
+               {kCmdFactoryMenuLanguage, config.FACTORYMENULANGUAGE}});
 }
 
 }  // namespace jetdesk

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "config/PrintConfig.h"
+#include "link/PrintRun.h"
 #include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
@@ -46,8 +47,30 @@ enum CommandCode : uint8_t {
   kCmdRelease = 36,
   kCmdPoll = 69,
   kCmdLockedStart = 172,
+  kCmdPaperIdleSpeed = 184,
+  kCmdPaperStartSpeed = 186,
+  kCmdPaperMaxSpeed = 188,
+  kCmdPaperAcceleration = 190,
+  kCmdPaperOffset = 198,
   kCmdSpeedLevel = 200,
   kCmdKey = 202,
+  kCmdSideCorrection = 204,
+  kCmdCarriageIdleSpeed = 208,
+  kCmdCarriageLowSpeedMin = 210,
+  kCmdCarriageLowSpeedMax = 212,
+  kCmdCarriageMidSpeedMin = 214,
+  kCmdCarriageMidSpeedMax = 216,
+  kCmdCarriageHighSpeedMin = 218,
+  kCmdCarriageHighSpeedMax = 220,
+  kCmdCarriageAcceleration = 222,
+  kCmdCarriageConstantSpeed = 224,
+  kCmdCarriageDeceleration = 226,
+  kCmdFactoryWidthMax = 228,
+  kCmdFactoryIdleTimeout = 230,
+  kCmdFactoryPrintTimeout = 232,
+  kCmdFactoryRasterRatio = 234,
+  kCmdFactoryLcdType = 236,
+  kCmdFactoryMenuLanguage = 238,
 };
 
 // Reply codes the controller raises on its own, and a few answers.
@@ -91,9 +114,11 @@ std::array<uint8_t, kCommandPacketBytes> BuildCommandPacket(uint8_t code, int32_
 
 class ControllerLink {
  public:
-  // `quit` is tested inside every wait, so that closing the program is prompt.
-  ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts,
-                 const std::atomic<bool>& quit);
+  // The run's quit flag is tested inside every wait, so that closing the program is
+  // prompt; the print thread driving this link sets and tests the same flag.
+  ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts, PrintRun& run);
+  // The run whose quit flag this link tests.
+  PrintRun& SharedRun() const { return run_; }
 
   // Clears both areas, writes the command packet to the command pipe (retrying a failed
   // write with a 30 ms time-out) and records lastCommand. Returns 1, or 0 when the write
@@ -117,9 +142,9 @@ class ControllerLink {
   // Probes every 50 ms until the device answers, scanning the buses again after every
   // 100 failed probes. Gives up (false) after `limitMs` (0: no limit) or on quit.
   bool WaitForDevice(uint64_t limitMs);
-  // Scans the buses again for a plotter that came back (each open enumerates afresh; this
-  // keeps count for the cadence).
-  void ReenumerateDevices();
+  // Counts a bus re-scan at its cadence: each open enumerates the buses afresh, so
+  // nothing more is needed for a plotter that came back.
+  void CountBusRescan();
   // What the queue does when it hands a prepared job over: every parameter group is to be
   // sent, the job is ready and the link busy.
   void HandOverJob();
@@ -153,17 +178,17 @@ class ControllerLink {
   uint8_t status = 0;           // controller status byte of the last reply
   uint16_t rasterX = 0;         // raster position of the last reply, X
   uint16_t rasterY = 0;         // raster position of the last reply, Y
-  uint32_t reenumerations = 0;  // bus scans asked for so far
+  uint32_t busRescans = 0;      // bus re-scans counted so far
 
  private:
   void ClearAreas();
   void Decode();
-  bool Quitting() const { return quit_.load(); }
+  bool Quitting() const { return run_.quit.load(); }
 
   UsbTransport& usb_;
   Clock& clock_;
   StatusTexts& status_;
-  const std::atomic<bool>& quit_;
+  PrintRun& run_;
 };
 
 }  // namespace jetdesk

@@ -45,7 +45,8 @@ constexpr const char* kRetryQuestion = "通信错误，请检查USB线路! 需�
 PrintThread::PrintThread(COrvixD4ServerDoc& document, ControllerLink& link, UsbTransport& usb,
                          Clock& clock, StatusTexts& status, UserPrompt& prompt,
                          PrintThreadEvents& events)
-    : document_(document),
+    : quit(link.SharedRun().quit),
+      document_(document),
       link_(link),
       usb_(usb),
       clock_(clock),
@@ -54,7 +55,7 @@ PrintThread::PrintThread(COrvixD4ServerDoc& document, ControllerLink& link, UsbT
       events_(events) {}
 
 PrintThread::~PrintThread() {
-  Stop();
+  if (!Stop() && thread_.joinable()) thread_.join();
 }
 
 void PrintThread::Start() {
@@ -68,13 +69,13 @@ void PrintThread::Start() {
   });
 }
 
-void PrintThread::Stop() {
-  quit = true;
-  if (thread_.joinable()) thread_.join();
+bool PrintThread::Stop() {
+  return StopWithin(kPrintThreadStopBoundMs);
 }
 
 bool PrintThread::StopWithin(uint32_t boundMs) {
   quit = true;
+  prompt_.Withdraw();
   if (!thread_.joinable()) return true;
   {
     std::unique_lock lock(endMutex_);
@@ -211,7 +212,7 @@ bool PrintThread::JobLoopStep(bool& started) {
 }
 
 bool PrintThread::StartJobOnController() {
-  const int32_t mode = document_.config.cartridgeMode;
+  const int32_t mode = document_.slots[kJobDrawing].plan.cartridgeMode;
   link_.ExchangeCommand(kCmdJobStart, 0, mode, 0, 0, kJobStartTimeoutMs);
   clock_.SleepMs(kShortPauseMs);
   if (link_.lastReply != kCmdJobStart + 1) {

@@ -19,6 +19,9 @@
 
 namespace jetdesk {
 
+// Real time Stop gives the thread to end, ms.
+inline constexpr uint32_t kPrintThreadStopBoundMs = 1000;
+
 // Shown when the plotter stopped answering during a job; the job stays in the queue.
 inline constexpr const char* kLinkLostMessage = "与绘图仪的连接已断开，作业已保留，请检查USB线路！";
 
@@ -52,10 +55,13 @@ class PrintThread {
 
   // Starts the thread (once).
   void Start();
-  // Sets quit and waits for the thread; every wait inside tests quit, so this is prompt.
-  void Stop();
-  // Sets quit and waits at most `boundMs` milliseconds of real time for the thread to
-  // end. False when it is still running (it is then joined by Stop or the destructor).
+  // StopWithin(kPrintThreadStopBoundMs). Every wait inside tests quit and an open
+  // question is withdrawn, so the thread ends well inside the bound.
+  bool Stop();
+  // Sets quit, withdraws any question the thread has open, and waits at most `boundMs`
+  // milliseconds of real time for the thread to end. False when it is still running
+  // (the destructor joins it as a last resort, when only a USB call's own time-out can
+  // still hold it).
   bool StopWithin(uint32_t boundMs);
 
   // The thread's loop; returns when quit is set.
@@ -65,7 +71,7 @@ class PrintThread {
   // end-of-job exchange. A job cancelled, ended by the controller or abandoned gives false.
   bool RunPrintJob();
 
-  std::atomic<bool> quit{false};           // the program is closing
+  std::atomic<bool>& quit;                 // the run's quit flag, shared with the link
   std::atomic<bool> jobFinished{false};    // the current job must end
   std::atomic<bool> jobInProgress{false};  // a job run is under way
   std::atomic<bool> keyPending{false};     // the keypad has a key to send

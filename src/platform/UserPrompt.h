@@ -13,6 +13,10 @@ class UserPrompt {
   virtual void ShowMessage(std::string_view text) = 0;
   // Asks a yes/no question (UTF-8); true means Yes.
   virtual bool AskYesNo(std::string_view text) = 0;
+  // The program is closing: a message or question still open on another thread ends now
+  // (a question answers No) and later ones return at once. From any thread. Prompts that
+  // answer on the asking thread have nothing to end.
+  virtual void Withdraw() {}
 };
 
 }  // namespace jetdesk

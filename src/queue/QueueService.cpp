@@ -8,7 +8,7 @@ namespace jetdesk {
 
 QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock& clock,
                            UserPrompt& prompt)
-    : link(usb, clock, status, quit),
+    : link(usb, clock, status, run),
       printThread(document, link, usb, clock, status, prompt, *this),
       queue(QueueLinks{document, link, printThread.jobFinished, status, prompt}),
       document_(document),
@@ -85,7 +85,7 @@ std::vector<std::string> QueueService::AddPrintFiles(const std::vector<std::stri
 bool QueueService::TearDown() {
   if (tornDown_) return true;
   tornDown_ = true;
-  quit = true;
+  run.quit = true;
   timersOn_ = false;
   const bool stopped = printThread.StopWithin(kPrintThreadStopBoundMs);
   if (stopped) {

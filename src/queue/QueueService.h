@@ -29,9 +29,7 @@ namespace jetdesk {
 // Timers of the queue view, ms.
 inline constexpr uint64_t kFirstScanAfterMs = 100;  // first scan after set-up
 inline constexpr uint64_t kScanIntervalMs = 3000;   // from the end of a scan to the next
-inline constexpr uint64_t kStatusIntervalMs = 2000; // status-bar refresh
-// How long the tear-down waits for the print thread, ms.
-inline constexpr uint32_t kPrintThreadStopBoundMs = 1000;
+inline constexpr uint64_t kStatusIntervalMs = 2000;  // status-bar refresh
 
 class QueueService final : public PrintThreadEvents {
  public:
@@ -69,7 +67,7 @@ class QueueService final : public PrintThreadEvents {
   const std::string& WorkDirectory() const { return document_.config.WORKPATH; }
 
   StatusTexts status;  // the status bar's texts
-  std::atomic<bool> quit{false};
+  PrintRun run;        // its quit flag closes the link, the print thread and the service
   ControllerLink link;  // the plotter link the print thread drives
   PrintThread printThread;
   PrintQueue queue;

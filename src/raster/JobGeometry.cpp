@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/Numeric.h"
+#include "raster/JobPlan.h"
 
 namespace jetdesk {
 namespace {
@@ -13,10 +14,6 @@ namespace {
 // the queue's remarks and the controller's start figures are built on that value.
 constexpr double kMmPerCm = 10.0;
 constexpr double kStartUnitMm = static_cast<double>(kMmPerPlotUnit);
-// Fewer cartridges than this print four passes per frame, otherwise two.
-constexpr int kFewCartridgeLimit = 3;
-constexpr int32_t kBandsPerFrameFew = 4;
-constexpr int32_t kBandsPerFrameMany = 2;
 // Band counts are rounded up to whole frames of four bands.
 constexpr int64_t kBandCountMultiple = 4;
 
@@ -61,7 +58,6 @@ void ResetGeometry(JobGeometry& geometry) {
   geometry.bandCursor = 0;
   geometry.bandsPerFrame = 0;
   geometry.stepB = 1;
-  geometry.reverse = false;
   geometry.startCm = startCm;
   geometry.startUnits = startUnits;
 }
@@ -81,7 +77,7 @@ void DeriveGeometry(JobGeometry& geometry, const PlotDrawing& drawing, const Pri
   geometry.bandHeight = TruncateToInt32(static_cast<float>(kPlotUnitsPerMm) * config.EdLineSection *
                                         static_cast<float>(cartridges));
   geometry.bandCount = BandCountFor(drawing.extents.maxY, geometry.bandHeight);
-  geometry.bandsPerFrame = cartridges < kFewCartridgeLimit ? kBandsPerFrameFew : kBandsPerFrameMany;
+  geometry.bandsPerFrame = PassesPerFrame(cartridges);
 }
 
 int32_t StartUnitsFromCm(float startCm) {

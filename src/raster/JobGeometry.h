@@ -36,9 +36,8 @@ struct JobGeometry {
   int32_t extentSteps = kResetMarginSteps;      // left margin plus columns, carriage steps
   std::atomic<int32_t> bandCursor{
       0};                     // first band of the next frame (the print thread advances it)
-  int32_t bandsPerFrame = 0;  // 4 with fewer than three cartridges, else 2
+  int32_t bandsPerFrame = 0;  // bands one frame advances: PassesPerFrame of the cartridges
   int32_t stepB = 1;          // EdStepB × cartridges, for the controller
-  bool reverse = false;       // the pass being rasterised runs right to left
   float startCm = 0;          // start position as entered, centimetres
   int32_t startUnits = 0;     // start position, plot units
 };

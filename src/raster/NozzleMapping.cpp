@@ -42,15 +42,6 @@ namespace {
 // Every bit of a firing word: the firing buffer keeps them all.
 constexpr uint16_t kAllFiringBits = 0xFFFF;
 
-// Cartridge modes: which pair of holder slots a one- or two-cartridge job packs.
-constexpr uint8_t kModeUnset = 0;
-constexpr uint8_t kModeSlots01 = 1;
-constexpr uint8_t kModeSlots23 = 3;
-// Passes packed into one frame with fewer than three cartridges, and with more.
-constexpr int32_t kBandsPerFrameFew = 4;
-constexpr int32_t kBandsPerFrameMany = 2;
-// Cartridge counts from which each frame holds two passes.
-constexpr int kManyCartridges = 3;
 // Bit pattern of holder slot 0 in a firing word: column A in the low nibble, column B
 // in the high one; shifted left by the holder slot.
 constexpr uint16_t kSlot0Bits = 0x11;
@@ -59,30 +50,6 @@ constexpr uint16_t kColumnBMask = 0xF0;
 // Ramp corrections below these magnitudes are switched off.
 constexpr float kRampEpsilon = 0.001f;
 constexpr int kBitsPerByte = 8;
-
-bool SlotFitted(const PrintConfig& config, int slot) {
-  return config.JetPrintHeadOpenStatus[static_cast<size_t>(2 * slot)] == 1;
-}
-
-// The first holder slot of a run of `count` neighbouring fitted slots, or -1 when
-// none exists or the count is not one a holder takes. Neighbouring slots keep the
-// cartridges in one packed slot pair (or the whole holder) for the controller.
-int FirstFittedRun(const PrintConfig& config, int count) {
-  if (count < 1 || count > kHolderSlots) return -1;
-  for (int first = 0; first + count <= kHolderSlots; ++first) {
-    bool all = true;
-    for (int s = first; s < first + count; ++s) all = all && SlotFitted(config, s);
-    if (all) return first;
-  }
-  return -1;
-}
-
-// The slot pair to pack for one or two cartridges starting at `first`. A single
-// cartridge in slot 1 still packs with slot 0.
-uint8_t ModeForRun(int count, int first) {
-  if (count == 1) return first < 2 ? kModeSlots01 : kModeSlots23;
-  return static_cast<uint8_t>(first + 1);
-}
 
 // The forward-pass ramps that bend the start and end of each row. Operators calibrate
 // them against 32-bit float arithmetic truncated toward zero; keep it that way so a
@@ -177,9 +144,10 @@ uint16_t Packed(uint16_t bits, const PassPacking& packing) {
 
 RowTarget MakeRowTarget(const RasterEngine& engine, const PrintConfig& config, const Pass& pass,
                         int cartridge, int32_t nozzle) {
-  const int slot = engine.cartridgeSlot[static_cast<size_t>(cartridge)] % kHolderSlots;
-  int64_t columnA = engine.offsetA[static_cast<size_t>(cartridge)];
-  int64_t columnB = engine.offsetB[static_cast<size_t>(cartridge)];
+  const JobPlan& plan = *engine.plan;
+  const int slot = plan.cartridgeSlot[static_cast<size_t>(cartridge)] % kHolderSlots;
+  int64_t columnA = plan.offsetA[static_cast<size_t>(cartridge)];
+  int64_t columnB = plan.offsetB[static_cast<size_t>(cartridge)];
   if (pass.reverse) {
     const int64_t correction = config.JetPrintHeadValueY[static_cast<size_t>(2 * slot)];
     columnA = pass.columns - columnA - correction;
@@ -229,22 +197,23 @@ void MapRow(const Pass& pass, const RowTarget& target, const uint8_t* row, size_
   }
 }
 
-Pass MakePass(const RasterEngine& engine, const PrintConfig& config) {
+Pass MakePass(const RasterEngine& engine, const PrintConfig& config, bool reverse) {
   const JobGeometry& g = *engine.geometry;
   Pass pass;
   pass.firingSlots = g.firingSlots;
   pass.columns = g.columns;
-  pass.reverse = g.reverse;
+  pass.reverse = reverse;
   pass.ramps = MakeRamps(config, g.bytesPerRow);
   return pass;
 }
 
-// Assigns the cartridges (telling the user once per job when they do not fit) and maps
-// every set pixel of the rows through `pass`.
+// Maps every set pixel of the rows through `pass` from the plan's holder slots, telling
+// the user once per job when the cartridges do not fit them.
 void MapRows(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt, Pass pass) {
+  const JobPlan& plan = *engine.plan;
   // Told once per job: the print thread maps every pass, and a modal box per pass
   // would hold up the whole print.
-  if (!AssignCartridges(engine, config) && !engine.slotProblemReported) {
+  if (!plan.slotsFit && !engine.slotProblemReported) {
     engine.slotProblemReported = true;
     prompt.ShowMessage(kBadCartridgeSetup);
   }
@@ -252,7 +221,7 @@ void MapRows(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt
   if (rowBytes == 0 || pass.limit <= 0 || pass.packing.mask == 0) return;
   const int64_t storedRows = static_cast<int64_t>(engine.rows.size() / rowBytes);
   const int64_t mappedRows = std::min<int64_t>(
-      {engine.rowCount, storedRows, int64_t{engine.activeCartridges} * config.nozzlesPerCartridge});
+      {engine.rowCount, storedRows, int64_t{plan.cartridges} * config.nozzlesPerCartridge});
   for (int64_t r = 0; r < mappedRows; ++r) {
     const int cartridge = static_cast<int>(r / config.nozzlesPerCartridge);
     const int32_t nozzle = static_cast<int32_t>(r % config.nozzlesPerCartridge);
@@ -285,40 +254,8 @@ const std::array<int32_t, kHp45Slots>& InverseFiringSlotB() {
   return inverse;
 }
 
-void CheckCartridges(PrintConfig& config, JobGeometry& geometry, UserPrompt& prompt) {
-  const int count = config.JetPrintHead;
-  config.fewerThanThree = count < kManyCartridges;
-  geometry.bandsPerFrame = config.fewerThanThree ? kBandsPerFrameFew : kBandsPerFrameMany;
-  config.cartridgeMode = kModeUnset;
-  if (count >= kManyCartridges && count <= kMaxCartridges) return;
-  const int first = FirstFittedRun(config, count);
-  if (first < 0) {
-    prompt.ShowMessage(kBadCartridgeSetup);
-    return;
-  }
-  config.cartridgeMode = ModeForRun(count, first);
-}
-
-bool AssignCartridges(RasterEngine& engine, const PrintConfig& config) {
-  engine.activeCartridges = std::min<uint8_t>(config.JetPrintHead, kHolderSlots);
-  engine.cartridgeSlot.fill(0);
-  engine.offsetA.fill(0);
-  engine.offsetB.fill(0);
-  const int count = config.JetPrintHead;
-  const int first = FirstFittedRun(config, count);
-  if (first < 0) return false;
-  for (int k = 0; k < count; ++k) {
-    const int slot = first + k;
-    engine.cartridgeSlot[static_cast<size_t>(k)] = static_cast<uint8_t>(slot);
-    engine.offsetA[static_cast<size_t>(k)] =
-        config.JetPrintHeadValueX[static_cast<size_t>(2 * slot)];
-    engine.offsetB[static_cast<size_t>(k)] =
-        config.JetPrintHeadValueX[static_cast<size_t>(2 * slot + 1)];
-  }
-  return true;
-}
-
-void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt) {
+void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt,
+                 bool reverse) {
   if (engine.geometry != nullptr && config.nozzlesPerCartridge > 0) {
     const auto words = static_cast<size_t>(std::max(engine.geometry->firingWords, 0));
     try {
@@ -328,8 +265,8 @@ void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& pr
     }
   }
   std::fill(engine.firing.begin(), engine.firing.end(), uint16_t{0});
-  if (engine.geometry == nullptr || config.nozzlesPerCartridge <= 0) return;
-  Pass pass = MakePass(engine, config);
+  if (!engine.HasPlan() || config.nozzlesPerCartridge <= 0) return;
+  Pass pass = MakePass(engine, config, reverse);
   pass.out = engine.firing.data();
   pass.limit =
       std::min<int64_t>(engine.geometry->firingWords, static_cast<int64_t>(engine.firing.size()));
@@ -339,14 +276,14 @@ void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& pr
 
 void MapPassIntoFrame(RasterEngine& engine, int passIndex, const PrintConfig& config,
                       UserPrompt& prompt) {
-  if (engine.geometry == nullptr || config.nozzlesPerCartridge <= 0) return;
+  if (!engine.HasPlan() || config.nozzlesPerCartridge <= 0) return;
   // Frame word j carries firing word j - 9; the last nine firing words are not sent.
   const int64_t words =
       std::min<int64_t>(engine.geometry->firingWords, static_cast<int64_t>(engine.frame.size()));
-  Pass pass = MakePass(engine, config);
+  Pass pass = MakePass(engine, config, PassRunsReverse(passIndex));
   pass.out = engine.frame.data() + kFrameHeaderWords;
   pass.limit = words - kFrameHeaderWords;
-  pass.packing = PackingOfPass(passIndex, config);
+  pass.packing = PackingOfPass(passIndex, *engine.plan);
   MapRows(engine, config, prompt, pass);
 }
 

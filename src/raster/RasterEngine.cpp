@@ -34,26 +34,11 @@ constexpr int64_t kMaxRowBytes = int64_t{1} << 28;
 
 // --- Frames -----------------------------------------------------------------------
 
-// Passes in a frame with fewer than three cartridges, and with three or four.
-constexpr int kFourPasses = 4;
-constexpr int kTwoPasses = 2;
-// Fewer cartridges than this print four passes per frame.
-constexpr int kCartridgesForTwoPasses = 3;
 // Opening bytes of every frame, two to a word, the first in the low half.
 constexpr std::string_view kFrameMagic = "jetdeskint";
 // Sync pattern after the magic bytes.
 constexpr std::array<uint16_t, 4> kFrameSync = {0xAAAA, 0x5555, 0xAAAA, 0x5555};
 static_assert(kFrameMagic.size() / 2 + kFrameSync.size() == kFrameHeaderWords);
-// Column A and B bits of holder slots 0 and 1; shifted by mode − 1 for the slot pair.
-constexpr uint16_t kSlotPairMask = 0x0033;
-// Highest cartridge mode (holder slots 2 and 3).
-constexpr int kHighestMode = 3;
-// Where each of the four passes puts its slot pair's bits in a frame word.
-constexpr std::array<int, kFourPasses> kFourPassShift = {0, 2, 8, 10};
-// With three or four cartridges a pass fills one byte of the frame word.
-constexpr uint16_t kLowByte = 0x00FF;
-constexpr int kHighByteShift = 8;
-
 // --- Strokes ----------------------------------------------------------------------
 
 // Float positions stop advancing by 1 beyond 2^24; no stroke walks more steps than
@@ -63,6 +48,10 @@ constexpr int64_t kMaxStrokeSteps = int64_t{1} << 24;
 // --- Leader -----------------------------------------------------------------------
 
 constexpr int kLeaderBars = 12;
+// Passes the leader is rendered in once at the start of a run.
+constexpr int kLeaderPasses = 4;
+// A leader frame of this many passes (one or two cartridges) has room for the caption.
+constexpr int kCaptionedFramePasses = 4;
 constexpr float kLeaderFirstBarX = 300.0f;  // plot units
 constexpr float kLeaderBarPitch = 960.0f;   // plot units (24 mm)
 // Width of a cleaning bar: kBarUnitsPerBelt × BELTWIDTH + kBarExtraUnits plot units.
@@ -76,10 +65,6 @@ constexpr int kTmYearBase = 1900;
 int32_t Saturate(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
-}
-
-int PassesPerFrame(const PrintConfig& config) {
-  return config.JetPrintHead < kCartridgesForTwoPasses ? kFourPasses : kTwoPasses;
 }
 
 // Largest column offset of the fitted columns; 0 when none is fitted. Starting from 0
@@ -205,7 +190,7 @@ void DrawSameColumn(RasterEngine& engine, const RasterStroke& s, int32_t width) 
   const float span = s.y2 - s.y1;
   for (int64_t i = 0; static_cast<float>(i) < span && i < kMaxStrokeSteps; ++i) {
     const int32_t row = TruncateToInt32(s.y1 + static_cast<float>(i));
-    Run(engine, column, row, width, 0);
+    DrawPixelRun(engine, column, row, width, 0);
     if (row >= engine.rowCount - 1) break;
   }
 }
@@ -220,7 +205,8 @@ void DrawSameRow(RasterEngine& engine, const RasterStroke& s, int32_t width, int
   const int64_t firstShift = left < 1.0f ? 0 : -1;
   const int64_t topRow = TruncateToInt32(s.y1);
   for (int64_t i = 0; i <= width && i < kMaxStrokeSteps; ++i) {
-    Run(engine, Saturate(leftColumn + i + firstShift), Saturate(topRow + i), Saturate(length), gap);
+    DrawPixelRun(engine, Saturate(leftColumn + i + firstShift), Saturate(topRow + i),
+                 Saturate(length), gap);
   }
 }
 
@@ -237,7 +223,7 @@ void DrawFlat(RasterEngine& engine, const RasterStroke& s, int32_t width) {
     const float y = x * dy / dx + offset;
     const int32_t column = TruncateToInt32(x);
     for (int32_t i = 0; i < width; ++i) {
-      Run(engine, column, TruncateToInt32(y + static_cast<float>(i)), width, 0);
+      DrawPixelRun(engine, column, TruncateToInt32(y + static_cast<float>(i)), width, 0);
     }
   }
 }
@@ -249,7 +235,7 @@ void DrawSteep(RasterEngine& engine, const RasterStroke& s, int32_t width) {
   int64_t steps = 0;
   for (float y = s.y1; y <= s.y2 && steps < kMaxStrokeSteps; y += 1.0f, ++steps) {
     const float x = y * dx / dy + offset;
-    Run(engine, TruncateToInt32(x), TruncateToInt32(y), width, 0);
+    DrawPixelRun(engine, TruncateToInt32(x), TruncateToInt32(y), width, 0);
   }
 }
 
@@ -284,11 +270,9 @@ void Poll(const FrameInputs& inputs) {
   if (inputs.statusPoll) inputs.statusPoll();
 }
 
-// One pass of a frame: rasterise, map onto the firing order packed into the frame. Odd
-// passes run right to left.
+// One pass of a frame: rasterise, map onto the firing order packed into the frame.
 void RenderPass(RasterEngine& engine, const SegmentList& strokes, int32_t bandIndex, int pass,
                 const FrameInputs& inputs) {
-  engine.geometry->reverse = pass % 2 == 1;
   RasteriseBand(engine, strokes, bandIndex, inputs.config);
   if (inputs.onPassRasterised) inputs.onPassRasterised(bandIndex, engine);
   Poll(inputs);
@@ -357,14 +341,15 @@ void RenderLeaderPasses(RasterEngine& engine, int passes, bool fileCaption,
 
 // --- Buffers ----------------------------------------------------------------------
 
-bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const PrintConfig& config) {
+bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& plan,
+                   const PrintConfig& config) {
   ReleaseRaster(engine);
   const RowLayout layout = ComputeLayout(geometry, config);
   if (!LayoutFits(layout)) return false;
   StoreLayout(geometry, layout, config);
   engine.geometry = &geometry;
+  engine.plan = &plan;
   engine.rowCount = static_cast<int32_t>(layout.rowCount);
-  engine.activeCartridges = config.JetPrintHead;
   engine.slotProblemReported = false;
   const auto words = static_cast<size_t>(layout.firingWords);
   try {
@@ -386,6 +371,7 @@ void ReleaseRaster(RasterEngine& engine) {
   engine.spare = {};
   engine.rowCount = 0;
   engine.geometry = nullptr;
+  engine.plan = nullptr;
 }
 
 // --- Drawing ----------------------------------------------------------------------
@@ -435,7 +421,7 @@ void DrawLine(RasterEngine& engine, float x1, float y1, float x2, float y2,
   }
 }
 
-void Run(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap) {
+void DrawPixelRun(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap) {
   if (!engine.HasBuffers() || engine.rowCount < 1 || length <= 0) return;
   const auto rowBytes = static_cast<int64_t>(engine.RowBytes());
   // Pixels left of column 0 are cut off; byte 0 starts at a byte boundary, so the parts
@@ -467,26 +453,12 @@ void WriteFrameHeader(std::vector<uint16_t>& frame) {
   for (uint16_t sync : kFrameSync) frame[word++] = sync;
 }
 
-PassPacking PackingOfPass(int pass, const PrintConfig& config) {
-  if (PassesPerFrame(config) == kFourPasses) {
-    // Mode 0 (no fitting slot pair) selects nothing: the pass packs as blank.
-    const int mode = config.cartridgeMode;
-    if (pass < 0 || pass >= kFourPasses || mode < 1 || mode > kHighestMode) return {};
-    const int down = mode - 1;
-    return {static_cast<uint16_t>(kSlotPairMask << down), down,
-            kFourPassShift[static_cast<size_t>(pass)]};
-  }
-  // Two passes: a frame has room for no more, later ones are left out.
-  if (pass < 0 || pass >= kTwoPasses) return {};
-  return {kLowByte, 0, pass == 0 ? 0 : kHighByteShift};
-}
-
-void PackPass(RasterEngine& engine, int pass, const PrintConfig& config) {
+void PackPass(RasterEngine& engine, int pass) {
   const size_t words = std::min(engine.frame.size(), engine.firing.size());
-  if (words <= kFrameHeaderWords) return;
+  if (!engine.HasPlan() || words <= kFrameHeaderWords) return;
   const PackedWords packed{engine.firing.data(), engine.frame.data() + kFrameHeaderWords,
                            words - kFrameHeaderWords};
-  const PassPacking packing = PackingOfPass(pass, config);
+  const PassPacking packing = PackingOfPass(pass, *engine.plan);
   if (pass == 0 || packing.mask != 0) {
     Pack(packed, pass == 0, packing.mask, packing.down, packing.up);
   }
@@ -494,7 +466,7 @@ void PackPass(RasterEngine& engine, int pass, const PrintConfig& config) {
 
 bool BuildFrame(RasterEngine& engine, int32_t firstBand, bool leaderPending,
                 const FrameInputs& inputs) {
-  if (engine.geometry == nullptr) return false;
+  if (!engine.HasPlan()) return false;
   const JobGeometry& geometry = *engine.geometry;
   if (geometry.widthSteps < 1 || geometry.lengthSteps < 1 || firstBand < 0 ||
       firstBand >= geometry.bandCount) {
@@ -504,9 +476,9 @@ bool BuildFrame(RasterEngine& engine, int32_t firstBand, bool leaderPending,
   if (!HasFrameBuffers(engine)) return false;
   std::fill(engine.frame.begin(), engine.frame.end(), uint16_t{0});
   WriteFrameHeader(engine.frame);
-  const int passes = PassesPerFrame(inputs.config);
+  const int passes = engine.plan->passesPerFrame;
   if (leaderPending) {
-    RenderLeaderPasses(engine, passes, passes == kFourPasses, inputs);
+    RenderLeaderPasses(engine, passes, passes == kCaptionedFramePasses, inputs);
     return true;
   }
   const SegmentList noStrokes;
@@ -520,15 +492,15 @@ bool BuildFrame(RasterEngine& engine, int32_t firstBand, bool leaderPending,
 }
 
 bool RenderLeader(RasterEngine& engine, const FrameInputs& inputs) {
-  if (!HasFrameBuffers(engine)) return false;
+  if (!HasFrameBuffers(engine) || engine.plan == nullptr) return false;
   std::fill(engine.frame.begin(), engine.frame.end(), uint16_t{0});
-  RenderLeaderPasses(engine, kFourPasses, false, inputs);
+  RenderLeaderPasses(engine, kLeaderPasses, false, inputs);
   return true;
 }
 
 SegmentList LeaderStrokes(int pass, int passes, const JobGeometry& geometry,
                           const FrameInputs& inputs) {
-  return LeaderPassStrokes(pass, passes == kFourPasses, geometry, inputs);
+  return LeaderPassStrokes(pass, passes == kCaptionedFramePasses, geometry, inputs);
 }
 
 bool JobFinished(JobGeometry& geometry, std::atomic<bool>& deviceStopped) {

@@ -16,11 +16,10 @@
 #include "platform/UserPrompt.h"
 #include "raster/BandLists.h"
 #include "raster/JobGeometry.h"
+#include "raster/JobPlan.h"
 
 namespace jetdesk {
 
-// Holder slots of the carriage (one cartridge each).
-inline constexpr int kHolderSlots = 4;
 // Header words at the start of every frame: "jetdeskint" and the sync pattern.
 inline constexpr int kFrameHeaderWords = 9;
 // Step columns added to a pass for the firing buffer.
@@ -28,6 +27,7 @@ inline constexpr int32_t kColumnMargin = 100;
 
 struct RasterEngine {
   JobGeometry* geometry = nullptr;  // slot 0's geometry while buffers exist
+  const JobPlan* plan = nullptr;    // slot 0's plan while buffers exist
   int32_t rowCount = 0;             // nozzle rows: cartridges × nozzlesPerCartridge
   std::vector<uint8_t> rows;        // rowCount rows of bytesPerRow bytes; pixel p of a
                                     // row is bit p % 8 (LSB first) of byte p / 8
@@ -35,12 +35,10 @@ struct RasterEngine {
                                     // its first call; frames map straight into `frame`)
   std::vector<uint16_t> frame;      // firingWords words: the frame for compression
   std::vector<uint16_t> spare;      // firingWords words: compression working buffer
-  uint8_t activeCartridges = 0;     // cartridges in use, 1 … 4
-  std::array<uint8_t, kHolderSlots> cartridgeSlot{};  // holder slot of each cartridge
-  std::array<int32_t, kHolderSlots> offsetA{};        // column A offset of each cartridge, steps
-  std::array<int32_t, kHolderSlots> offsetB{};        // column B offset of each cartridge, steps
   bool slotProblemReported = false;  // the bad holder-slot message was shown this job
 
+  // True while the engine is bound to a job's geometry and plan.
+  bool HasPlan() const { return geometry != nullptr && plan != nullptr; }
   // True while the row, frame and spare buffers exist.
   bool HasBuffers() const { return !rows.empty() && !frame.empty(); }
   // Row `row` of the bitmap.
@@ -62,9 +60,11 @@ struct FrameInputs {
   std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
 };
 
-// Binds the engine to `geometry` (slot 0), computes the row geometry and allocates the
-// zero-filled buffers; sets bandCursor to 0. Returns false when a buffer cannot be held.
-bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const PrintConfig& config);
+// Binds the engine to `geometry` and `plan` (slot 0, both outliving the buffers),
+// computes the row geometry and allocates the zero-filled buffers; sets bandCursor to 0.
+// Returns false when a buffer cannot be held.
+bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& plan,
+                   const PrintConfig& config);
 // Frees the buffers (end of job).
 void ReleaseRaster(RasterEngine& engine);
 
@@ -77,21 +77,12 @@ void DrawLine(RasterEngine& engine, float x1, float y1, float x2, float y2,
               const PrintConfig& config);
 // Sets `length` pixels of row `row` from pixel `start`, leaving one out after every
 // `gap` pixels when gap > 0. Rows past the last are drawn on the last.
-void Run(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap);
-
-// How one pass's firing words go into frame words: ((firing AND mask) >> down) << up.
-struct PassPacking {
-  uint16_t mask = 0;  // firing bits the pass contributes; 0 for a pass the frame has no room for
-  int down = 0;       // right shift after masking, bits
-  int up = 0;         // left shift into the pass's place in the frame word, bits
-};
-// The packing of pass `pass` for the configured cartridge count and mode.
-PassPacking PackingOfPass(int pass, const PrintConfig& config);
+void DrawPixelRun(RasterEngine& engine, int32_t start, int32_t row, int32_t length, int32_t gap);
 
 // Writes the nine header words at the start of `frame`.
 void WriteFrameHeader(std::vector<uint16_t>& frame);
-// Packs the firing buffer of pass `pass` into frame words 9 onwards.
-void PackPass(RasterEngine& engine, int pass, const PrintConfig& config);
+// Packs the firing buffer of pass `pass` into frame words 9 onwards, as the plan packs it.
+void PackPass(RasterEngine& engine, int pass);
 
 // Fills the frame for the passes from `firstBand`, or the leader frame when
 // `leaderPending`. False when the geometry is empty or firstBand is past the job.

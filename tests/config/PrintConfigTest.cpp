@@ -356,10 +356,8 @@ TEST(PrintConfigSaveTest, SaveThenLoadReturnsEveryField) {
   for (size_t i = 0; i < before.size(); ++i) {
     EXPECT_EQ(after[i], before[i]);
     const std::string& name = before[i].first;
-    // Keys load never reads, and working fields that no key stores.
-    const KeyForm form = FindConfigEntry(name)->form;
-    bool fixed = form == KeyForm::WrittenOnly || form == KeyForm::Working;
-    if (!fixed) {
+    // Keys load never reads keep their value.
+    if (FindConfigEntry(name)->form != KeyForm::WrittenOnly) {
       EXPECT_NE(before[i], usual[i]) << "the test value equals the default";
     }
   }
@@ -473,8 +471,7 @@ TEST(PrintConfigFieldsTest, ListsEveryFieldOnceInRecordOrder) {
   EXPECT_EQ(list.front(), (std::pair<std::string, std::string>{"headType", "2"}));
   EXPECT_EQ(list[7].first, "JetPrintHeadOpenStatus0");
   EXPECT_EQ(list[30].first, "JetPrintHeadValueY7");
-  EXPECT_EQ(list[list.size() - 3], (std::pair<std::string, std::string>{"DELETEFILE", "1"}));
-  EXPECT_EQ(list.back(), (std::pair<std::string, std::string>{"cartridgeMode", "0"}));
+  EXPECT_EQ(list.back(), (std::pair<std::string, std::string>{"DELETEFILE", "1"}));
   auto fields = Fields(c);
   EXPECT_EQ(fields["rowsPerUnit"], "0.300000012");
   EXPECT_EQ(fields["EdLineSection"], "12.5");

@@ -80,8 +80,8 @@ struct LinkFixture {
   VirtualClock clock;
   FakeController usb{clock};
   StatusTexts status;
-  std::atomic<bool> quit{false};
-  ControllerLink link{usb, clock, status, quit};
+  PrintRun run;
+  ControllerLink link{usb, clock, status, run};
   LinkFixture() { link.connected = true; }
 };
 
@@ -196,7 +196,7 @@ TEST(ControllerLink, WaitingForAReplyEndsWhenTheLinkIsLostOrTheProgramCloses) {
 
   LinkFixture closing;
   closing.usb.echo = false;
-  closing.quit = true;
+  closing.run.quit = true;
   EXPECT_FALSE(closing.link.ReleaseExchange());
   EXPECT_LT(closing.clock.NowMs(), 1000u);
 
@@ -210,7 +210,7 @@ TEST(ControllerLink, WaitForDeviceScansTheBusesEveryFiveSeconds) {
   f.usb.presentFromMs = 12000;
   EXPECT_TRUE(f.link.WaitForDevice(0));
   EXPECT_TRUE(f.link.connected);
-  EXPECT_EQ(f.link.reenumerations, 2u);
+  EXPECT_EQ(f.link.busRescans, 2u);
   EXPECT_GE(f.clock.NowMs(), 12000u);
 
   LinkFixture bounded;

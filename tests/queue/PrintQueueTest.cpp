@@ -49,7 +49,7 @@ struct QueueFixture {
   test::FakeGlyphSource glyphs;
   test::RecordingPrompt prompt;
   StatusTexts texts;
-  std::atomic<bool> quit{false};
+  PrintRun run;
   std::atomic<bool> jobFinished{false};
   std::unique_ptr<COrvixD4ServerDoc> doc;
   std::unique_ptr<VirtualPlotter> plotter;
@@ -62,7 +62,7 @@ struct QueueFixture {
                                                         std::to_string(deleteFile) + "\n");
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
     plotter = std::make_unique<VirtualPlotter>(clock, VirtualPlotterOptions{});
-    link = std::make_unique<ControllerLink>(*plotter, clock, texts, quit);
+    link = std::make_unique<ControllerLink>(*plotter, clock, texts, run);
     queue = std::make_unique<PrintQueue>(
         QueueLinks{*doc, *link, jobFinished, texts, prompt});
   }

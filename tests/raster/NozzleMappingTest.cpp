@@ -44,7 +44,9 @@ void SetSlot(PrintConfig& config, int slot, int32_t offA, int32_t offB, int32_t 
 // step column past firingWords so that a dot written beyond the pass shows too.
 struct Bench {
   JobGeometry geometry;
+  JobPlan plan;
   RasterEngine engine;
+  bool reverse = false;  // map the rows as a right-to-left pass
 
   Bench(const PrintConfig& config, int32_t bytesPerRow, int32_t columns) {
     geometry.bytesPerRow = bytesPerRow;
@@ -53,9 +55,16 @@ struct Bench {
     geometry.columnsPlusMargin = columns + kColumnMargin;
     geometry.firingWords = config.firingSlots * geometry.columnsPlusMargin;
     engine.geometry = &geometry;
+    engine.plan = &plan;
     engine.rowCount = config.JetPrintHead * config.nozzlesPerCartridge;
     engine.rows.assign(static_cast<size_t>(engine.rowCount * bytesPerRow), 0);
     engine.firing.assign(static_cast<size_t>(geometry.firingWords + config.firingSlots), 0xFFFF);
+  }
+
+  // Plans the job for `config` as it stands now and maps the rows into the firing buffer.
+  void Map(const PrintConfig& config, UserPrompt& prompt) {
+    plan = PlanJob(config);
+    MapToFiring(engine, config, prompt, reverse);
   }
 
   void SetPixel(int32_t row, int32_t x) {
@@ -137,9 +146,9 @@ struct SetupCase {
   std::vector<int> fitted;     // JetPrintHeadOpenStatus entries set to 1
   std::vector<uint8_t> slots;  // expected holder slots; empty: no fitting set
   uint8_t mode;                // expected cartridgeMode
-  bool setupMessage;           // CheckCartridges shows the message
+  bool setupMessage;           // planning shows the message
   int32_t bandsPerFrame;       // expected passes per frame
-  uint8_t activeCartridges;    // expected engine.activeCartridges
+  uint8_t activeCartridges;    // expected cartridges of the plan
 };
 
 std::vector<SetupCase> SetupCases() {
@@ -167,13 +176,10 @@ TEST(CartridgeSetupTest, ModeAndMessageFollowTheFittedSlots) {
   for (const SetupCase& c : SetupCases()) {
     SCOPED_TRACE(c.name);
     PrintConfig config = MakeConfig(c.cartridges, c.fitted);
-    config.cartridgeMode = 2;
-    JobGeometry geometry;
     RecordingPrompt prompt;
-    CheckCartridges(config, geometry, prompt);
-    EXPECT_EQ(config.cartridgeMode, c.mode);
-    EXPECT_EQ(config.fewerThanThree, c.bandsPerFrame == 4);
-    EXPECT_EQ(geometry.bandsPerFrame, c.bandsPerFrame);
+    const JobPlan plan = PlanJob(config, prompt);
+    EXPECT_EQ(plan.cartridgeMode, c.mode);
+    EXPECT_EQ(plan.passesPerFrame, c.bandsPerFrame);
     EXPECT_EQ(prompt.messages.size(), c.setupMessage ? 1u : 0u);
     for (const std::string& m : prompt.messages) EXPECT_EQ(m, kBadCartridgeSetup);
   }
@@ -184,19 +190,16 @@ TEST(CartridgeSetupTest, CartridgesTakeTheirSlotsWithTheSlotsOffsets) {
     SCOPED_TRACE(c.name);
     PrintConfig config = MakeConfig(c.cartridges, c.fitted);
     for (int s = 0; s < kHolderSlots; ++s) SetSlot(config, s, 100 + 2 * s, 101 + 2 * s, 0);
-    RasterEngine engine;
-    engine.cartridgeSlot = {3, 3, 3, 3};
-    engine.offsetA = {9, 9, 9, 9};
-    engine.offsetB = {9, 9, 9, 9};
-    EXPECT_EQ(AssignCartridges(engine, config), !c.slots.empty());
-    EXPECT_EQ(engine.activeCartridges, c.activeCartridges);
+    const JobPlan plan = PlanJob(config);
+    EXPECT_EQ(plan.slotsFit, !c.slots.empty());
+    EXPECT_EQ(plan.cartridges, c.activeCartridges);
     for (size_t k = 0; k < kHolderSlots; ++k) {
       // Cartridges without a fitting set print from slot 0 without offsets.
       const bool assigned = k < c.slots.size();
       const int slot = assigned ? c.slots[k] : 0;
-      EXPECT_EQ(engine.cartridgeSlot[k], slot) << "cartridge " << k;
-      EXPECT_EQ(engine.offsetA[k], assigned ? 100 + 2 * slot : 0) << "cartridge " << k;
-      EXPECT_EQ(engine.offsetB[k], assigned ? 101 + 2 * slot : 0) << "cartridge " << k;
+      EXPECT_EQ(plan.cartridgeSlot[k], slot) << "cartridge " << k;
+      EXPECT_EQ(plan.offsetA[k], assigned ? 100 + 2 * slot : 0) << "cartridge " << k;
+      EXPECT_EQ(plan.offsetB[k], assigned ? 101 + 2 * slot : 0) << "cartridge " << k;
     }
   }
 }
@@ -208,7 +211,7 @@ TEST(MapToFiringTest, BlankRowsClearTheFiringBuffer) {
   Bench bench(config, 4, 32);
   RecordingPrompt prompt;
   const size_t size = bench.engine.firing.size();
-  MapToFiring(bench.engine, config, prompt);
+  bench.Map(config, prompt);
   EXPECT_TRUE(bench.Fired().empty());
   EXPECT_EQ(bench.engine.firing.size(), size);
 }
@@ -218,7 +221,7 @@ TEST(MapToFiringTest, NozzleZeroAtStepColumnTenFiresWord1540) {
   Bench bench(config, 4, 32);
   bench.SetPixel(0, 10);
   RecordingPrompt prompt;
-  MapToFiring(bench.engine, config, prompt);
+  bench.Map(config, prompt);
   EXPECT_EQ(bench.Fired(), (Words{{1540, 0x01}, {SlotB(0) + 1540, 0x10}}));
   EXPECT_TRUE(prompt.messages.empty());
 }
@@ -229,7 +232,7 @@ TEST(MapToFiringTest, OneCartridgeInSlotOneFiresBitsOneAndFive) {
   Bench bench(config, 4, 32);
   bench.SetPixel(5, 10);
   RecordingPrompt prompt;
-  MapToFiring(bench.engine, config, prompt);
+  bench.Map(config, prompt);
   EXPECT_EQ(bench.Fired(), (Words{{WordAt(SlotA(5), 13), 0x02}, {WordAt(SlotB(5), 11), 0x20}}));
 }
 
@@ -239,7 +242,7 @@ TEST(MapToFiringTest, CartridgesSharingAWordAddTheirBits) {
   bench.SetPixel(7, 4);
   bench.SetPixel(kHpNozzles + 7, 4);
   RecordingPrompt prompt;
-  MapToFiring(bench.engine, config, prompt);
+  bench.Map(config, prompt);
   EXPECT_EQ(bench.Fired(), (Words{{WordAt(SlotA(7), 4), 0x03}, {WordAt(SlotB(7), 4), 0x30}}));
 }
 
@@ -261,7 +264,7 @@ TEST(MapToFiringTest, EveryPixelOfARowReachesItsColumn) {
     if (set[static_cast<size_t>(x)]) bench.SetPixel(kRow, x);
   }
   RecordingPrompt prompt;
-  MapToFiring(bench.engine, config, prompt);
+  bench.Map(config, prompt);
   const Words fired = bench.Fired();
   size_t setCount = 0;
   for (int32_t x = 0; x < 8 * kBytes; ++x) {
@@ -301,10 +304,10 @@ TEST(MapToFiringTest, ReversePassMirrorsTheRow) {
     config.STARTOFFSETXL = 50;
     config.STARTOFFSETYL = 9;
     Bench bench(config, 4, kColumns);
-    bench.geometry.reverse = true;
+    bench.reverse = true;
     bench.SetPixel(3, c.x);
     RecordingPrompt prompt;
-    MapToFiring(bench.engine, config, prompt);
+    bench.Map(config, prompt);
     EXPECT_EQ(bench.Fired(),
               (Words{{WordAt(SlotA(3), c.columnA), 0x02}, {WordAt(SlotB(3), c.columnB), 0x20}}));
   }
@@ -346,7 +349,7 @@ TEST(MapToFiringTest, ForwardRampsBendTheEndsOfTheRow) {
     Bench bench(config, 4, 52);
     bench.SetPixel(0, c.x);
     RecordingPrompt prompt;
-    MapToFiring(bench.engine, config, prompt);
+    bench.Map(config, prompt);
     EXPECT_EQ(bench.Fired(),
               (Words{{WordAt(SlotA(0), c.columnA), 0x01}, {WordAt(SlotB(0), c.columnB), 0x10}}));
   }
@@ -388,10 +391,10 @@ TEST(MapToFiringTest, DotsOutsideTheBufferAreDropped) {
     SetSlot(config, 0, c.offA, c.offB, c.correction);
     Bench bench(config, 1, 8);
     bench.geometry.columns = c.columns;
-    bench.geometry.reverse = c.reverse;
+    bench.reverse = c.reverse;
     bench.SetPixel(0, c.x);
     RecordingPrompt prompt;
-    MapToFiring(bench.engine, config, prompt);
+    bench.Map(config, prompt);
     EXPECT_EQ(bench.Fired(), c.expected);
   }
 }
@@ -414,12 +417,12 @@ TEST(MapToFiringTest, ForeignHolderSlotsAreReportedOncePerJob) {
     PrintConfig config = MakeConfig(c.cartridges, c.fitted);
     Bench bench(config, 1, 8);
     RecordingPrompt prompt;
-    for (int pass = 0; pass < 3; ++pass) MapToFiring(bench.engine, config, prompt);
+    for (int pass = 0; pass < 3; ++pass) bench.Map(config, prompt);
     EXPECT_EQ(prompt.messages.size(), c.messages);
     for (const std::string& m : prompt.messages) EXPECT_EQ(m, kBadCartridgeSetup);
     // The next job starts with the flag reset and hears about it again.
     bench.engine.slotProblemReported = false;
-    MapToFiring(bench.engine, config, prompt);
+    bench.Map(config, prompt);
     EXPECT_EQ(prompt.messages.size(), 2 * c.messages);
   }
 }
@@ -430,7 +433,7 @@ TEST(MapToFiringTest, UnassignedCartridgesPrintFromSlotZero) {
   Bench bench(config, 1, 8);
   bench.SetPixel(2 * kHpNozzles + 9, 2);  // third cartridge, nozzle 9
   RecordingPrompt prompt;
-  MapToFiring(bench.engine, config, prompt);
+  bench.Map(config, prompt);
   EXPECT_EQ(bench.Fired(), (Words{{WordAt(SlotA(9), 2), 0x01}, {WordAt(SlotB(9), 2), 0x10}}));
 }
 

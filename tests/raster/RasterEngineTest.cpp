@@ -48,7 +48,11 @@ class RasterTest : public ::testing::Test {
     geometry.bandsPerFrame = 4;
   }
 
-  void Prepare() { ASSERT_TRUE(PrepareRaster(engine, geometry, config)); }
+  // Plans the job for the configuration as it stands and sets up the buffers.
+  void Prepare() {
+    plan = PlanJob(config);
+    ASSERT_TRUE(PrepareRaster(engine, geometry, plan, config));
+  }
 
   // The set pixels of one row.
   std::set<int32_t> Pixels(int32_t row) { return RowPixels(engine.Row(row), geometry.bytesPerRow); }
@@ -69,6 +73,7 @@ class RasterTest : public ::testing::Test {
   test::TempDir dir;
   PrintConfig config;
   JobGeometry geometry;
+  JobPlan plan;
   RasterEngine engine;
   BandLists bands;
   test::FakeGlyphSource glyphs;
@@ -101,7 +106,7 @@ TEST_F(RasterTest, PrepareComputesTheRowGeometry) {
   EXPECT_EQ(geometry.bandCursor, 0);
   EXPECT_EQ(engine.geometry, &geometry);
   EXPECT_EQ(engine.rowCount, 300);
-  EXPECT_EQ(engine.activeCartridges, 2);
+  EXPECT_EQ(engine.plan, &plan);
   EXPECT_EQ(engine.rows.size(), 300u * 16u);
   for (const auto* buffer : {&engine.frame, &engine.spare}) {
     EXPECT_EQ(buffer->size(), 154u * 258u);
@@ -149,7 +154,7 @@ TEST_F(RasterTest, AbsurdSizesAreRefused) {
     JobGeometry spoiledGeometry;
     spoiledGeometry.widthSteps = geometry.widthSteps;
     c.spoil(spoiled, spoiledGeometry);
-    EXPECT_FALSE(PrepareRaster(engine, spoiledGeometry, spoiled)) << c.name;
+    EXPECT_FALSE(PrepareRaster(engine, spoiledGeometry, plan, spoiled)) << c.name;
     EXPECT_FALSE(engine.HasBuffers()) << c.name;
   }
 }
@@ -160,7 +165,7 @@ TEST_F(RasterTest, WithoutBuffersNothingIsDrawnOrBuilt) {
   EXPECT_FALSE(engine.HasBuffers());
   EXPECT_EQ(engine.geometry, nullptr);
   EXPECT_FALSE(RasteriseBand(engine, {{1, 1, 50, 1}}, 0, config));
-  jetdesk::Run(engine, 0, 0, 10, 0);
+  jetdesk::DrawPixelRun(engine, 0, 0, 10, 0);
   DrawLine(engine, 0, 0, 10, 10, config);
   engine.geometry = &geometry;  // bound but without buffers
   EXPECT_FALSE(RasteriseBand(engine, {}, 0, config));
@@ -184,7 +189,7 @@ class RunTest : public RasterTest, public ::testing::WithParamInterface<RunCase>
 TEST_P(RunTest, SetsTheBitsOfOneRow) {
   Prepare();
   const RunCase& c = GetParam();
-  jetdesk::Run(engine, c.start, 3, c.length, c.gap);
+  jetdesk::DrawPixelRun(engine, c.start, 3, c.length, c.gap);
   std::vector<uint8_t> expected(static_cast<size_t>(geometry.bytesPerRow), 0);
   std::copy(c.bytes.begin(), c.bytes.end(), expected.begin());
   const uint8_t* row = engine.Row(3);
@@ -217,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RasterTest, RowsOutsideTheBandAreDrawnOnItsEdgeRows) {
   Prepare();
-  jetdesk::Run(engine, 0, kRows, 2, 0);
-  jetdesk::Run(engine, 4, 100000, 1, 0);
-  jetdesk::Run(engine, 8, -7, 1, 0);
+  jetdesk::DrawPixelRun(engine, 0, kRows, 2, 0);
+  jetdesk::DrawPixelRun(engine, 4, 100000, 1, 0);
+  jetdesk::DrawPixelRun(engine, 8, -7, 1, 0);
   EXPECT_EQ(AllPixels(), (std::set<std::pair<int32_t, int32_t>>{
                              {0, 8}, {kRows - 1, 0}, {kRows - 1, 1}, {kRows - 1, 4}}));
 }
@@ -394,13 +399,13 @@ class PackPassTest : public RasterTest, public ::testing::WithParamInterface<Pac
 TEST_P(PackPassTest, PacksFiringWordsIntoTheFrame) {
   const PackCase& c = GetParam();
   config.JetPrintHead = c.cartridges;
-  config.cartridgeMode = c.mode;
   Prepare();
+  plan.cartridgeMode = c.mode;
   engine.firing.assign(engine.frame.size(), 0);
   std::fill(engine.frame.begin(), engine.frame.end(), uint16_t{0xFFFF});  // pass 0 assigns
   for (size_t p = 0; p < c.firing.size(); ++p) {
     engine.firing[0] = c.firing[p];
-    PackPass(engine, static_cast<int>(p), config);
+    PackPass(engine, static_cast<int>(p));
     EXPECT_EQ(engine.frame[9], c.frame[p]) << "after pass " << p;
   }
   EXPECT_EQ(engine.frame[8], 0xFFFF);  // header words are not touched
@@ -437,7 +442,6 @@ TEST_F(RasterTest, MappingStraightIntoTheFrameEqualsMappingThenPacking) {
   for (uint8_t cartridges = 1; cartridges <= 4; ++cartridges) {
     SCOPED_TRACE(static_cast<int>(cartridges));
     config.JetPrintHead = cartridges;
-    config.cartridgeMode = cartridges < 3 ? 1 : 0;
     for (int i = 0; i < kNozzleColumns; ++i) {
       config.JetPrintHeadOpenStatus[static_cast<size_t>(i)] = 1;
       config.JetPrintHeadValueX[static_cast<size_t>(i)] = 7 * i + (i % 2) * 29;
@@ -454,14 +458,12 @@ TEST_F(RasterTest, MappingStraightIntoTheFrameEqualsMappingThenPacking) {
     const int passes = cartridges < 3 ? 4 : 2;
     engine.firing.assign(engine.frame.size(), 0);
     for (int p = 0; p < passes; ++p) {
-      geometry.reverse = p % 2 == 1;
-      MapToFiring(engine, config, prompt);
-      PackPass(engine, p, config);
+      MapToFiring(engine, config, prompt, p % 2 == 1);
+      PackPass(engine, p);
     }
     const std::vector<uint16_t> packed(engine.frame.begin() + 9, engine.frame.end());
     std::fill(engine.frame.begin(), engine.frame.end(), uint16_t{0});
     for (int p = 0; p < passes; ++p) {
-      geometry.reverse = p % 2 == 1;
       MapPassIntoFrame(engine, p, config, prompt);
     }
     const std::vector<uint16_t> direct(engine.frame.begin() + 9, engine.frame.end());
@@ -476,7 +478,7 @@ TEST_F(RasterTest, FrameWordJCarriesFiringWordJMinusNine) {
   engine.firing.assign(engine.frame.size(), 0);
   const size_t words = engine.firing.size();
   for (size_t j = 0; j < words; ++j) engine.firing[j] = static_cast<uint16_t>(j & 0xFF);
-  PackPass(engine, 0, config);
+  PackPass(engine, 0);
   for (size_t j = 9; j < words; ++j) {
     ASSERT_EQ(engine.frame[j], (j - 9) & 0xFF) << j;
   }
@@ -485,7 +487,6 @@ TEST_F(RasterTest, FrameWordJCarriesFiringWordJMinusNine) {
 // Collects what the hooks of frame building see.
 struct PassLog {
   std::vector<int32_t> bands;           // band of each pass
-  std::vector<bool> reverse;            // direction of each pass
   std::vector<std::set<int32_t>> row0;  // pixels of nozzle row 0 in each pass
   int polls = 0;                        // status polls
 };
@@ -495,7 +496,6 @@ class FrameTest : public RasterTest {
   FrameTest() {
     // One cartridge in holder slot 0 with both columns at offset 0.
     config.JetPrintHeadOpenStatus = {1, 1, 0, 0, 0, 0, 0, 0};
-    config.cartridgeMode = 1;
     EXPECT_TRUE(CreateBandLists(bands, geometry.bandCount));
   }
 
@@ -504,7 +504,6 @@ class FrameTest : public RasterTest {
     inputs.statusPoll = [this] { ++log.polls; };
     inputs.onPassRasterised = [this](int32_t band, const RasterEngine& e) {
       log.bands.push_back(band);
-      log.reverse.push_back(e.geometry->reverse);
       log.row0.push_back(RowPixels(e.rows.data(), e.geometry->bytesPerRow));
     };
     return inputs;
@@ -538,7 +537,6 @@ TEST_F(FrameTest, FourPassesOfConsecutiveBands) {
   bands[6] = {{20, 3000, 20, 3001}};
   ASSERT_TRUE(BuildFrame(engine, 4, false, LoggedInputs()));
   EXPECT_EQ(log.bands, (std::vector<int32_t>{4, 5, 6, 7}));
-  EXPECT_EQ(log.reverse, (std::vector<bool>{false, true, false, true}));
   EXPECT_EQ(log.row0, (std::vector<std::set<int32_t>>{{10}, {}, {20}, {}}));
   EXPECT_EQ(log.polls, 8);
   EXPECT_EQ(std::vector<uint16_t>(engine.frame.begin(), engine.frame.begin() + 9), kHeader);
@@ -604,7 +602,6 @@ TEST_F(LeaderTest, CleaningBarsFillEveryPass) {
   Prepare();
   ASSERT_TRUE(BuildFrame(engine, 0, true, LoggedInputs()));
   EXPECT_EQ(log.bands, (std::vector<int32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(log.reverse, (std::vector<bool>{false, true, false, true}));
   EXPECT_EQ(log.polls, 8);
   for (const auto& row : log.row0) EXPECT_EQ(row, BarPixels());
   EXPECT_EQ(std::vector<uint16_t>(engine.frame.begin(), engine.frame.begin() + 9), kHeader);

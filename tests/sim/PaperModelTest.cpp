@@ -22,24 +22,24 @@ class UnpackPassUndoesPacking : public testing::TestWithParam<PackCase> {};
 // Every firing word the mapping can make for the slots in use comes back out of the
 // frame word after the frame's other passes were packed beside it.
 TEST_P(UnpackPassUndoesPacking, ForEveryPass) {
-  PrintConfig config;
-  config.JetPrintHead = static_cast<uint8_t>(GetParam().cartridges);
-  config.fewerThanThree = GetParam().cartridges < 3;
-  config.cartridgeMode = static_cast<uint8_t>(GetParam().mode);
-  const int passes = config.fewerThanThree ? 4 : 2;
+  JobPlan plan;
+  plan.cartridges = static_cast<uint8_t>(GetParam().cartridges);
+  plan.passesPerFrame = PassesPerFrame(plan.cartridges);
+  plan.cartridgeMode = static_cast<uint8_t>(GetParam().mode);
+  const int passes = plan.passesPerFrame;
   const uint16_t pattern[] = {0x0011, 0x0022, 0x0044, 0x0088, 0x00FF, 0x0035, 0x00C3, 0x0070};
   for (uint16_t base : pattern) {
     std::vector<uint16_t> firing(static_cast<size_t>(passes));
     uint16_t word = 0;
     for (int p = 0; p < passes; ++p) {
       firing[static_cast<size_t>(p)] = static_cast<uint16_t>(base >> p | base << (8 - p)) & 0xFF;
-      const PassPacking packing = PackingOfPass(p, config);
+      const PassPacking packing = PackingOfPass(p, plan);
       word = static_cast<uint16_t>(
           word | ((firing[static_cast<size_t>(p)] & packing.mask) >> packing.down) << packing.up);
     }
     for (int p = 0; p < passes; ++p) {
-      const uint16_t mask = PackingOfPass(p, config).mask;
-      EXPECT_EQ(UnpackPass(word, p, passes, config.cartridgeMode),
+      const uint16_t mask = PackingOfPass(p, plan).mask;
+      EXPECT_EQ(UnpackPass(word, p, passes, plan.cartridgeMode),
                 firing[static_cast<size_t>(p)] & mask)
           << "pass " << p << " base " << base;
     }

@@ -72,7 +72,7 @@ struct Job {
   std::unique_ptr<COrvixD4ServerDoc> doc;
   std::unique_ptr<VirtualPlotter> plotter;
   StatusTexts texts;
-  std::atomic<bool> quit{false};
+  PrintRun run;
   std::unique_ptr<ControllerLink> link;  // the link as a print thread of its own has it
 
   explicit Job(const std::string& faults) {
@@ -87,7 +87,7 @@ struct Job {
     std::string error;
     EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
     plotter = std::make_unique<VirtualPlotter>(clock, options);
-    link = std::make_unique<ControllerLink>(*plotter, clock, texts, quit);
+    link = std::make_unique<ControllerLink>(*plotter, clock, texts, run);
   }
 };
 
@@ -263,4 +263,18 @@ TEST(PrintThread, TheIdleLoopAsksForStatusAfterAJob) {
 }
 
 }  // namespace
+// Stopping the thread ends the link's waits too: an exchange the controller never
+// answers gives up at once instead of waiting for the link to count as lost.
+TEST(PrintThread, StoppingEndsTheLinksWaitsAtOnce) {
+  Job job("");
+  PrintThreadEvents events;
+  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
+  ASSERT_TRUE(job.link->WaitForDevice(kLinkLostAfterMs));
+  EXPECT_TRUE(thread.Stop());
+  const uint64_t stoppedAt = job.clock.NowMs();
+  constexpr uint8_t kNeverAnswered = 0xEE;
+  EXPECT_FALSE(job.link->ExchangeUntil(kCmdStatus, 0, 0, kNeverAnswered, false, 10));
+  EXPECT_LT(job.clock.NowMs() - stoppedAt, 1000u);
+}
+
 }  // namespace jetdesk

@@ -23,7 +23,7 @@ uint64_t RenderedDigest(COrvixD4ServerDoc& doc) {
 }
 
 TestPrintHost::TestPrintHost(COrvixD4ServerDoc& doc, UsbTransport& usb, Clock& clock)
-    : link(usb, clock, texts, quit), doc_(doc), usb_(usb), clock_(clock) {}
+    : link(usb, clock, texts, run), doc_(doc), usb_(usb), clock_(clock) {}
 
 void TestPrintHost::FinishPrintingEntry(bool jobComplete) {
   finished_ = true;

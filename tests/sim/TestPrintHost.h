@@ -39,7 +39,7 @@ class TestPrintHost final : public PrintThreadEvents {
 
   StatusTexts texts;       // the status bar the thread writes
   RecordingPrompt prompt;  // what the thread shows or asks
-  std::atomic<bool> quit{false};
+  PrintRun run;            // the run whose quit flag the link and thread test
   ControllerLink link;  // the link as the print thread has it
 
  private:

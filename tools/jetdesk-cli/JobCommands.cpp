@@ -52,7 +52,7 @@ void PrintGeometry(const PreparedJob& job) {
       "bandHeight=%d bandCount=%d widthSteps=%d lengthSteps=%d bytesPerRow=%d "
       "columns=%d firingWords=%d bandsPerFrame=%d cartridgeMode=%d\n",
       g.bandHeight, g.bandCount, g.widthSteps, g.lengthSteps, g.bytesPerRow, g.columns,
-      g.firingWords, g.bandsPerFrame, job.document.config.cartridgeMode);
+      g.firingWords, g.bandsPerFrame, job.document.slots[kJobDrawing].plan.cartridgeMode);
 }
 
 void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {

@@ -80,8 +80,8 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print) {
   Clock& clock = setup.clock;
 
   StatusTexts status;
-  std::atomic<bool> quit{false};
-  ControllerLink link(usb, clock, status, quit);
+  PrintRun run;
+  ControllerLink link(usb, clock, status, run);
   if (!link.ProbeDevice()) {
     std::fprintf(stderr, "jetdesk-cli: no plotter found (try --virtual-plotter)\n");
     return kExitFailed;
