@@ -150,7 +150,8 @@ class PrintQueue {
   // the event), outside the lock; the events of one thread arrive in the order made, and
   // their sequence orders them among both threads. May be empty.
   std::function<void(const RowEvent& event)> onRowEvent;
-  // The job of `entry` is prepared and about to be handed to the print thread.
+  // The job of `entry` is prepared and about to be handed to the print thread; runs with
+  // the rows locked, so it must not show a message.
   std::function<void(const QueueEntry& entry)> onJobStarting;
   // Print thread: the job of `path` has ended (`complete`: every band printed), before
   // the queue retires or holds it.
