@@ -25,31 +25,82 @@ bool RemoveFile(const std::string& path) {
 }  // namespace
 
 struct PrintQueue::Pending {
+  EventThread thread = EventThread::kUiThread;  // the thread making the changes
   std::vector<EntryChange> changes;   // status changes, in order
+  std::vector<RowEvent> rowEvents;    // row events, in order
   std::vector<std::string> messages;  // messages to show, in order
   std::vector<std::string> notices;   // notices for the operator's log, in order
   bool previewChanged = false;        // the preview must be repainted
   bool zoomReset = false;             // ... back at 100 %
 };
 
+// Locks the rows for one change and, when it ends, records the row events that turn the
+// rows it found into the rows it leaves, numbered while the lock is still held.
+class PrintQueue::Edit {
+ public:
+  Edit(PrintQueue& queue, Pending& pending)
+      : queue_(queue), pending_(pending), lock_(queue.mutex_), before_(queue.rows_) {}
+  ~Edit() {
+    for (RowEvent& event : RowEventsBetween(before_, queue_.rows_)) {
+      event.sequence = ++queue_.lastSequence_;
+      event.thread = pending_.thread;
+      pending_.rowEvents.push_back(std::move(event));
+    }
+  }
+  Edit(const Edit&) = delete;
+  Edit& operator=(const Edit&) = delete;
+
+ private:
+  PrintQueue& queue_;
+  Pending& pending_;
+  std::unique_lock<std::mutex> lock_;  // released last, after the events are recorded
+  std::vector<QueueRow> before_;       // the rows when the change began
+};
+
 PrintQueue::PrintQueue(QueueLinks links) : deletePrintedFile(RemoveFile), links_(links) {}
 
 std::vector<QueueEntry> PrintQueue::Rows() const {
   std::lock_guard lock(mutex_);
+  std::vector<QueueEntry> entries;
+  entries.reserve(rows_.size());
+  for (const QueueRow& row : rows_) entries.push_back(row.entry);
+  return entries;
+}
+
+std::vector<QueueRow> PrintQueue::Listing() const {
+  std::lock_guard lock(mutex_);
   return rows_;
+}
+
+EntryId PrintQueue::IdAt(int row) const {
+  if (row < 0) return EntryId::kNone;
+  std::lock_guard lock(mutex_);
+  if (row >= static_cast<int>(rows_.size())) return EntryId::kUnlisted;
+  return rows_[static_cast<size_t>(row)].id;
+}
+
+int PrintQueue::RowOf(EntryId id) const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].id == id) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 bool PrintQueue::Listed(const std::string& path) const {
   return std::any_of(rows_.begin(), rows_.end(),
-                     [&path](const QueueEntry& entry) { return entry.path == path; });
+                     [&path](const QueueRow& row) { return row.entry.path == path; });
+}
+
+void PrintQueue::AppendRow(std::string_view status, const std::string& path, Pending& pending) {
+  rows_.push_back({EntryId{++lastId_}, QueueEntry::New(status, path)});
+  pending.changes.push_back({path, {}, std::string(status), rows_.back().entry.copies});
 }
 
 void PrintQueue::Append(std::string_view status, const std::string& path) {
   Pending pending;
   {
-    std::lock_guard lock(mutex_);
-    rows_.push_back(QueueEntry::New(status, path));
-    pending.changes.push_back({path, {}, std::string(status), rows_.back().copies});
+    Edit edit(*this, pending);
+    AppendRow(status, path, pending);
   }
   Announce(pending);
 }
@@ -57,13 +108,12 @@ void PrintQueue::Append(std::string_view status, const std::string& path) {
 void PrintQueue::AppendUnlisted(const std::vector<std::string>& found, std::string_view status) {
   Pending pending;
   {
-    std::lock_guard lock(mutex_);
+    Edit edit(*this, pending);
     for (const std::string& path : found) {
       if (Listed(path)) continue;
       const std::optional<FileIdentity> identity = IdentityOf(path);
       if (!identity || printedKept_.StillAsPrinted(path, *identity)) continue;
-      rows_.push_back(QueueEntry::New(status, path));
-      pending.changes.push_back({path, {}, std::string(status), rows_.back().copies});
+      AppendRow(status, path, pending);
     }
   }
   Announce(pending);
@@ -76,7 +126,7 @@ bool PrintQueue::CancelledMark() const {
 
 int PrintQueue::FirstWithStatus(std::string_view status) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].status == status) return static_cast<int>(i);
+    if (rows_[i].entry.status == status) return static_cast<int>(i);
   }
   return -1;
 }
@@ -95,6 +145,9 @@ void PrintQueue::Announce(Pending& pending) {
   if (onChange) {
     for (const EntryChange& change : pending.changes) onChange(change);
   }
+  if (onRowEvent) {
+    for (const RowEvent& event : pending.rowEvents) onRowEvent(event);
+  }
   if (pending.previewChanged && onPreviewChanged) onPreviewChanged(pending.zoomReset);
 }
 
@@ -105,21 +158,27 @@ void PrintQueue::StartNextEntry(const std::function<bool(const std::string&)>& s
   // cancel clears it while the thread is still closing the job on the plotter).
   if (links_.link.busy || links_.link.jobReady) return;
   Pending pending;
-  {
-    std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      const QueueEntry& entry = rows_[i];
-      if (entry.status == kStatusPrinting) {
-        links_.link.busy = true;
-        break;
-      }
-      if (entry.status == kStatusHeld) continue;
-      if (settled && !settled(entry.path)) continue;
-      StartEntry(static_cast<int>(i), pending);
-      break;
-    }
-  }
+  const EntryId chosen = ChooseEntryToStart(settled, pending);
+  if (chosen != EntryId::kNone) StartEntry(chosen, pending);
   Announce(pending);
+}
+
+EntryId PrintQueue::ChooseEntryToStart(const std::function<bool(const std::string&)>& settled,
+                                       Pending& pending) {
+  Edit edit(*this, pending);
+  for (QueueRow& row : rows_) {
+    if (row.entry.status == kStatusPrinting) {
+      links_.link.busy = true;
+      return EntryId::kNone;
+    }
+    if (row.entry.status == kStatusHeld) continue;
+    if (settled && !settled(row.entry.path)) continue;
+    // Busy from here: nothing else starts while the job is prepared unlocked.
+    links_.link.busy = true;
+    SetStatus(row.entry, kStatusPrinting, pending);
+    return row.id;
+  }
+  return EntryId::kNone;
 }
 
 void PrintQueue::SetStartOfSlot(int slot, float startCm) {
@@ -128,59 +187,71 @@ void PrintQueue::SetStartOfSlot(int slot, float startCm) {
   geometry.startUnits = StartUnitsFromCm(startCm);
 }
 
-void PrintQueue::StartEntry(int row, Pending& pending) {
+void PrintQueue::StartEntry(EntryId id, Pending& pending) {
   COrvixD4ServerDoc& document = links_.document;
-  QueueEntry& entry = rows_[static_cast<size_t>(row)];
-  links_.link.busy = true;
-  SetStatus(entry, kStatusPrinting, pending);
+  QueueEntry entry;
+  {
+    std::lock_guard lock(mutex_);
+    entry = At(RowOf(id));
+  }
+  // Preparing reads the file and may show a message (a cartridge set-up it cannot use):
+  // the rows stay free meanwhile. The print thread holds no job, so the document is ours.
   for (DrawingSlot& slot : document.slots) slot.path = entry.path;
   links_.status.Set(StatusSlot::kRasterPosition, entry.path);
   const float startCm = StartCmOfRemark(entry.remark);
   for (int slot = 0; slot < kDrawingSlotCount; ++slot) SetStartOfSlot(slot, startCm);
-
   const std::optional<FileIdentity> readFrom = IdentityOf(entry.path);
-  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
-    pending.messages.emplace_back(kBadPositionMessage);
-    if (!document.lastError.empty()) pending.messages.push_back(document.lastError);
-    SetStatus(entry, kStatusHeld, pending);
-    entry.remark.clear();
-    links_.link.busy = false;
-    return;
+  const bool prepared = document.PrepareDrawing(kJobDrawing) && document.PrepareRaster();
+  const bool unchanged = IdentityOf(entry.path) == readFrom;
+  {
+    Edit edit(*this, pending);
+    const int row = RowOf(id);
+    if (!prepared || !unchanged || row < 0) {
+      if (prepared) document.ReleaseRaster();
+      links_.link.busy = false;
+      if (row < 0) return;
+      QueueEntry& listed = At(row);
+      if (!prepared) {
+        pending.messages.emplace_back(kBadPositionMessage);
+        if (!document.lastError.empty()) pending.messages.push_back(document.lastError);
+        SetStatus(listed, kStatusHeld, pending);
+        listed.remark.clear();
+      } else {
+        // Written to while it was read, so the drawing may be part of the file only. It
+        // waits until the scans see it settle again.
+        SetStatus(listed, kStatusWaiting, pending);
+      }
+      return;
+    }
+    jobFileIdentity_ = readFrom;
+    if (onJobStarting) onJobStarting(At(row));
+    links_.link.HandOverJob();
   }
-  if (IdentityOf(entry.path) != readFrom) {
-    // Written to while it was read, so the drawing may be part of the file only. It waits
-    // until the scans see it settle again.
-    document.ReleaseRaster();
-    SetStatus(entry, kStatusWaiting, pending);
-    links_.link.busy = false;
-    return;
-  }
-  jobFileIdentity_ = readFrom;
-  if (onJobStarting) onJobStarting(entry);
-  links_.link.HandOverJob();
 
   document.previewCut = true;
   if (document.PrepareDrawing(kPreviewDrawing)) {
     document.jobPrinting = true;
     document.displayMode = kPrintPreview;
     pending.previewChanged = true;
-    entry.size = SizeText(document.slots[kJobDrawing].geometry, document.config);
+    SetSize(id, entry.path, SizeText(document.slots[kJobDrawing].geometry, document.config),
+            pending);
   }
 }
 
 void PrintQueue::FinishPrintingEntry(bool jobComplete) {
   Pending pending;
+  pending.thread = EventThread::kPrintThread;
   std::string path;
   {
     std::lock_guard lock(mutex_);
     const int row = FirstWithStatus(kStatusPrinting);
     if (row < 0) return;
-    path = rows_[static_cast<size_t>(row)].path;
+    path = At(row).path;
   }
   if (onJobEnded) onJobEnded(path, jobComplete);
   {
     // A cancel may have held the row meanwhile; then there is nothing left to retire.
-    std::lock_guard lock(mutex_);
+    Edit edit(*this, pending);
     const int row = FirstWithStatus(kStatusPrinting);
     if (row >= 0) RetireEntry(row, jobComplete, pending);
   }
@@ -188,7 +259,7 @@ void PrintQueue::FinishPrintingEntry(bool jobComplete) {
 }
 
 void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
-  QueueEntry& entry = rows_[static_cast<size_t>(row)];
+  QueueEntry& entry = At(row);
   const int copies = CopiesOf(entry.copies);
   if (!jobComplete) {
     // Stopped by the controller, or closed without its end-of-job answer: the copy did
@@ -250,32 +321,33 @@ void PrintQueue::AbortCurrentJob() {
 
 // --- Commands -------------------------------------------------------------------------
 
-void PrintQueue::Print(int selected) {
+void PrintQueue::Print(EntryId selected) {
   Pending pending;
   {
-    std::lock_guard lock(mutex_);
-    if (!Valid(selected)) {
+    Edit edit(*this, pending);
+    const int row = RowOf(selected);
+    if (row < 0) {
       pending.messages.emplace_back(kSelectToPrintMessage);
-    } else if (rows_[static_cast<size_t>(selected)].status == kStatusHeld) {
-      SetStatus(rows_[static_cast<size_t>(selected)], kStatusWaiting, pending);
+    } else if (At(row).status == kStatusHeld) {
+      SetStatus(At(row), kStatusWaiting, pending);
     }
   }
   Announce(pending);
 }
 
-void PrintQueue::Cancel(int selected) {
+void PrintQueue::Cancel(EntryId selected) {
   Pending pending;
   {
-    std::lock_guard lock(mutex_);
-    if (selected < 0) return;
-    int target = selected;
-    if (!Valid(target)) target = FirstWithStatus(kStatusPrinting);
+    Edit edit(*this, pending);
+    if (selected == EntryId::kNone) return;
+    int target = RowOf(selected);
+    if (target < 0) target = FirstWithStatus(kStatusPrinting);
     if (target < 0) return;
     JobGeometry& geometry = links_.document.slots[kJobDrawing].geometry;
     geometry.bandCursor = geometry.bandCount;
     cancelledMark_ = true;
     links_.jobFinished = true;
-    QueueEntry& entry = rows_[static_cast<size_t>(target)];
+    QueueEntry& entry = At(target);
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();
     links_.link.busy = false;
@@ -284,13 +356,20 @@ void PrintQueue::Cancel(int selected) {
 }
 
 void PrintQueue::Delete(const std::vector<int>& selectedRows) {
+  std::vector<EntryId> selected;
+  for (int row : selectedRows) selected.push_back(IdAt(row));
+  Delete(selected);
+}
+
+void PrintQueue::Delete(const std::vector<EntryId>& selected) {
   Pending pending;
   {
-    std::lock_guard lock(mutex_);
+    Edit edit(*this, pending);
     std::vector<int> doomed;
-    for (int row : selectedRows) {
-      if (!Valid(row)) continue;
-      if (rows_[static_cast<size_t>(row)].status == kStatusPrinting) {
+    for (EntryId id : selected) {
+      const int row = RowOf(id);
+      if (row < 0) continue;
+      if (At(row).status == kStatusPrinting) {
         pending.messages.emplace_back(kStillPrintingMessage);
       } else {
         doomed.push_back(row);
@@ -299,7 +378,7 @@ void PrintQueue::Delete(const std::vector<int>& selectedRows) {
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-      const QueueEntry entry = rows_[static_cast<size_t>(*it)];
+      const QueueEntry entry = At(*it);
       RemoveFile(entry.path);  // a failure is ignored: the row goes all the same
       rows_.erase(rows_.begin() + *it);
       pending.changes.push_back({entry.path, entry.status, {}, entry.copies});
@@ -308,21 +387,23 @@ void PrintQueue::Delete(const std::vector<int>& selectedRows) {
   Announce(pending);
 }
 
-int PrintQueue::MoveTo(int selected, int offset, bool toTop) {
+int PrintQueue::MoveTo(EntryId selected, int offset, bool toTop) {
   Pending pending;
-  int placed = selected;
+  int placed = -1;
   {
-    std::lock_guard lock(mutex_);
-    if (!Valid(selected)) return selected;
-    if (rows_[static_cast<size_t>(selected)].status == kStatusPrinting) {
+    Edit edit(*this, pending);
+    const int row = RowOf(selected);
+    if (row < 0) return -1;
+    placed = row;
+    if (At(row).status == kStatusPrinting) {
       pending.messages.emplace_back(kDoNotMoveMessage);
     } else {
-      const int target = toTop ? 0 : selected + offset;
+      const int target = toTop ? 0 : row + offset;
       // Moves past either end are never offered; they change nothing.
       if (target >= 0 && target < static_cast<int>(rows_.size())) {
-        const QueueEntry entry = rows_[static_cast<size_t>(selected)];
-        rows_.erase(rows_.begin() + selected);
-        rows_.insert(rows_.begin() + target, entry);
+        const QueueRow moved = rows_[static_cast<size_t>(row)];
+        rows_.erase(rows_.begin() + row);
+        rows_.insert(rows_.begin() + target, moved);
         placed = target;
       }
     }
@@ -331,29 +412,45 @@ int PrintQueue::MoveTo(int selected, int offset, bool toTop) {
   return placed;
 }
 
-int PrintQueue::MoveUp(int selected) { return MoveTo(selected, -1, false); }
-int PrintQueue::MoveDown(int selected) { return MoveTo(selected, +1, false); }
-int PrintQueue::Priority(int selected) { return MoveTo(selected, 0, true); }
-
-void PrintQueue::StepCopies(int selected, int step) {
-  std::lock_guard lock(mutex_);
-  if (!Valid(selected)) return;
-  QueueEntry& entry = rows_[static_cast<size_t>(selected)];
-  if (entry.status == kStatusPrinting) return;
-  const int copies = CopiesOf(entry.copies, kCopiesCharsRead);
-  const bool allowed = step > 0 ? copies < kMostCopies : copies > kFewestCopies;
-  if (allowed) entry.copies = std::to_string(copies + step);
+int PrintQueue::MoveUp(EntryId selected) {
+  return MoveTo(selected, -1, false);
+}
+int PrintQueue::MoveDown(EntryId selected) {
+  return MoveTo(selected, +1, false);
+}
+int PrintQueue::Priority(EntryId selected) {
+  return MoveTo(selected, 0, true);
 }
 
-void PrintQueue::AddCopy(int selected) { StepCopies(selected, +1); }
-void PrintQueue::RemoveCopy(int selected) { StepCopies(selected, -1); }
+void PrintQueue::StepCopies(EntryId selected, int step) {
+  Pending pending;
+  {
+    Edit edit(*this, pending);
+    const int row = RowOf(selected);
+    if (row < 0) return;
+    QueueEntry& entry = At(row);
+    if (entry.status == kStatusPrinting) return;
+    const int copies = CopiesOf(entry.copies, kCopiesCharsRead);
+    const bool allowed = step > 0 ? copies < kMostCopies : copies > kFewestCopies;
+    if (allowed) entry.copies = std::to_string(copies + step);
+  }
+  Announce(pending);
+}
 
-void PrintQueue::PrintFromPosition(int selected, PositionDialog& dialog) {
+void PrintQueue::AddCopy(EntryId selected) {
+  StepCopies(selected, +1);
+}
+void PrintQueue::RemoveCopy(EntryId selected) {
+  StepCopies(selected, -1);
+}
+
+void PrintQueue::PrintFromPosition(EntryId selected, PositionDialog& dialog) {
   positionValue_ = 0;
   std::string statusBefore;
   {
     std::lock_guard lock(mutex_);
-    if (Valid(selected)) statusBefore = rows_[static_cast<size_t>(selected)].status;
+    const int row = RowOf(selected);
+    if (row >= 0) statusBefore = At(row).status;
   }
   if (statusBefore.empty()) {
     links_.prompt.ShowMessage(kSelectForPositionMessage);
@@ -366,12 +463,15 @@ void PrintQueue::PrintFromPosition(int selected, PositionDialog& dialog) {
   const auto setPressed = [this, selected](float cm) {
     positionValue_ = cm;
     if (cm <= kLeastPositionCm) return;
+    Pending pending;
     {
-      std::lock_guard lock(mutex_);
-      if (!Valid(selected)) return;
-      QueueEntry& entry = rows_[static_cast<size_t>(selected)];
+      Edit edit(*this, pending);
+      const int row = RowOf(selected);
+      if (row < 0) return;
+      QueueEntry& entry = At(row);
       if (entry.status == kStatusHeld) entry.remark = RemarkForStart(cm);
     }
+    Announce(pending);
     ShowPrintPreview(selected);
   };
   float cm = 0;
@@ -381,9 +481,10 @@ void PrintQueue::PrintFromPosition(int selected, PositionDialog& dialog) {
   if (statusBefore != kStatusHeld || cm <= kLeastPositionCm) return;
   Pending pending;
   {
-    std::lock_guard lock(mutex_);
-    if (!Valid(selected)) return;
-    QueueEntry& entry = rows_[static_cast<size_t>(selected)];
+    Edit edit(*this, pending);
+    const int row = RowOf(selected);
+    if (row < 0) return;
+    QueueEntry& entry = At(row);
     entry.remark = RemarkForStart(cm);
     SetStatus(entry, kStatusWaiting, pending);
   }
@@ -392,13 +493,21 @@ void PrintQueue::PrintFromPosition(int selected, PositionDialog& dialog) {
 
 // --- Preview commands -----------------------------------------------------------------
 
-void PrintQueue::PreviewOf(int selected, int pathSlot, bool cut, int mode) {
+void PrintQueue::SetSize(EntryId id, const std::string& path, const std::string& size,
+                         Pending& pending) {
+  Edit edit(*this, pending);
+  const int row = RowOf(id);
+  if (row >= 0 && At(row).path == path) At(row).size = size;
+}
+
+void PrintQueue::PreviewOf(EntryId selected, int pathSlot, bool cut, int mode) {
   COrvixD4ServerDoc& document = links_.document;
   QueueEntry entry;
   {
     std::lock_guard lock(mutex_);
-    if (!Valid(selected)) return;
-    entry = rows_[static_cast<size_t>(selected)];
+    const int row = RowOf(selected);
+    if (row < 0) return;
+    entry = At(row);
   }
   document.slots[static_cast<size_t>(pathSlot)].path = entry.path;
   document.previewCut = cut;
@@ -417,27 +526,25 @@ void PrintQueue::PreviewOf(int selected, int pathSlot, bool cut, int mode) {
     sizeSlot = kPreviewDrawing;
   }
   // Written whatever the preparation gave.
-  const std::string size =
-      SizeText(document.slots[static_cast<size_t>(sizeSlot)].geometry, document.config);
-  {
-    std::lock_guard lock(mutex_);
-    if (Valid(selected) && rows_[static_cast<size_t>(selected)].path == entry.path) {
-      rows_[static_cast<size_t>(selected)].size = size;
-    }
-  }
-  if (onPreviewChanged) onPreviewChanged(zoomReset);
+  Pending pending;
+  SetSize(selected, entry.path,
+          SizeText(document.slots[static_cast<size_t>(sizeSlot)].geometry, document.config),
+          pending);
+  pending.previewChanged = true;
+  pending.zoomReset = zoomReset;
+  Announce(pending);
 }
 
-void PrintQueue::ShowDrawing(int selected) {
+void PrintQueue::ShowDrawing(EntryId selected) {
   PreviewOf(selected, kMeasureDrawing, false, kDrawingView);
 }
-void PrintQueue::ShowPrintPreview(int selected) {
+void PrintQueue::ShowPrintPreview(EntryId selected) {
   PreviewOf(selected, kPreviewDrawing, false, kPrintPreview);
 }
-void PrintQueue::ShowSegmented(int selected) {
+void PrintQueue::ShowSegmented(EntryId selected) {
   PreviewOf(selected, kMeasureDrawing, true, kSegmentedView);
 }
-void PrintQueue::ShowOutput(int selected) {
+void PrintQueue::ShowOutput(EntryId selected) {
   PreviewOf(selected, kMeasureDrawing, false, kOutputView);
 }
 

@@ -5,7 +5,12 @@
 // command, so any view (or none) can drive them.
 //
 // All operations run on the user-interface thread except FinishPrintingEntry and
-// HoldPrintingEntry, which the print thread calls; the rows are guarded by a lock.
+// HoldPrintingEntry, which the print thread calls; the rows are guarded by a lock. No
+// message is shown and no file is prepared while the lock is held, so a message box
+// never keeps the print thread from ending its job.
+//
+// Commands name their entry by id: an id the print thread retired meanwhile is simply
+// not found, where a row index would now point at the next entry.
 
 #include <atomic>
 #include <functional>
@@ -22,6 +27,7 @@
 #include "platform/UserPrompt.h"
 #include "queue/PrintedFiles.h"
 #include "queue/QueueEntry.h"
+#include "queue/RowEvents.h"
 
 namespace jetdesk {
 
@@ -71,6 +77,11 @@ class PrintQueue {
 
   // The rows in print order.
   std::vector<QueueEntry> Rows() const;
+  // The rows in print order with their ids.
+  std::vector<QueueRow> Listing() const;
+  // The id of the entry at `row`: EntryId::kNone for a negative row (no selection),
+  // EntryId::kUnlisted past the end.
+  EntryId IdAt(int row) const;
   // Appends a new entry for `path` with `status`.
   void Append(std::string_view status, const std::string& path);
   // Appends a new entry with `status` for each of `found` (files a scan found) that no row
@@ -92,22 +103,42 @@ class PrintQueue {
   // Asks the print thread to end the running job (the program is closing).
   void AbortCurrentJob();
 
-  // The commands; `selected` is the selection mark (-1: none).
-  void Print(int selected);
-  void Cancel(int selected);
-  void Delete(const std::vector<int>& selectedRows);
-  // Move up, move down, priority: the row's new index (the new selection mark).
-  int MoveUp(int selected);
-  int MoveDown(int selected);
-  int Priority(int selected);
-  void AddCopy(int selected);
-  void RemoveCopy(int selected);
-  void PrintFromPosition(int selected, PositionDialog& dialog);
+  // The commands, for the selected entry (EntryId::kNone: nothing selected).
+  void Print(EntryId selected);
+  // An id no longer listed cancels whatever prints.
+  void Cancel(EntryId selected);
+  void Delete(const std::vector<EntryId>& selected);
+  // Move up, move down, priority: the entry's new row (the new selection mark); -1 when
+  // it is not listed.
+  int MoveUp(EntryId selected);
+  int MoveDown(EntryId selected);
+  int Priority(EntryId selected);
+  void AddCopy(EntryId selected);
+  void RemoveCopy(EntryId selected);
+  void PrintFromPosition(EntryId selected, PositionDialog& dialog);
   // The preview commands: prepare the slot they show and write the size column.
-  void ShowDrawing(int selected);
-  void ShowPrintPreview(int selected);
-  void ShowSegmented(int selected);
-  void ShowOutput(int selected);
+  void ShowDrawing(EntryId selected);
+  void ShowPrintPreview(EntryId selected);
+  void ShowSegmented(EntryId selected);
+  void ShowOutput(EntryId selected);
+
+  // The same commands for a selection mark given as a row (-1: none), resolved to its id
+  // at once.
+  void Print(int selected) { Print(IdAt(selected)); }
+  void Cancel(int selected) { Cancel(IdAt(selected)); }
+  void Delete(const std::vector<int>& selectedRows);
+  int MoveUp(int selected) { return RowOrKept(MoveUp(IdAt(selected)), selected); }
+  int MoveDown(int selected) { return RowOrKept(MoveDown(IdAt(selected)), selected); }
+  int Priority(int selected) { return RowOrKept(Priority(IdAt(selected)), selected); }
+  void AddCopy(int selected) { AddCopy(IdAt(selected)); }
+  void RemoveCopy(int selected) { RemoveCopy(IdAt(selected)); }
+  void PrintFromPosition(int selected, PositionDialog& dialog) {
+    PrintFromPosition(IdAt(selected), dialog);
+  }
+  void ShowDrawing(int selected) { ShowDrawing(IdAt(selected)); }
+  void ShowPrintPreview(int selected) { ShowPrintPreview(IdAt(selected)); }
+  void ShowSegmented(int selected) { ShowSegmented(IdAt(selected)); }
+  void ShowOutput(int selected) { ShowOutput(IdAt(selected)); }
 
   bool CancelledMark() const;
   // The start position last accepted in the position dialog, centimetres.
@@ -115,7 +146,12 @@ class PrintQueue {
 
   // Every change of an entry's status, on the thread that made it, outside the lock.
   std::function<void(const EntryChange&)> onChange;
-  // The job of `entry` is prepared and about to be handed to the print thread.
+  // Every row inserted, removed, moved or changed, on the thread that made it (said in
+  // the event), outside the lock; the events of one thread arrive in the order made, and
+  // their sequence orders them among both threads. May be empty.
+  std::function<void(const RowEvent& event)> onRowEvent;
+  // The job of `entry` is prepared and about to be handed to the print thread; runs with
+  // the rows locked, so it must not show a message.
   std::function<void(const QueueEntry& entry)> onJobStarting;
   // Print thread: the job of `path` has ended (`complete`: every band printed), before
   // the queue retires or holds it.
@@ -131,28 +167,41 @@ class PrintQueue {
 
  private:
   struct Pending;  // changes to announce once the lock is released
+  class Edit;      // holds the lock and records the row events of one change
 
-  bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  // The row of `id`; -1 when it is not listed. The lock must be held.
+  int RowOf(EntryId id) const;
+  QueueEntry& At(int row) { return rows_[static_cast<size_t>(row)].entry; }
   // Whether a row holds exactly `path` (case-sensitive); the lock must be held.
   bool Listed(const std::string& path) const;
   int FirstWithStatus(std::string_view status) const;
+  void AppendRow(std::string_view status, const std::string& path, Pending& pending);
   void SetStatus(QueueEntry& entry, std::string_view status, Pending& pending);
   void Announce(Pending& pending);
-  void StartEntry(int row, Pending& pending);
+  // Marks the first entry that may start as printing; kNone when none may.
+  EntryId ChooseEntryToStart(const std::function<bool(const std::string&)>& settled,
+                             Pending& pending);
+  // Prepares the job of `id` with the lock released and hands it over.
+  void StartEntry(EntryId id, Pending& pending);
   void RetireEntry(int row, bool jobComplete, Pending& pending);
   // Deletes the file of the entry that printed when it is still what the job read. True
   // when that file stays in place although it printed.
   bool DeleteIfAsPrinted(const std::string& path, Pending& pending);
-  int MoveTo(int selected, int offset, bool toTop);
+  int MoveTo(EntryId selected, int offset, bool toTop);
+  static int RowOrKept(int row, int kept) { return row < 0 ? kept : row; }
   // Copies plus one (`step` 1, up to 10) or minus one (`step` -1, down to 1).
-  void StepCopies(int selected, int step);
+  void StepCopies(EntryId selected, int step);
   void SetStartOfSlot(int slot, float startCm);
-  void PreviewOf(int selected, int pathSlot, bool cut, int mode);
+  // Writes the size column of `id` when it still lists `path`.
+  void SetSize(EntryId id, const std::string& path, const std::string& size, Pending& pending);
+  void PreviewOf(EntryId selected, int pathSlot, bool cut, int mode);
 
   QueueLinks links_;
-  mutable std::mutex mutex_;           // guards rows_, cancelledMark_, jobFileIdentity_
-                                       // and printedKept_
-  std::vector<QueueEntry> rows_;       // the queue, in print order
+  mutable std::mutex mutex_;           // guards rows_, cancelledMark_, jobFileIdentity_,
+                                       // printedKept_, lastId_ and lastSequence_
+  std::vector<QueueRow> rows_;         // the queue, in print order
+  uint64_t lastId_ = 0;                // the id given to the newest entry
+  uint64_t lastSequence_ = 0;          // the sequence of the newest row event
   bool cancelledMark_ = false;         // the running job was cancelled
   // The printing entry's file as its job read it.
   std::optional<FileIdentity> jobFileIdentity_;

@@ -52,6 +52,8 @@ uint64_t QueueService::RunDueTimers() {
 }
 
 void QueueService::ScanWorkDirectory(bool initial) {
+  // Before the scan reads the work directory and a job may be handed over.
+  ApplyWaitingSettings();
   ReportWorkDirectory();
   const std::vector<std::string> found = FindPlotFiles(WorkDirectory(), ScanPatterns());
   settling_.Observe(found, clock_.NowMs());
@@ -112,6 +114,29 @@ void QueueService::JobAbandoned() { queue.HoldPrintingEntry(); }
 
 void QueueService::FramePrepared() {
   if (onFramePrepared) onFramePrepared();
+}
+
+void QueueService::KeypadLocked(bool locked) {
+  if (onKeypadLocked) onKeypadLocked(locked);
+}
+
+void QueueService::ProgressChanged() {
+  if (onProgressChanged) onProgressChanged(status.Current(StatusSlot::kProgress));
+}
+
+PrintConfig QueueService::Settings() const {
+  return waitingSettings_ ? *waitingSettings_ : document_.config;
+}
+
+void QueueService::ChangeSettings(const PrintConfig& changed) {
+  waitingSettings_ = changed;
+  ApplyWaitingSettings();
+}
+
+void QueueService::ApplyWaitingSettings() {
+  if (!waitingSettings_ || JobInHand()) return;
+  document_.config = *waitingSettings_;
+  waitingSettings_.reset();
 }
 
 }  // namespace jetdesk

@@ -5,6 +5,11 @@
 //
 // Timers run on the caller's thread: it calls RunDueTimers and sleeps on the Clock until
 // the next one is due, so tests drive the service on virtual time.
+//
+// The configuration: the print thread reads the document's PrintConfig only while it
+// holds a job (from the hand-over until it clears link.jobReady), and the caller's thread
+// writes it only while it holds none. Settings changed during a job therefore wait and
+// are taken when the next job is handed over; every field follows this one rule.
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +71,12 @@ class QueueService final : public PrintThreadEvents {
   // The work directory now (the configuration may change it between scans).
   const std::string& WorkDirectory() const { return document_.config.WORKPATH; }
 
+  // The configuration as the settings dialogs last left it (what the next job uses).
+  PrintConfig Settings() const;
+  // A settings dialog's result: applied at once when no job is in hand, else when the
+  // print thread has let go of the running job, before the next one starts.
+  void ChangeSettings(const PrintConfig& changed);
+
   StatusTexts status;  // the status bar's texts
   PrintRun run;        // its quit flag closes the link, the print thread and the service
   ControllerLink link;  // the plotter link the print thread drives
@@ -74,6 +85,12 @@ class QueueService final : public PrintThreadEvents {
 
   // A frame was built (the preview repaints); on the print thread. May be empty.
   std::function<void()> onFramePrepared;
+  // The keypad's movement buttons are locked for a job (true) or free again (false); on
+  // the print thread. May be empty.
+  std::function<void(bool locked)> onKeypadLocked;
+  // The job's progress text (status slot kProgress, "%d%%") changed; on the print
+  // thread. May be empty.
+  std::function<void(const std::string& progress)> onProgressChanged;
   // Something the operator should know that needs no answer (the work directory cannot
   // be watched, a printed file could not be deleted); on the thread that found it. May be
   // empty.
@@ -83,6 +100,8 @@ class QueueService final : public PrintThreadEvents {
   void FinishPrintingEntry(bool jobComplete) override;
   void JobAbandoned() override;
   void FramePrepared() override;
+  void KeypadLocked(bool locked) override;
+  void ProgressChanged() override;
 
  private:
   // The work directory as the scans last found it.
@@ -95,10 +114,15 @@ class QueueService final : public PrintThreadEvents {
   // last scan; a usable folder at the first scan is not worth a word.
   void ReportWorkDirectory();
   void Notice(const std::string& text);
+  // The print thread may be reading the configuration.
+  bool JobInHand() const { return link.busy || link.jobReady; }
+  // Takes settings that waited for a job to end, once none is in hand.
+  void ApplyWaitingSettings();
 
   COrvixD4ServerDoc& document_;
   Clock& clock_;
   std::optional<FolderSeen> folderSeen_;  // none before the first scan
+  std::optional<PrintConfig> waitingSettings_;  // changed during a job, not yet taken
   FileSettling settling_;       // which found files have stopped changing
   bool timersOn_ = false;       // the timers run (between set-up and tear-down)
   bool tornDown_ = false;       // the tear-down has run

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FollowingModel.h"
+#include "raster/NozzleMapping.h"
 #include "sim/VirtualPlotter.h"
 #include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
@@ -27,6 +31,26 @@ constexpr const char* kOneCartridge =
     "JetPrintHeadOpenStatus1=1\n";
 // A drawing 50 cm long, so start positions of 10 and 12.35 cm lie inside it.
 constexpr const char* kPlot = "IN;PU0,0;PD20000,0,20000,1200,0,1200,0,0;";
+
+// The cartridge in holder slot 0 is not fitted: preparing a job says so.
+constexpr const char* kNoCartridgeFitted = "[CTRPARAM]\nJetPrintHead=1\n";
+// Real time after which a lock still held counts as held for good.
+constexpr std::chrono::seconds kLockBound{5};
+
+// Records like RecordingPrompt and lets a test act while a message is shown.
+class ProbingPrompt final : public UserPrompt {
+ public:
+  explicit ProbingPrompt(UserPrompt& inner) : inner_(inner) {}
+  void ShowMessage(std::string_view text) override {
+    inner_.ShowMessage(text);
+    if (onMessage) onMessage();
+  }
+  bool AskYesNo(std::string_view text) override { return inner_.AskYesNo(text); }
+  std::function<void()> onMessage;  // runs while each message is shown; may be empty
+
+ private:
+  UserPrompt& inner_;
+};
 
 // Virtual time that lets a test act while the program waits (the plot-file reader pauses
 // between attempts to open a file).
@@ -48,6 +72,7 @@ struct QueueFixture {
   HookedClock clock;
   test::FakeGlyphSource glyphs;
   test::RecordingPrompt prompt;
+  ProbingPrompt probe{prompt};
   StatusTexts texts;
   PrintRun run;
   std::atomic<bool> jobFinished{false};
@@ -56,15 +81,13 @@ struct QueueFixture {
   std::unique_ptr<ControllerLink> link;
   std::unique_ptr<PrintQueue> queue;
 
-  explicit QueueFixture(int deleteFile = 1) {
-    const auto config = dir.WriteFile("config.ini", std::string(kOneCartridge) +
-                                                        "[PRINT]\nDELETEFILE=" +
+  explicit QueueFixture(int deleteFile = 1, const char* head = kOneCartridge) {
+    const auto config = dir.WriteFile("config.ini", std::string(head) + "[PRINT]\nDELETEFILE=" +
                                                         std::to_string(deleteFile) + "\n");
-    doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
+    doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, probe}, config);
     plotter = std::make_unique<VirtualPlotter>(clock, VirtualPlotterOptions{});
     link = std::make_unique<ControllerLink>(*plotter, clock, texts, run);
-    queue = std::make_unique<PrintQueue>(
-        QueueLinks{*doc, *link, jobFinished, texts, prompt});
+    queue = std::make_unique<PrintQueue>(QueueLinks{*doc, *link, jobFinished, texts, probe});
   }
 
   // Appends a plot file `name` (written into the folder) with `status`.
@@ -447,6 +470,85 @@ TEST(PrintQueue, PreviewCommandsPrepareTheirSlotAndSize) {
   EXPECT_FALSE(f.doc->previewCut);
   f.queue->ShowPrintPreview(-1);  // no selection: nothing
   EXPECT_EQ(f.doc->displayMode, kOutputView);
+}
+
+// A window's list model follows the queue by its events alone, whichever thread changed
+// it; each event says that thread, and the sequence orders the changes of both.
+TEST(PrintQueue, AListModelFollowsEveryChangeByItsEvents) {
+  QueueFixture f;
+  std::vector<QueueRow> model;
+  std::vector<RowEvent> events;
+  f.queue->onRowEvent = [&](const RowEvent& event) {
+    events.push_back(event);
+    test::ApplyRowEvent(model, event);
+  };
+  const std::function<void()> steps[] = {
+      [&f] { f.Add("a.plt", kStatusHeld); },
+      [&f] { f.Add("b.plt", kStatusWaiting); },
+      [&f] { f.Add("c.plt", kStatusHeld); },
+      [&f] { f.queue->Priority(2); },
+      [&f] { f.queue->AddCopy(0); },
+      [&f] { f.queue->StartNextEntry(); },  // b prints and gets its size
+      [&f] { f.queue->ShowDrawing(0); },
+      [&f] { f.queue->Print(1); },
+      [&f] { f.queue->FinishPrintingEntry(true); },  // b goes, on the print thread
+      [&f] { f.queue->Delete(std::vector<int>{0}); },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    EXPECT_EQ(model, f.queue->Listing()) << "after step " << i;
+  }
+  ASSERT_FALSE(events.empty());
+  for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].sequence, i + 1);
+  const auto byPrintThread = [](const RowEvent& event) {
+    return event.thread == EventThread::kPrintThread;
+  };
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), byPrintThread), 1);
+  EXPECT_EQ(std::find_if(events.begin(), events.end(), byPrintThread)->kind,
+            RowEventKind::kRemoved);
+}
+
+// A command aimed at an entry reaches that entry, even after the print thread removed a
+// row above it; one whose entry is gone changes nothing.
+TEST(PrintQueue, CommandsByIdSurviveARowRemovedMeanwhile) {
+  QueueFixture f;
+  f.Add("a.plt", kStatusWaiting);
+  const std::string b = f.Add("b.plt", kStatusHeld);
+  f.Add("c.plt", kStatusHeld);
+  f.queue->StartNextEntry();
+  const EntryId printing = f.queue->IdAt(0);
+  const EntryId selected = f.queue->IdAt(1);  // b, as the window's selection holds it
+  f.queue->FinishPrintingEntry(true);         // a printed and goes; b is now row 0
+  f.queue->AddCopy(selected);
+  f.queue->Print(selected);
+  const std::vector<QueueEntry> rows = f.queue->Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].path, b);
+  EXPECT_EQ(rows[0].copies, "2");
+  EXPECT_EQ(rows[0].status, kStatusWaiting);
+  EXPECT_EQ(rows[1].copies, "1");
+  EXPECT_EQ(rows[1].status, kStatusHeld);
+
+  f.queue->AddCopy(printing);
+  EXPECT_EQ(f.queue->MoveDown(printing), -1);
+  EXPECT_EQ(f.queue->Rows(), rows);
+}
+
+// A message shown while a job is prepared (a cartridge set-up that cannot print) leaves
+// the rows free: the print thread and the window must not wait on an open message box.
+TEST(PrintQueue, MessagesWhileAJobIsPreparedLeaveTheRowsFree) {
+  QueueFixture f(1, kNoCartridgeFitted);
+  f.Add("a.plt", kStatusWaiting);
+  std::vector<std::future<std::vector<QueueEntry>>> readers;  // outlive the lock
+  std::vector<bool> rowsFree;
+  f.probe.onMessage = [&f, &readers, &rowsFree] {
+    readers.push_back(std::async(std::launch::async, [&f] { return f.queue->Rows(); }));
+    rowsFree.push_back(readers.back().wait_for(kLockBound) == std::future_status::ready);
+  };
+  f.queue->StartNextEntry();
+  ASSERT_FALSE(rowsFree.empty());
+  EXPECT_EQ(f.prompt.messages.front(), kBadCartridgeSetup);
+  for (size_t i = 0; i < rowsFree.size(); ++i) EXPECT_TRUE(rowsFree[i]) << f.prompt.messages[i];
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -356,6 +357,77 @@ TEST(QueueService, TimersScanAfterSetUpAndEveryThreeSecondsAfter) {
                                         f.clock.NowMs()));
   f.service->RunDueTimers();
   EXPECT_EQ(f.service->TimedScans(), 2u);
+}
+
+// The window's keypad and progress bar follow the print thread through the service.
+TEST(QueueService, ForwardsTheKeypadLockAndTheProgress) {
+  ServiceFixture f;
+  std::mutex mutex;
+  std::vector<bool> keypad;
+  std::vector<std::string> progress;
+  f.service->onKeypadLocked = [&](bool locked) {
+    std::lock_guard lock(mutex);
+    keypad.push_back(locked);
+  };
+  f.service->onProgressChanged = [&](const std::string& text) {
+    std::lock_guard lock(mutex);
+    progress.push_back(text);
+  };
+  f.Drop("c.plt");
+  f.service->SetUp({});
+  f.service->queue.Print(0);
+  ASSERT_TRUE(f.RunUntil([&f] { return f.service->Idle() && !f.Jobs().empty(); }));
+  f.service->TearDown();
+  EXPECT_EQ(keypad, (std::vector<bool>{true, false}));
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_NE(std::find(progress.begin(), progress.end(), "100%"), progress.end());
+  EXPECT_EQ(progress.back(), "0%");
+}
+
+// A settings dialog closed while a job prints leaves that job its configuration (the
+// print thread reads it throughout); the next job takes the new one.
+TEST(QueueService, SettingsChangedDuringAJobWaitForTheNextJob) {
+  ServiceFixture f;
+  f.Drop("c.plt");
+  f.service->SetUp({});
+  const int32_t before = f.doc->config.USBTIMEOUT;
+  PrintConfig changed = f.service->Settings();
+  changed.USBTIMEOUT = before + 1;
+  // The print thread holds at its first frame until the dialog has closed.
+  std::mutex mutex;
+  std::condition_variable turn;
+  bool framed = false;
+  bool dialogClosed = false;
+  bool keptDuringJob = false;
+  f.service->onFramePrepared = [&] {
+    std::unique_lock lock(mutex);
+    if (framed) return;
+    framed = true;
+    turn.notify_all();
+    turn.wait(lock, [&dialogClosed] { return dialogClosed; });
+    keptDuringJob = f.doc->config.USBTIMEOUT == before;
+  };
+  f.service->queue.Print(0);
+  ASSERT_TRUE(f.RunUntil([&] {
+    std::lock_guard lock(mutex);
+    return framed;
+  }));
+  f.service->ChangeSettings(changed);
+  EXPECT_EQ(f.service->Settings().USBTIMEOUT, before + 1);
+  {
+    std::lock_guard lock(mutex);
+    dialogClosed = true;
+  }
+  turn.notify_all();
+  ASSERT_TRUE(f.RunUntil([&f] { return f.service->Idle() && !f.Jobs().empty(); }));
+  EXPECT_TRUE(keptDuringJob);
+  f.service->ScanWorkDirectory(false);
+  EXPECT_EQ(f.doc->config.USBTIMEOUT, before + 1);
+
+  // With no job in hand a change is taken at once.
+  changed.USBTIMEOUT = before + 2;
+  f.service->ChangeSettings(changed);
+  EXPECT_EQ(f.doc->config.USBTIMEOUT, before + 2);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "queue/RowEvents.h"
+
+#include <algorithm>
+
+namespace jetdesk {
+namespace {
+
+int IndexOf(const std::vector<QueueRow>& rows, EntryId id) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+uint8_t ChangedColumns(const QueueEntry& was, const QueueEntry& now) {
+  uint8_t columns = 0;
+  if (was.status != now.status) columns |= kColumnStatus;
+  if (was.copies != now.copies) columns |= kColumnCopies;
+  if (was.size != now.size) columns |= kColumnSize;
+  if (was.remark != now.remark) columns |= kColumnRemark;
+  return columns;
+}
+
+}  // namespace
+
+std::vector<RowEvent> RowEventsBetween(const std::vector<QueueRow>& before,
+                                       const std::vector<QueueRow>& after) {
+  std::vector<RowEvent> events;
+  // The model's rows as the events so far leave them.
+  std::vector<QueueRow> model = before;
+  for (int i = static_cast<int>(model.size()) - 1; i >= 0; --i) {
+    const QueueRow& row = model[static_cast<size_t>(i)];
+    if (IndexOf(after, row.id) >= 0) continue;
+    events.push_back({RowEventKind::kRemoved, row.id, i, i, 0, row.entry, 0, {}});
+    model.erase(model.begin() + i);
+  }
+  for (size_t i = 0; i < after.size(); ++i) {
+    const QueueRow& row = after[i];
+    const int at = static_cast<int>(i);
+    const int found = IndexOf(model, row.id);
+    if (found == at) continue;
+    if (found < 0) {
+      events.push_back({RowEventKind::kInserted, row.id, at, at, 0, row.entry, 0, {}});
+      model.insert(model.begin() + at, row);
+      continue;
+    }
+    events.push_back({RowEventKind::kMoved, row.id, at, found, 0, row.entry, 0, {}});
+    const QueueRow moved = model[static_cast<size_t>(found)];
+    model.erase(model.begin() + found);
+    model.insert(model.begin() + at, moved);
+  }
+  for (size_t i = 0; i < after.size(); ++i) {
+    const uint8_t columns = ChangedColumns(model[i].entry, after[i].entry);
+    if (columns == 0) continue;
+    const int at = static_cast<int>(i);
+    events.push_back({RowEventKind::kChanged, after[i].id, at, at, columns, after[i].entry, 0, {}});
+  }
+  return events;
+}
+
+}  // namespace jetdesk
