@@ -114,4 +114,12 @@ void QueueService::FramePrepared() {
   if (onFramePrepared) onFramePrepared();
 }
 
+void QueueService::KeypadLocked(bool locked) {
+  if (onKeypadLocked) onKeypadLocked(locked);
+}
+
+void QueueService::ProgressChanged() {
+  if (onProgressChanged) onProgressChanged();
+}
+
 }  // namespace jetdesk

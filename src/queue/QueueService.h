@@ -76,6 +76,12 @@ class QueueService final : public PrintThreadEvents {
 
   // A frame was built (the preview repaints); on the print thread. May be empty.
   std::function<void()> onFramePrepared;
+  // The keypad's movement keys are locked for a job (true) or free again at its end
+  // (false); on the print thread. May be empty.
+  std::function<void(bool locked)> onKeypadLocked;
+  // The job's progress changed (the progress bar follows); on the print thread. May be
+  // empty.
+  std::function<void()> onProgressChanged;
   // Something the operator should know that needs no answer (the work directory cannot
   // be watched, a printed file could not be deleted); on the thread that found it. May be
   // empty.
@@ -85,6 +91,8 @@ class QueueService final : public PrintThreadEvents {
   void FinishPrintingEntry(bool jobComplete) override;
   void JobAbandoned() override;
   void FramePrepared() override;
+  void KeypadLocked(bool locked) override;
+  void ProgressChanged() override;
 
  private:
   // The work directory as the scans last found it.
