@@ -201,6 +201,7 @@ void CMainFrame::BuildPanes() {
   for (QSplitter* splitter : {outer_, inner_}) splitter->setChildrenCollapsible(true);
   keypad_->hide();
   setCentralWidget(outer_);
+  outer_->installEventFilter(this);
   Layout();
 }
 
@@ -299,22 +300,27 @@ void CMainFrame::Layout() {
   const int width = centralWidget()->width();
   if (width < 1) return;
   const int height = centralWidget()->height();
-  outer_->setSizes({kUpperRowHeight, std::max(0, height - kUpperRowHeight)});
+  // A splitter shares its size less the handle between its panes.
+  outer_->setSizes(
+      {kUpperRowHeight, std::max(0, height - kUpperRowHeight - outer_->handleWidth())});
   if (keypadHidden_) {
     inner_->setSizes({width, 0});
   } else {
-    inner_->setSizes({width - kKeypadWidth, kKeypadWidth});
+    inner_->setSizes({width - kKeypadWidth, kKeypadWidth - inner_->handleWidth()});
   }
 }
 
-void CMainFrame::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  Layout();
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // The panes follow the client area once it has its new size.
+  if (watched == outer_ && event->type() == QEvent::Resize) Layout();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::ToggleKeypad() {
   keypadHidden_ = !keypadHidden_;
   keypad_->setVisible(!keypadHidden_);
+  // The splitter shows or hides the keypad's handle before the sizes are shared out.
+  inner_->refresh();
   Layout();
   if (keypadHidden_ && activePane_ == keypad_) ActivatePane(queueView_);
 }

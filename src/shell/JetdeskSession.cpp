@@ -79,7 +79,12 @@ bool JetdeskSession::MakePlotter(std::string& error) {
   }
   auto plotter = std::make_unique<VirtualPlotter>(clock_, plotterOptions);
   plotter_ = plotter.get();
-  usb_ = std::move(plotter);
+  if (options_.wrapPlotter) {
+    ownPlotter_ = std::move(plotter);
+    usb_ = options_.wrapPlotter(*plotter_);
+  } else {
+    usb_ = std::move(plotter);
+  }
   return true;
 }
 
@@ -133,6 +138,7 @@ int RunJetdesk(int argc, char** argv) {
   }
   SingleInstance instance;
   if (!instance.Acquired()) {
+    std::fprintf(stderr, "Jetdesk: %s\n", kAlreadyRunningMessage);
     GuiPrompt prompt;
     prompt.ShowStyledMessage(kAlreadyRunningMessage, PromptStyle{});
     return 1;

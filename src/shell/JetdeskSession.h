@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ struct StartOptions {
   std::string workDirectory;         // in place of WORKPATH; empty: WORKPATH
   Clock* clock = nullptr;            // time of the print service; null: the system clock
   bool runTimers = true;             // false: the caller drives the timers (tests)
+  // Puts a transport between the print thread and the virtual plotter (tests watch the
+  // wire with it); may be empty.
+  std::function<std::unique_ptr<UsbTransport>(VirtualPlotter& plotter)> wrapPlotter;
 };
 
 // Reads the command line `[--config PATH] [--virtual-plotter] [--faults SPEC]
@@ -67,8 +71,9 @@ class JetdeskSession {
   GuiPrompt prompt_;
   std::unique_ptr<GlyphSource> glyphs_;
   std::unique_ptr<COrvixD4ServerDoc> document_;
-  std::unique_ptr<UsbTransport> usb_;
-  VirtualPlotter* plotter_ = nullptr;  // usb_ when it is the virtual plotter
+  std::unique_ptr<VirtualPlotter> ownPlotter_;  // the virtual plotter behind a wrapper
+  std::unique_ptr<UsbTransport> usb_;           // what the print thread talks to
+  VirtualPlotter* plotter_ = nullptr;           // the virtual plotter, when one is used
   std::unique_ptr<QueueService> service_;
   std::unique_ptr<CMainFrame> frame_;
   std::map<std::string, int> jobsOf_;  // papers written so far, by plot file
