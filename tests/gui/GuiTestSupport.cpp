@@ -150,6 +150,7 @@ bool SessionFixture::Start() {
   StartOptions options;
   options.configPath = folder / "config.ini";
   options.virtualPlotter = true;
+  options.faults = faults;
   options.workDirectory = work.string();
   options.clock = &clock;
   options.runTimers = false;

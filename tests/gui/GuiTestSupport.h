@@ -104,6 +104,7 @@ class SessionFixture {
   std::filesystem::path folder;  // holds config.ini and the work directory
   std::filesystem::path work;    // the work directory
   VirtualClock clock;
+  std::string faults;      // the virtual plotter's faults, set before Start
   WireTap* tap = nullptr;  // set by Start
   std::unique_ptr<JetdeskSession> session;
 };

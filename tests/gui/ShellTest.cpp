@@ -328,6 +328,28 @@ class ShellTest final : public QObject {
     QVERIFY(std::filesystem::exists(fixture.work / "a.plt"));
   }
 
+  void aQuestionOfThePrintThreadEndsWithTheProgram() {
+    SessionFixture fixture({"PRINTAUTO=1"});
+    fixture.faults = "corrupt=5";  // five bad checksums in a row: the print thread asks
+    QVERIFY(fixture.Start());
+    CMainFrame& frame = *fixture.session->Frame();
+    QString asked;
+    ModalDriver driver([&](QWidget* widget) {
+      asked = qobject_cast<QMessageBox*>(widget)->text();
+      frame.StopBySignal();  // the program ends while the print thread waits for an answer
+    });
+    fixture.AddPlotFile("a.plt");
+    QVERIFY(SessionFixture::Eventually([&] {
+      if (frame.isVisible()) fixture.RunTimersAfter(kScanIntervalMs);
+      return driver.Acted();
+    }));
+    QVERIFY(asked.startsWith(U("通信错误")));
+    QVERIFY(!frame.isVisible());
+    QueueService& service = *fixture.session->Service();
+    QVERIFY(service.printThread.StopWithin(0));
+    QVERIFY(std::filesystem::exists(fixture.work / "a.plt"));
+  }
+
   void aboutBoxShowsTheVersion() {
     SessionFixture fixture;
     QVERIFY(fixture.Start());
