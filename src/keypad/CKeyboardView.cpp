@@ -11,7 +11,7 @@ namespace {
 constexpr int kKeySide = 52;   // a key's size, px
 constexpr int kIconSide = 32;  // its picture's size, px
 
-struct KeySpec {
+struct KeyLayout {
   int id;          // KeypadKey
   int row;         // grid row, top first
   int column;      // grid column, left first
@@ -20,7 +20,7 @@ struct KeySpec {
   bool duringJob;  // enabled while a job runs (otherwise while idle)
 };
 
-constexpr KeySpec kKeys[] = {
+constexpr KeyLayout kKeys[] = {
     {kKeyTop, 0, 1, kPictureUp, 16, false},
     {kKeyMiddleLeft, 1, 0, kPictureLeft, 64, false},
     {kKeyCentre, 1, 1, kPictureCentre, 4, true},
@@ -33,9 +33,9 @@ constexpr KeySpec kKeys[] = {
 };
 constexpr const char* kReturnText = "返回";
 
-const KeySpec* SpecOf(int id) {
-  for (const KeySpec& spec : kKeys) {
-    if (spec.id == id) return &spec;
+const KeyLayout* LayoutOf(int id) {
+  for (const KeyLayout& entry : kKeys) {
+    if (entry.id == id) return &entry;
   }
   return nullptr;
 }
@@ -46,24 +46,24 @@ CKeyboardView::CKeyboardView(KeyHandOff handOff, QWidget* parent)
     : QWidget(parent), handOff_(handOff) {
   setObjectName("CKeyboardView");
   auto* grid = new QGridLayout(this);
-  for (const KeySpec& spec : kKeys) {
+  for (const KeyLayout& entry : kKeys) {
     auto* key = new QToolButton(this);
-    key->setObjectName(QString::number(spec.id));
+    key->setObjectName(QString::number(entry.id));
     key->setFixedSize(kKeySide, kKeySide);
     key->setIconSize(QSize(kIconSide, kIconSide));
-    if (spec.picture != 0) {
-      key->setIcon(KeyIcon(spec.picture));
-      key->setProperty("picture", spec.picture);
+    if (entry.picture != 0) {
+      key->setIcon(KeyIcon(entry.picture));
+      key->setProperty("picture", entry.picture);
     } else {
       key->setText(QString::fromUtf8(kReturnText));
     }
     // Both keys that serve both states are enabled at start; the "during a job" ones
     // wait for the job.
-    key->setEnabled(!spec.duringJob || spec.id == kKeyReturn);
-    const int id = spec.id;
+    key->setEnabled(!entry.duringJob || entry.id == kKeyReturn);
+    const int id = entry.id;
     connect(key, &QToolButton::clicked, this, [this, id] { Press(id); });
-    grid->addWidget(key, spec.row, spec.column);
-    keys_[spec.id] = key;
+    grid->addWidget(key, entry.row, entry.column);
+    keys_[entry.id] = key;
   }
   grid->setRowStretch(4, 1);
 }
@@ -78,10 +78,10 @@ int CKeyboardView::TogglePicture() const {
 }
 
 void CKeyboardView::Press(int id) {
-  const KeySpec* spec = SpecOf(id);
-  if (spec == nullptr) return;
+  const KeyLayout* entry = LayoutOf(id);
+  if (entry == nullptr) return;
   // Only one key waits: a later press replaces the code before the print thread sends it.
-  handOff_.code = spec->code;
+  handOff_.code = entry->code;
   handOff_.pending = true;
   if (id == kKeyToggle) FlipToggle();
 }
@@ -94,8 +94,8 @@ void CKeyboardView::FlipToggle() {
 }
 
 void CKeyboardView::SetJobRunning(bool running) {
-  for (const KeySpec& spec : kKeys) {
-    if (spec.id != kKeyReturn) keys_[spec.id]->setEnabled(spec.duringJob == running);
+  for (const KeyLayout& entry : kKeys) {
+    if (entry.id != kKeyReturn) keys_[entry.id]->setEnabled(entry.duringJob == running);
   }
   if (!running) FlipToggle();
 }

@@ -8,12 +8,12 @@
 namespace jetdesk {
 namespace {
 
-struct PaneSpec {
+struct PaneLayout {
   int indicator;            // indicator id, the pane's object name
   const char* initialText;  // shown until the first status refresh; sets the width
 };
 
-constexpr PaneSpec kPanes[kStatusPaneCount] = {
+constexpr PaneLayout kPanes[kStatusPaneCount] = {
     {0, "就绪"},         {145, "显示打印进度........................."},
     {59146, "000%"},     {59147, "等待联机"},
     {59143, "等待发送"}, {59144, "  光栅位置:0000:0000          "},

@@ -3,12 +3,14 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTest>
+#include <fstream>
 
 #include "GuiTestSupport.h"
 #include "queueview/CFileView.h"
@@ -235,6 +237,31 @@ class QueueViewTest final : public QObject {
     QCOMPARE(title, U("请输入打印起始位置"));
     QCOMPARE(view.model()->index(0, 0).data().toString(), status);
     QCOMPARE(view.model()->index(0, 4).data().toString(), remark);
+  }
+
+  void addFilesCopiesTheChosenFilesUnderFreeNames() {
+    SessionFixture fixture;
+    QVERIFY(fixture.Start());
+    const std::filesystem::path elsewhere = fixture.folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "a.plt") << "IN;";
+    std::ofstream(elsewhere / "b.plt") << "IN;";
+    fixture.AddPlotFile("a.plt");
+    QStringList filters;
+    ModalDriver driver([&](QWidget* widget) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      filters = dialog->nameFilters();
+      QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+      dialog->setDirectory(QString::fromStdString(elsewhere.string()));
+      dialog->selectFile("\"a.plt\" \"b.plt\"");
+      static_cast<QDialog*>(dialog)->accept();  // as "打开" would
+    });
+    fixture.session->Frame()->Action(57601)->trigger();
+    QVERIFY(driver.Acted() && !driver.Failed());
+    QCOMPARE(filters,
+             QStringList({U("打印文件(*.plt *.hpg *.pla *.hpgl *.PRT *.pmd *.0** *.spl)")}));
+    QVERIFY(std::filesystem::exists(fixture.work / "a_1.plt"));
+    QVERIFY(std::filesystem::exists(fixture.work / "b.plt"));
   }
 
   void startUpDialogButtons() {
