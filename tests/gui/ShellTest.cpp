@@ -129,6 +129,34 @@ class ShellTest final : public QObject {
     QVERIFY(!std::filesystem::exists(paper.toStdString()));
   }
 
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("understood");
+    QTest::addColumn<bool>("virtualPlotter");
+    QTest::addColumn<QString>("workDirectory");
+    QTest::newRow("nothing") << QStringList() << true << false << QString();
+    QTest::newRow("all") << QStringList({"--config", "c.ini", "--virtual-plotter", "--faults",
+                                         "corrupt=1", "--paper-dir", "p", "--work-dir", "w"})
+                         << true << true << "w";
+    QTest::newRow("papers need the virtual plotter")
+        << QStringList({"--paper-dir", "p"}) << false << false << QString();
+    QTest::newRow("unknown option") << QStringList({"--plotter"}) << false << false << QString();
+    QTest::newRow("stray argument") << QStringList({"a.plt"}) << false << false << QString();
+  }
+  void commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, understood);
+    QFETCH(bool, virtualPlotter);
+    QFETCH(QString, workDirectory);
+    StartOptions options;
+    QString error;
+    QCOMPARE(ParseStartOptions(arguments, options, error), understood);
+    QCOMPARE(error.isEmpty(), understood);
+    if (!understood) return;
+    QCOMPARE(options.virtualPlotter, virtualPlotter);
+    QCOMPARE(QString::fromStdString(options.workDirectory), workDirectory);
+  }
+
   void menusAndToolbarCarryTheirCommandsAndTexts() {
     SessionFixture fixture;
     QVERIFY(fixture.Start());
