@@ -6,6 +6,18 @@
 
 namespace jetdesk {
 
+// The caption of the program's message boxes unless a message names its own.
+inline constexpr std::string_view kPromptCaption = "提示信息";
+
+// The picture a message box shows beside its text.
+enum class PromptIcon { kExclamation, kQuestion, kInformation };
+
+// How a message box looks; prompts without a window ignore it.
+struct PromptStyle {
+  std::string_view caption = kPromptCaption;   // title of the box (UTF-8)
+  PromptIcon icon = PromptIcon::kExclamation;  // picture beside the text
+};
+
 class UserPrompt {
  public:
   virtual ~UserPrompt() = default;
@@ -17,6 +29,13 @@ class UserPrompt {
   // (a question answers No) and later ones return at once. From any thread. Prompts that
   // answer on the asking thread have nothing to end.
   virtual void Withdraw() {}
+  // The same with the box's caption and icon; prompts without a window show the text alone.
+  virtual void ShowStyledMessage(std::string_view text, const PromptStyle& /*style*/) {
+    ShowMessage(text);
+  }
+  virtual bool AskStyledYesNo(std::string_view text, const PromptStyle& /*style*/) {
+    return AskYesNo(text);
+  }
 };
 
 }  // namespace jetdesk

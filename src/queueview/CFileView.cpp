@@ -1,0 +1,223 @@
+#include "queueview/CFileView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScopedPointer>
+
+#include "queue/QueueCommands.h"
+
+namespace jetdesk {
+namespace {
+
+// The open-file dialog's filter of "添加打印文件". Qt separates patterns by blanks only, so
+// the list is written without the semicolons a Windows filter has.
+constexpr const char* kPlotFileFilter =
+    "打印文件(*.plt *.hpg *.pla *.hpgl *.PRT *.pmd *.0** *.spl)";
+
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CFileView::CFileView(QueueService& service, QWidget* parent)
+    : QTableView(parent), service_(service), model_(service.queue), positionDialog_(this) {
+  setObjectName("CFileView");
+  setModel(&model_);
+  for (int column = 0; column < kQueueColumnCount; ++column) {
+    setColumnWidth(column, kQueueColumns[column].width);
+  }
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  verticalHeader()->hide();
+  setShowGrid(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  positionDialog_.afterSet = [this] { model_.Refresh(); };
+  // A reset of the rows (one added or removed) keeps the selection on the same files.
+  connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    selectedPaths_.clear();
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+      selectedPaths_.push_back(model_.PathOf(index.row()));
+    }
+    markPath_ = model_.PathOf(SelectionMark());
+  });
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+    const int mark = model_.RowOf(markPath_);
+    if (mark >= 0) {
+      selectionModel()->setCurrentIndex(model_.index(mark, 0), QItemSelectionModel::NoUpdate);
+    }
+    for (const std::string& path : selectedPaths_) {
+      const int row = model_.RowOf(path);
+      if (row >= 0) {
+        selectionModel()->select(model_.index(row, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      }
+    }
+  });
+}
+
+bool CFileView::Handles(int command) {
+  switch (command) {
+    case kCommandPrint:
+    case kCommandCancel:
+    case kCommandDelete:
+    case kCommandDrawingView:
+    case kCommandPrintPreview:
+    case kCommandSegmentedView:
+    case kCommandOutputView:
+    case kCommandMoveUp:
+    case kCommandMoveDown:
+    case kCommandPriority:
+    case kCommandAddCopy:
+    case kCommandRemoveCopy:
+    case kCommandPrintFromPosition:
+    case kCommandAddFiles:
+    case kCommandUserSettings:
+    case kCommandFactorySettings:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int CFileView::SelectionMark() const {
+  const QModelIndex mark = currentIndex();
+  if (!mark.isValid() || !selectionModel()->isRowSelected(mark.row(), QModelIndex())) return -1;
+  return mark.row();
+}
+
+void CFileView::SelectRow(int row) {
+  if (row < 0 || row >= model_.rowCount()) return;
+  selectionModel()->setCurrentIndex(
+      model_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CFileView::Execute(int command) {
+  PrintQueue& queue = service_.queue;
+  const int mark = SelectionMark();
+  switch (command) {
+    case kCommandPrint:
+      queue.Print(mark);
+      break;
+    case kCommandCancel:
+      queue.Cancel(mark);
+      break;
+    case kCommandDelete: {
+      std::vector<int> rows;
+      for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+      std::sort(rows.begin(), rows.end());
+      queue.Delete(rows);
+      break;
+    }
+    case kCommandDrawingView:
+      Preview(&PrintQueue::ShowDrawing);
+      break;
+    case kCommandPrintPreview:
+      Preview(&PrintQueue::ShowPrintPreview);
+      break;
+    case kCommandSegmentedView:
+      Preview(&PrintQueue::ShowSegmented);
+      break;
+    case kCommandOutputView:
+      Preview(&PrintQueue::ShowOutput);
+      break;
+    case kCommandMoveUp:
+      Move(&PrintQueue::MoveUp);
+      return;
+    case kCommandMoveDown:
+      Move(&PrintQueue::MoveDown);
+      return;
+    case kCommandPriority:
+      Move(&PrintQueue::Priority);
+      return;
+    case kCommandAddCopy:
+      queue.AddCopy(mark);
+      break;
+    case kCommandRemoveCopy:
+      queue.RemoveCopy(mark);
+      break;
+    case kCommandPrintFromPosition:
+      queue.PrintFromPosition(mark, positionDialog_);
+      break;
+    case kCommandAddFiles:
+      AddPrintFiles();
+      break;
+    case kCommandUserSettings:
+    case kCommandFactorySettings:
+      Q_EMIT settingsRequested(command, service_.link.busy);
+      break;
+    default:
+      return;
+  }
+  model_.Refresh();
+}
+
+void CFileView::Preview(void (PrintQueue::*preview)(int)) {
+  const int mark = SelectionMark();
+  if (mark < 0) return;
+  WaitCursor wait;
+  (service_.queue.*preview)(mark);
+}
+
+void CFileView::Move(int (PrintQueue::*moveRow)(int)) {
+  const int mark = SelectionMark();
+  if (mark < 0) return;
+  const int placed = (service_.queue.*moveRow)(mark);
+  model_.Refresh();
+  SelectRow(placed);
+}
+
+QMenu* CFileView::BuildContextMenu() {
+  QueueSelection selection;
+  selection.row = SelectionMark();
+  selection.rowCount = model_.rowCount();
+  const std::vector<QueueEntry> rows = service_.queue.Rows();
+  selection.printing = selection.row >= 0 && selection.row < static_cast<int>(rows.size()) &&
+                       rows[static_cast<size_t>(selection.row)].status == kStatusPrinting;
+  selection.jobInProgress = service_.printThread.jobInProgress;
+  if (!ContextMenuShown(selection)) return nullptr;
+  auto* menu = new QMenu(QString::fromUtf8(kQueueContextMenuTitle), this);
+  menu->setObjectName("130");
+  for (const MenuItem& item : kQueueContextMenu) {
+    if (item.command == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(item.text));
+    action->setData(item.command);
+    action->setEnabled(ContextMenuEnabled(item.command, selection));
+  }
+  return menu;
+}
+
+void CFileView::contextMenuEvent(QContextMenuEvent* event) {
+  QScopedPointer<QMenu> menu(BuildContextMenu());
+  if (!menu) return;
+  const QAction* chosen = menu->exec(event->globalPos());
+  if (chosen != nullptr) Execute(chosen->data().toInt());
+}
+
+void CFileView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The selected entry is shown first; then the list handles the double-click as usual.
+  Execute(kCommandDrawingView);
+  QTableView::mouseDoubleClickEvent(event);
+}
+
+void CFileView::AddPrintFiles() {
+  const QStringList chosen = QFileDialog::getOpenFileNames(nullptr, QString(), QString(),
+                                                           QString::fromUtf8(kPlotFileFilter));
+  std::vector<std::string> sources;
+  for (const QString& path : chosen) sources.push_back(path.toStdString());
+  service_.AddPrintFiles(sources);
+}
+
+}  // namespace jetdesk

@@ -1,0 +1,158 @@
+#include "shell/JetdeskSession.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "link/WirebridgeTransport.h"
+#include "platform/ProgramPaths.h"
+#include "platform/SingleInstance.h"
+#include "queueview/CFileView.h"
+#include "queueview/CStartupFileDlg.h"
+#include "shell/CMainFrame.h"
+#include "shell/StopSignals.h"
+#include "sim/VirtualPlotter.h"
+
+namespace jetdesk {
+
+bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error) {
+  QCommandLineParser parser;
+  const QCommandLineOption config("config", "config.ini to use", "PATH");
+  const QCommandLineOption virtualPlotter("virtual-plotter", "print on the virtual plotter");
+  const QCommandLineOption faults("faults", "faults of the virtual plotter", "SPEC");
+  const QCommandLineOption paperDir("paper-dir", "where the virtual plotter's papers go", "DIR");
+  const QCommandLineOption workDir("work-dir", "work directory in place of WORKPATH", "DIR");
+  parser.addOptions({config, virtualPlotter, faults, paperDir, workDir});
+  if (!parser.parse(QStringList{"Jetdesk"} + arguments)) {
+    error = parser.errorText();
+    return false;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    error = "unexpected argument: " + parser.positionalArguments().first();
+    return false;
+  }
+  options.configPath = parser.isSet(config)
+                           ? std::filesystem::path(parser.value(config).toStdString())
+                           : DefaultConfigPath();
+  options.virtualPlotter = parser.isSet(virtualPlotter);
+  options.faults = parser.value(faults).toStdString();
+  options.paperDirectory = parser.value(paperDir).toStdString();
+  options.workDirectory = parser.value(workDir).toStdString();
+  if ((!options.faults.empty() || !options.paperDirectory.empty()) && !options.virtualPlotter) {
+    error = "--faults and --paper-dir need --virtual-plotter";
+    return false;
+  }
+  return true;
+}
+
+JetdeskSession::JetdeskSession(StartOptions options)
+    : options_(std::move(options)),
+      clock_(options_.clock != nullptr ? *options_.clock : systemClock_) {}
+
+JetdeskSession::~JetdeskSession() {
+  if (service_) {
+    service_->TearDown();
+    // The print thread calls into the window and the paper archive: it ends before they go.
+    service_->printThread.Stop();
+  }
+  frame_.reset();
+}
+
+bool JetdeskSession::MakePlotter(std::string& error) {
+  if (!options_.virtualPlotter) {
+    usb_ = std::make_unique<WirebridgeTransport>();
+    return true;
+  }
+  VirtualPlotterOptions plotterOptions;
+  plotterOptions.keepPaper = !options_.paperDirectory.empty();
+  if (!ParseFaultPlan(options_.faults, plotterOptions.faults, error)) {
+    error = "--faults: " + error;
+    return false;
+  }
+  if (!options_.paperDirectory.empty()) {
+    std::error_code failed;
+    std::filesystem::create_directories(options_.paperDirectory, failed);
+    if (failed) {
+      error = "cannot create " + options_.paperDirectory + ": " + failed.message();
+      return false;
+    }
+  }
+  auto plotter = std::make_unique<VirtualPlotter>(clock_, plotterOptions);
+  plotter_ = plotter.get();
+  if (options_.wrapPlotter) {
+    ownPlotter_ = std::move(plotter);
+    usb_ = options_.wrapPlotter(*plotter_);
+  } else {
+    usb_ = std::move(plotter);
+  }
+  return true;
+}
+
+void JetdeskSession::ArchivePaper(const std::string& path) {
+  const int copy = ++jobsOf_[path];
+  const std::filesystem::path target =
+      std::filesystem::path(options_.paperDirectory) /
+      (std::string(FileNameOf(path)) + "-" + std::to_string(copy) + ".png");
+  std::string error;
+  if (!plotter_->WritePaperPng(target.string(), error)) {
+    std::fprintf(stderr, "Jetdesk: %s: %s\n", target.c_str(), error.c_str());
+  }
+}
+
+bool JetdeskSession::Start(std::string& error) {
+  if (!MakePlotter(error)) return false;
+  glyphs_ = CreateSystemGlyphSource();
+  document_ = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock_, *glyphs_, prompt_},
+                                                  options_.configPath);
+  if (!options_.workDirectory.empty()) document_->config.WORKPATH = options_.workDirectory;
+  service_ = std::make_unique<QueueService>(*document_, *usb_, clock_, prompt_);
+  if (plotter_ != nullptr) {
+    // The virtual plotter lays each job's paper out for that job.
+    service_->queue.onJobStarting = [this](const QueueEntry&) {
+      plotter_->LoadJobFor(document_->config, document_->slots[kJobDrawing].geometry);
+    };
+    if (!options_.paperDirectory.empty()) {
+      service_->queue.onJobEnded = [this](const std::string& path, bool) { ArchivePaper(path); };
+    }
+  }
+  frame_ = std::make_unique<CMainFrame>(*document_, *service_, prompt_);
+  service_->SetUp([](StartupFileSelection& selection) {
+    CStartupFileDlg dialog(selection);
+    return dialog.Run();
+  });
+  frame_->QueueView()->Model().Refresh();
+  frame_->show();
+  frame_->setWindowTitle(QString::fromStdString(document_->config.USERNAME));
+  if (options_.runTimers) frame_->StartTimers();
+  return true;
+}
+
+int RunJetdesk(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  StartOptions options;
+  QString problem;
+  if (!ParseStartOptions(QApplication::arguments().mid(1), options, problem)) {
+    std::fprintf(stderr, "Jetdesk: %s\n", problem.toLocal8Bit().constData());
+    return 2;
+  }
+  SingleInstance instance;
+  if (!instance.Acquired()) {
+    std::fprintf(stderr, "Jetdesk: %s\n", kAlreadyRunningMessage);
+    GuiPrompt prompt;
+    prompt.ShowStyledMessage(kAlreadyRunningMessage, PromptStyle{});
+    return 1;
+  }
+  JetdeskSession session(options);
+  std::string error;
+  if (!session.Start(error)) {
+    std::fprintf(stderr, "Jetdesk: %s\n", error.c_str());
+    return 1;
+  }
+  StopSignals stopSignals;
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, session.Frame(),
+                   &CMainFrame::StopBySignal);
+  return QApplication::exec();
+}
+
+}  // namespace jetdesk

@@ -1,0 +1,86 @@
+#pragma once
+// One run of the Jetdesk window: the document, the plotter (real or virtual), the print
+// service and the main window, brought up in the program's start-up order and taken
+// down so that the print thread has stopped before any window goes.
+
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/GlyphSource.h"
+#include "queue/QueueService.h"
+#include "shell/GuiPrompt.h"
+
+namespace jetdesk {
+
+class CMainFrame;
+class VirtualPlotter;
+
+// Shown by a second copy of the program, which then ends.
+inline constexpr const char* kAlreadyRunningMessage = "您已经运行了本软件！";
+
+struct StartOptions {
+  std::filesystem::path configPath;  // config.ini to load
+  bool virtualPlotter = false;       // print on the in-process virtual plotter
+  std::string faults;                // the virtual plotter's faults
+  std::string paperDirectory;        // where the virtual plotter's papers go; empty: nowhere
+  std::string workDirectory;         // in place of WORKPATH; empty: WORKPATH
+  Clock* clock = nullptr;            // time of the print service; null: the system clock
+  bool runTimers = true;             // false: the caller drives the timers (tests)
+  // Puts a transport between the print thread and the virtual plotter (tests watch the
+  // wire with it); may be empty.
+  std::function<std::unique_ptr<UsbTransport>(VirtualPlotter& plotter)> wrapPlotter;
+};
+
+// Reads the command line `[--config PATH] [--virtual-plotter] [--faults SPEC]
+// [--paper-dir DIR] [--work-dir DIR]` (arguments without the program name first). False
+// with `error` set when it is not understood.
+bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error);
+
+class JetdeskSession {
+ public:
+  explicit JetdeskSession(StartOptions options);
+  ~JetdeskSession();
+  JetdeskSession(const JetdeskSession&) = delete;
+  JetdeskSession& operator=(const JetdeskSession&) = delete;
+
+  // The document, the window built hidden, the queue's set-up (the start-up file manager
+  // when PRINTAUTO is 1, the initial scan, the timers, the print thread), the window
+  // shown and its caption set. False with `error` set when it cannot start.
+  bool Start(std::string& error);
+
+  CMainFrame* Frame() const { return frame_.get(); }
+  QueueService* Service() const { return service_.get(); }
+  COrvixD4ServerDoc* Document() const { return document_.get(); }
+  VirtualPlotter* Plotter() const { return plotter_; }
+  GuiPrompt& Prompt() { return prompt_; }
+
+ private:
+  bool MakePlotter(std::string& error);
+  void ArchivePaper(const std::string& path);
+
+  StartOptions options_;
+  SystemClock systemClock_;
+  Clock& clock_;  // options_.clock or the system clock
+  GuiPrompt prompt_;
+  std::unique_ptr<GlyphSource> glyphs_;
+  std::unique_ptr<COrvixD4ServerDoc> document_;
+  std::unique_ptr<VirtualPlotter> ownPlotter_;  // the virtual plotter behind a wrapper
+  std::unique_ptr<UsbTransport> usb_;           // what the print thread talks to
+  VirtualPlotter* plotter_ = nullptr;           // the virtual plotter, when one is used
+  std::unique_ptr<QueueService> service_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::map<std::string, int> jobsOf_;  // papers written so far, by plot file
+};
+
+// The program: one copy per machine, then a session until the window closes. Returns
+// the exit status.
+int RunJetdesk(int argc, char** argv);
+
+}  // namespace jetdesk
