@@ -5,6 +5,7 @@
 namespace jetdesk::cli {
 
 void ConsolePrompt::ShowMessage(std::string_view text) {
+  if (muted) return;
   std::fprintf(stderr, "jetdesk-cli: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 

@@ -13,6 +13,10 @@ class ConsolePrompt final : public UserPrompt {
   void ShowMessage(std::string_view text) override;
   bool AskYesNo(std::string_view text) override;
 
+  // Messages are dropped while set: measuring a file for `info` checks the cartridges as
+  // a job would, and its complaint is not what the user asked about.
+  bool muted = false;
+
  private:
   bool answer_;  // reply to every question
 };

@@ -45,7 +45,10 @@ struct PlotReading {
     COrvixD4ServerDoc& document = setup.document;
     DrawingSlot& slot = document.slots[kMeasureDrawing];
     slot.path = file;
-    if (!document.PrepareDrawing(kMeasureDrawing)) {
+    setup.prompt.muted = true;
+    const bool measured = document.PrepareDrawing(kMeasureDrawing);
+    setup.prompt.muted = false;
+    if (!measured) {
       std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), document.lastError.c_str());
       return false;
     }
