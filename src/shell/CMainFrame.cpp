@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
+#include <chrono>
 
 #include "keypad/CKeyboardView.h"
 #include "preview/CMapView.h"
@@ -235,9 +236,15 @@ void CMainFrame::StartTimers() {
 }
 
 void CMainFrame::RunQueueTimers() {
+  const auto start = std::chrono::steady_clock::now();
   const uint64_t nextMs = service_.RunDueTimers();
   queueView_->Model().Refresh();
   UpdateProgress();
+  if (onQueueTimersRan) {
+    onQueueTimersRan(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count());
+  }
   if (!shutDown_ && timersStarted_) queueTimer_.start(static_cast<int>(nextMs));
 }
 

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 
 #include "queue/QueueService.h"
@@ -55,6 +57,10 @@ class CMainFrame final : public QMainWindow {
   void RunCommand(int command);
   // Starts the two timers (the queue's, the status bar's).
   void StartTimers();
+
+  // Told how long each run of the queue's timers took on this thread, ns: a timed scan
+  // may prepare a job here, which the figures of the window count apart. May be empty.
+  std::function<void(int64_t elapsedNs)> onQueueTimersRan;
 
  public Q_SLOTS:
   // The queue's timers that are due; re-arms itself for the next.
