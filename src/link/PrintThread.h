@@ -9,9 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/FramePackets.h"
+#include "link/FrameSource.h"
+#include "link/PrintRun.h"
 #include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
@@ -47,7 +48,7 @@ class PrintThreadEvents {
 
 class PrintThread {
  public:
-  PrintThread(COrvixD4ServerDoc& document, ControllerLink& link, UsbTransport& usb, Clock& clock,
+  PrintThread(FrameSource& source, ControllerLink& link, UsbTransport& usb, Clock& clock,
               StatusTexts& status, UserPrompt& prompt, PrintThreadEvents& events);
   ~PrintThread();
   PrintThread(const PrintThread&) = delete;
@@ -112,9 +113,12 @@ class PrintThread {
   bool LinkLost();
   bool Until(uint8_t code, uint8_t awaited, uint32_t pauseMs);
   bool Release();
-  JobGeometry& Geometry() { return document_.slots[kJobDrawing].geometry; }
+  JobGeometry& Geometry() { return source_.Geometry(); }
+  // True when the job has nothing more to print (clears deviceStopped).
+  bool NothingLeftToPrint();
 
-  COrvixD4ServerDoc& document_;
+  FrameSource& source_;
+  PrintRun& run_;
   ControllerLink& link_;
   UsbTransport& usb_;
   Clock& clock_;

@@ -163,7 +163,7 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
   ASSERT_GT(g.bandCount, kCancelAtBand + g.bandsPerFrame);
   bool cancelled = false;
   usb.atRasterPacket = [&] {
-    if (cancelled || job.doc->leaderPending || g.bandCursor != kCancelAtBand) return;
+    if (cancelled || link.SharedRun().leaderPending || g.bandCursor != kCancelAtBand) return;
     cancelled = true;
     // What the queue's cancel does to the job.
     g.bandCursor = g.bandCount;
