@@ -79,7 +79,7 @@ class COrvixD4ServerDoc : public FrameSource {
 
   // The job slot and the engine, as the print thread reads them.
   const PrintConfig& Config() const override { return config; }
-  JobGeometry& Geometry() override { return slots[kJobDrawing].geometry; }
+  const JobGeometry& Geometry() const override { return slots[kJobDrawing].geometry; }
   const JobPlan& Plan() const override { return slots[kJobDrawing].plan; }
   RasterEngine& Raster() override { return raster; }
   void SetStatusPoll(std::function<void()> poll) override { statusPoll = std::move(poll); }

@@ -20,7 +20,7 @@ class FrameSource {
   // The configuration the job prints with.
   virtual const PrintConfig& Config() const = 0;
   // The geometry of the job being printed.
-  virtual JobGeometry& Geometry() = 0;
+  virtual const JobGeometry& Geometry() const = 0;
   // The plan of the job being printed.
   virtual const JobPlan& Plan() const = 0;
   // The raster buffers: `frame` holds the frame built last, `spare` is compression's.

@@ -157,7 +157,7 @@ bool PrintThread::RunPrintJob() {
     return false;
   }
   jobInProgress = true;
-  Geometry().bandCursor = 0;
+  run_.bandCursor = 0;
 
   if (!link_.WaitForDevice(kLinkLostAfterMs)) {
     LinkLost();
@@ -227,14 +227,14 @@ bool PrintThread::StartJobOnController() {
 
 bool PrintThread::AnswerFrameRequest() {
   if (!Until(kCmdAckRequest, kCmdAckRequest, 0) || !Release()) return false;
-  JobGeometry& g = Geometry();
+  const JobGeometry& g = Geometry();
   if (!seenRequest_) {
     seenRequest_ = true;
-    passIndex_ = g.bandsPerFrame > 0 ? g.bandCursor / g.bandsPerFrame : 0;
+    passIndex_ = g.bandsPerFrame > 0 ? run_.bandCursor / g.bandsPerFrame : 0;
   }
   if (link_.requestFlag == 0 && link_.requestIndex == 0) {
     if (!PageStart()) return false;
-    g.bandCursor = 0;
+    run_.bandCursor = 0;
     link_.frameDue = true;
   } else if (link_.requestFlag == kNextFrameFlag && link_.requestIndex == passIndex_) {
     if (!PageStart()) return false;
@@ -257,26 +257,26 @@ bool PrintThread::PageStart() {
 }
 
 bool PrintThread::NothingLeftToPrint() {
-  return JobFinished(Geometry(), run_.deviceStopped);
+  return JobFinished(Geometry(), run_);
 }
 
 void PrintThread::UpdateProgress() {
   const JobGeometry& g = Geometry();
   if (g.bandsPerFrame <= 0) return;
   const int32_t frames = (g.bandCount + g.bandsPerFrame - 1) / g.bandsPerFrame;
-  const int32_t percent = frames > 0 ? (g.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
+  const int32_t percent = frames > 0 ? (run_.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
   status_.Set(StatusSlot::kProgress, std::to_string(percent) + "%");
   events_.ProgressChanged();
 }
 
 bool PrintThread::SendFrame() {
   UpdateProgress();
-  JobGeometry& g = Geometry();
+  const JobGeometry& g = Geometry();
   if (NothingLeftToPrint()) {
     link_.PendingParams |= kParamJobComplete;
     return false;
   }
-  frameFirstBand_ = g.bandCursor;
+  frameFirstBand_ = run_.bandCursor;
   const bool built =
       run_.leaderPending ? source_.BuildLeaderFrame() : source_.BuildFrame(frameFirstBand_);
   if (!built) return false;
@@ -285,7 +285,7 @@ bool PrintThread::SendFrame() {
                      source_.Config(), sendState, poll, prompt_)) {
     return false;
   }
-  g.sentWords = sendState.sentWords;
+  run_.wordsSent = sendState.sentWords;
   events_.FramePrepared();
   if (jobFinished) return true;
   if ((link_.PendingParams & kParamCorrection) != 0) {
@@ -315,24 +315,24 @@ bool PrintThread::VerifyFrame() {
     return LinkLost();
   }
   if (!Release()) return false;
-  JobGeometry& g = Geometry();
+  const JobGeometry& g = Geometry();
   if (link_.dramCode == sendState.frameChecksum) {
     link_.checksumFailures = 0;
     link_.lastCommand = kCmdFrameAccepted;
     if (run_.leaderPending) {
       run_.leaderPending = false;  // the leader does not move the cursor
     } else {
-      g.bandCursor += g.bandsPerFrame;
+      run_.bandCursor += g.bandsPerFrame;
       bandsAccepted_ = std::max(bandsAccepted_, frameFirstBand_ + g.bandsPerFrame);
     }
     clock_.SleepMs(kRetryPauseMs);
-    if (g.bandCursor >= g.bandCount) jobFinished = true;
+    if (run_.bandCursor >= g.bandCount) jobFinished = true;
     return true;
   }
   if (++link_.checksumFailures == kFailuresBeforeAsking) {
     if (!AskToKeepRetrying()) {
       declined_ = true;
-      g.bandCursor = g.bandCount;
+      run_.SkipRemainingBands(g);
       jobFinished = true;
       return false;
     }
@@ -379,7 +379,7 @@ bool PrintThread::AfterAccept() {
   link_.frameDue = false;
   if (link_.lastReply == kReplyEndConfirmed) {
     jobFinished = true;
-    Geometry().bandCursor = Geometry().bandCount;
+    run_.SkipRemainingBands(Geometry());
     return true;
   }
   clock_.SleepMs(kAcceptPauseMs);

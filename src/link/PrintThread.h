@@ -113,7 +113,7 @@ class PrintThread {
   bool LinkLost();
   bool Until(uint8_t code, uint8_t awaited, uint32_t pauseMs);
   bool Release();
-  JobGeometry& Geometry() { return source_.Geometry(); }
+  const JobGeometry& Geometry() { return source_.Geometry(); }
   // True when the job has nothing more to print (clears deviceStopped).
   bool NothingLeftToPrint();
 

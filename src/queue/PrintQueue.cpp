@@ -313,8 +313,7 @@ void PrintQueue::HoldPrintingEntry() { FinishPrintingEntry(false); }
 void PrintQueue::AbortCurrentJob() {
   std::lock_guard lock(mutex_);
   if (FirstWithStatus(kStatusPrinting) < 0) return;
-  JobGeometry& geometry = links_.document.slots[kJobDrawing].geometry;
-  geometry.bandCursor = geometry.bandCount;
+  links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
   cancelledMark_ = true;
   links_.jobFinished = true;
 }
@@ -343,8 +342,7 @@ void PrintQueue::Cancel(EntryId selected) {
     int target = RowOf(selected);
     if (target < 0) target = FirstWithStatus(kStatusPrinting);
     if (target < 0) return;
-    JobGeometry& geometry = links_.document.slots[kJobDrawing].geometry;
-    geometry.bandCursor = geometry.bandCount;
+    links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
     cancelledMark_ = true;
     links_.jobFinished = true;
     QueueEntry& entry = At(target);

@@ -359,7 +359,6 @@ TEST(DeriveGeometryTest, ResetKeepsOnlyTheStartPosition) {
   geometry.leftMarginSteps = 1234;
   geometry.extentSteps = 99;
   geometry.stepB = 7;
-  geometry.bandCursor = 16;
   geometry.startCm = 12.35f;
   geometry.startUnits = 4940;
   ResetGeometry(geometry);
@@ -368,7 +367,6 @@ TEST(DeriveGeometryTest, ResetKeepsOnlyTheStartPosition) {
   EXPECT_EQ(geometry.segmentCount, 0u);
   EXPECT_EQ(geometry.extents.maxY, 0);
   EXPECT_EQ(geometry.bandsPerFrame, 0);
-  EXPECT_EQ(geometry.bandCursor, 0);
   EXPECT_EQ(geometry.leftMarginSteps, 400);
   EXPECT_EQ(geometry.extentSteps, 400);
   EXPECT_EQ(geometry.stepB, 1);

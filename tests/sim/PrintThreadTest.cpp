@@ -158,15 +158,16 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
   RasterHook usb(*job.plotter);
   ClosingEvents events(link);
   PrintThread thread(*job.doc, link, usb, job.clock, job.texts, job.prompt, events);
-  JobGeometry& g = job.doc->slots[kJobDrawing].geometry;
+  const JobGeometry& g = job.doc->slots[kJobDrawing].geometry;
   constexpr int32_t kCancelAtBand = 4;
   ASSERT_GT(g.bandCount, kCancelAtBand + g.bandsPerFrame);
   bool cancelled = false;
   usb.atRasterPacket = [&] {
-    if (cancelled || link.SharedRun().leaderPending || g.bandCursor != kCancelAtBand) return;
+    PrintRun& run = link.SharedRun();
+    if (cancelled || run.leaderPending || run.bandCursor != kCancelAtBand) return;
     cancelled = true;
     // What the queue's cancel does to the job.
-    g.bandCursor = g.bandCount;
+    run.SkipRemainingBands(g);
     thread.jobFinished = true;
     link.busy = false;
   };
