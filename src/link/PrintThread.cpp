@@ -286,6 +286,7 @@ bool PrintThread::SendFrame() {
     return false;
   }
   run_.wordsSent = sendState.sentWords;
+  sentFrame.Take(source_.Raster().spare, g.firingWords);
   events_.FramePrepared();
   if (jobFinished) return true;
   if ((link_.PendingParams & kParamCorrection) != 0) {

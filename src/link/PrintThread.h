@@ -11,6 +11,7 @@
 
 #include "link/ControllerLink.h"
 #include "link/FramePackets.h"
+#include "link/FrameSnapshot.h"
 #include "link/FrameSource.h"
 #include "link/PrintRun.h"
 #include "link/StatusTexts.h"
@@ -34,7 +35,7 @@ class PrintThreadEvents {
   virtual void KeypadLocked(bool /*locked*/) {}
   // The progress slot changed; the main window updates its progress bar.
   virtual void ProgressChanged() {}
-  // A frame was built; the preview repaints.
+  // A frame was built; the preview repaints from PrintThread::sentFrame.
   virtual void FramePrepared() {}
   // The job has ended through the end-of-job exchange: the queue retires or re-queues its
   // entry. `jobComplete` is true only when every band was accepted and the end-of-job
@@ -78,6 +79,8 @@ class PrintThread {
   std::atomic<bool> keyPending{false};     // the keypad has a key to send
   std::atomic<int32_t> keyCode{0};         // the key to send with command 202
   FrameSendState sendState;                // compression results of the current frame
+  FrameSnapshot sentFrame;                 // the spare buffer of the last frame, as sent,
+                                           // for readers on other threads
   uint64_t bytesSent = 0;                  // raster bytes sent so far, resends included
   int32_t framesSent = 0;                  // frames sent so far, resends included
   int32_t resends = 0;                     // frames discarded after a checksum mismatch
