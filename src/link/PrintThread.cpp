@@ -98,7 +98,7 @@ bool PrintThread::Release() {
 bool PrintThread::LinkLost() {
   if (!linkLost_ && !quit) {
     linkLost_ = true;
-    status_.Set(StatusSlot::kConnection, "脱机");
+    status_.Set(StatusSlot::kConnection, kOfflineText);
     prompt_.ShowMessage(kLinkLostMessage);
   }
   return false;
@@ -164,7 +164,7 @@ bool PrintThread::RunPrintJob() {
     FinishJob(false);
     return false;
   }
-  status_.Set(StatusSlot::kRunState, "打印");
+  status_.Set(StatusSlot::kRunState, kRunningText);
   // The controller is polled between the passes of every frame (the leader's too) while
   // the job runs; FinishJob takes the hook back.
   source_.SetStatusPoll([this] { StatusPoll(); });
@@ -265,7 +265,7 @@ void PrintThread::UpdateProgress() {
   if (g.bandsPerFrame <= 0) return;
   const int32_t frames = (g.bandCount + g.bandsPerFrame - 1) / g.bandsPerFrame;
   const int32_t percent = frames > 0 ? (run_.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
-  status_.Set(StatusSlot::kProgress, std::to_string(percent) + "%");
+  status_.Set(StatusSlot::kProgress, std::to_string(percent) + kPercentSign);
   events_.ProgressChanged();
 }
 
@@ -298,7 +298,7 @@ bool PrintThread::SendFrame() {
     link_.PendingParams &= static_cast<uint16_t>(~kParamCorrection);
   }
   link_.frameDue = true;
-  status_.Set(StatusSlot::kJobState, "打印中");
+  status_.Set(StatusSlot::kJobState, kPrintingText);
   if (!SendFrameData(usb_, clock_, source_.Raster().frame, sendState.sentWords, source_.Config(),
                      quit)) {
     return LinkLost();
@@ -452,9 +452,9 @@ bool PrintThread::EndOfJob() {
 
 void PrintThread::ReleaseJob() {
   link_.busy = false;
-  status_.Set(StatusSlot::kProgress, "0%");
+  status_.Set(StatusSlot::kProgress, kNoProgressText);
   jobInProgress = false;
-  status_.Set(StatusSlot::kJobState, "结束");
+  status_.Set(StatusSlot::kJobState, kEndedText);
   link_.lastCommand = kConsumed;
   link_.frameDue = false;
   jobFinished = false;

@@ -267,7 +267,7 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
     links_.document.slots[kJobDrawing].path.clear();
     cancelledMark_ = false;
     SetStatus(entry, kStatusHeld, pending);
-    links_.status.Set(StatusSlot::kRunState, "结束");
+    links_.status.Set(StatusSlot::kRunState, kEndedText);
     return;
   }
   if (copies >= 2) {
@@ -294,7 +294,7 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();
   }
-  links_.status.Set(StatusSlot::kRunState, "结束");
+  links_.status.Set(StatusSlot::kRunState, kEndedText);
 }
 
 bool PrintQueue::DeleteIfAsPrinted(const std::string& path, Pending& pending) {

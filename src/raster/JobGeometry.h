@@ -26,7 +26,7 @@ struct JobGeometry {
   int32_t widthSteps = 0;         // carriage steps across the drawing
   int32_t lengthSteps = 0;        // carriage-step units along the paper
   int32_t bytesPerRow = 0;        // bytes of one nozzle-row bitmap
-  int32_t firingSlots = 0;        // firing slots per step column (154 HP45, 128 Xaar)
+  int32_t firingSlots = 0;        // firing slots per step column (HP45 or Xaar head)
   int32_t columns = 0;            // step columns of a pass: 8 × bytesPerRow + maxOffset
   int32_t firingWords = 0;        // 16-bit words of the firing buffer and of a frame
   int32_t columnsPlusMargin = 0;  // columns + 100
