@@ -41,9 +41,11 @@ struct Job {
   }
 };
 
-void BuildAndCompress(Job& job, int32_t firstBand) {
+// Builds the frame from `firstBand`, or the leader frame when `leader`, and compresses it.
+void BuildAndCompress(Job& job, int32_t firstBand, bool leader = false) {
   jetdesk::RasterEngine& raster = job.document.raster;
-  if (!job.document.BuildFrame(firstBand)) return;
+  const bool built = leader ? job.document.BuildLeaderFrame() : job.document.BuildFrame(firstBand);
+  if (!built) return;
   const int32_t firingWords = job.document.slots[jetdesk::kJobDrawing].geometry.firingWords;
   jetdesk::fuzz::Require(firingWords > 0 &&
                          static_cast<size_t>(firingWords) <= raster.frame.size());
@@ -66,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!document.PrepareDrawing(jetdesk::kJobDrawing) || !document.PrepareRaster()) return 0;
 
   job.send.compressionSuppressed = false;
-  document.leaderPending = true;
-  BuildAndCompress(job, 0);
-  document.leaderPending = false;
+  BuildAndCompress(job, 0, true);
   const jetdesk::JobGeometry& geometry = slot.geometry;
   for (int32_t frame = 0; frame < kFramesPerInput; ++frame) {
     const int64_t firstBand = int64_t{frame} * geometry.bandsPerFrame;

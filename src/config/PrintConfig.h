@@ -17,6 +17,9 @@ inline constexpr int kNozzleColumns = 8;
 inline constexpr int kMaxCartridges = 4;
 // Encoder resolution when config.ini gives none that is believable, carriage steps per metre.
 inline constexpr int32_t kDefaultStepsPerMetre = 6653;
+// Nozzles of one HP45 column, and the firing slots they are fired in.
+inline constexpr int32_t kHp45Nozzles = 150;
+inline constexpr int32_t kHp45FiringSlots = 154;
 
 // Values of headType.
 enum HeadType : uint8_t {
@@ -29,9 +32,9 @@ struct PrintConfig {
   uint8_t headType = kHeadUnknown;       // HeadType, from Print_Line
   uint8_t JetPrintHead = 4;              // cartridges in use, 1 … 4 after load
   uint8_t CrcAddorSub = 1;               // direction of the run-time correction (sent with it)
-  int32_t nozzlesPerCartridge = 0;       // nozzles per column: 128 Xaar, 150 otherwise
+  int32_t nozzlesPerCartridge = 0;       // nozzles per column: Xaar or HP45 head
   int32_t nozzlesAllCartridges = 0;      // JetPrintHead × nozzlesPerCartridge
-  int32_t firingSlots = 0;               // firing slots per column: 128 Xaar, 154 otherwise
+  int32_t firingSlots = 0;               // firing slots per column: Xaar or HP45 head
   int32_t firingSlotsAllCartridges = 0;  // JetPrintHead × firingSlots
   std::array<int32_t, kNozzleColumns> JetPrintHeadOpenStatus{};  // per column: 1 fitted
   std::array<int32_t, kNozzleColumns> JetPrintHeadValueX{};      // per column: position, steps

@@ -73,12 +73,12 @@ void PlaceAsPrinted(PlotDrawing& drawing, const PrintConfig& config) {
 
 // Step 7: a drawing wider than the machine is turned back so that its long side runs
 // along the paper, and cut into strips.
-bool PlaceInStrips(PlotDrawing& drawing, float maxWidthCm) {
+bool PlaceInStrips(PlotDrawing& drawing, float maxWidthCm, size_t maxStrokes) {
   drawing.rotate = true;
   QuarterTurn(drawing);
   drawing.rotate = false;
   SwapScale(drawing);
-  return SplitIntoStrips(drawing, maxWidthCm);
+  return SplitIntoStrips(drawing, maxWidthCm, maxStrokes);
 }
 
 // Step 12: who printed the marker and which file it was, below the drawing at its left
@@ -123,7 +123,7 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
   const bool printsAsJob = slot != kMeasureDrawing;
   Measure(drawing);
   if (printsAsJob) doc.tooWide = drawing.widthM * kCmPerMetre > config.MAXWIDTH;
-  if (printsAsJob && doc.tooWide && !PlaceInStrips(drawing, config.MAXWIDTH)) {
+  if (printsAsJob && doc.tooWide && !PlaceInStrips(drawing, config.MAXWIDTH, doc.maxSegments)) {
     doc.lastError = kTooWideInStrips;
     return false;
   }
@@ -211,15 +211,15 @@ void COrvixD4ServerDoc::ReleaseRaster() {
 }
 
 bool COrvixD4ServerDoc::BuildFrame(int32_t firstBand) {
-  return jetdesk::BuildFrame(raster, firstBand, leaderPending, MakeFrameInputs());
+  return jetdesk::BuildFrame(raster, firstBand, false, MakeFrameInputs());
+}
+
+bool COrvixD4ServerDoc::BuildLeaderFrame() {
+  return jetdesk::BuildFrame(raster, 0, true, MakeFrameInputs());
 }
 
 bool COrvixD4ServerDoc::RenderLeader() {
   return jetdesk::RenderLeader(raster, MakeFrameInputs());
-}
-
-bool COrvixD4ServerDoc::JobFinished() {
-  return jetdesk::JobFinished(slots[kJobDrawing].geometry, deviceStopped);
 }
 
 FrameInputs COrvixD4ServerDoc::MakeFrameInputs() const {

@@ -3,13 +3,14 @@
 // with their geometry and band lists, and the raster engine of the job being printed.
 
 #include <array>
-#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "config/PrintConfig.h"
+#include "link/FrameSource.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
 #include "platform/UserPrompt.h"
@@ -54,7 +55,7 @@ struct DocumentServices {
   UserPrompt& prompt;   // messages to the user
 };
 
-class COrvixD4ServerDoc {
+class COrvixD4ServerDoc : public FrameSource {
  public:
   // Creates the record and loads `configPath` into it.
   COrvixD4ServerDoc(DocumentServices services, std::filesystem::path configPath);
@@ -68,14 +69,20 @@ class COrvixD4ServerDoc {
   // they cannot be held.
   bool PrepareRaster();
   // Frees the raster buffers (end of job).
-  void ReleaseRaster();
-  // Fills raster.frame for the frame starting at `firstBand` (or the leader frame while
-  // leaderPending is set).
-  bool BuildFrame(int32_t firstBand);
+  void ReleaseRaster() override;
+  // Fills raster.frame for the frame starting at `firstBand`.
+  bool BuildFrame(int32_t firstBand) override;
+  // Fills raster.frame with the leader.
+  bool BuildLeaderFrame() override;
   // Renders the leader once at the start of a print run.
-  bool RenderLeader();
-  // True when the job slot has nothing more to print.
-  bool JobFinished();
+  bool RenderLeader() override;
+
+  // The job slot and the engine, as the print thread reads them.
+  const PrintConfig& Config() const override { return config; }
+  const JobGeometry& Geometry() const override { return slots[kJobDrawing].geometry; }
+  const JobPlan& Plan() const override { return slots[kJobDrawing].plan; }
+  RasterEngine& Raster() override { return raster; }
+  void SetStatusPoll(std::function<void()> poll) override { statusPoll = std::move(poll); }
 
   DocumentServices services;          // clock, fonts, prompts
   std::filesystem::path configPath;   // config.ini in use
@@ -89,10 +96,8 @@ class COrvixD4ServerDoc {
   bool keepJobStrokes = false;        // keep the job slot's strokes once they are cut into
                                       // bands (holds them twice; for inspecting the placement)
   size_t maxSegments = kDefaultMaxSegments;  // strokes a drawing may hold; more fail the load
-  std::string lastError;              // why the last PrepareDrawing or PrepareRaster failed,
-                                      // for the user (UTF-8); empty after a success
-  std::atomic<bool> leaderPending{false};  // the next frame is the leader frame
-  std::atomic<bool> deviceStopped{false};  // the controller ended the job
+  std::string lastError;                     // why the last PrepareDrawing or PrepareRaster failed,
+                                             // for the user (UTF-8); empty after a success
   std::function<void()> statusPoll;   // asked between passes of a frame; may be empty
   std::function<std::tm()> localTime; // time printed on the leader; the system's by default
   // Sees the rows of every pass as frames are built (tools draw them); may be empty.

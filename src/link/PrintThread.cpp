@@ -42,11 +42,11 @@ constexpr const char* kRetryQuestion = "通信错误，请检查USB线路! 需�
 
 }  // namespace
 
-PrintThread::PrintThread(COrvixD4ServerDoc& document, ControllerLink& link, UsbTransport& usb,
-                         Clock& clock, StatusTexts& status, UserPrompt& prompt,
-                         PrintThreadEvents& events)
+PrintThread::PrintThread(FrameSource& source, ControllerLink& link, UsbTransport& usb, Clock& clock,
+                         StatusTexts& status, UserPrompt& prompt, PrintThreadEvents& events)
     : quit(link.SharedRun().quit),
-      document_(document),
+      source_(source),
+      run_(link.SharedRun()),
       link_(link),
       usb_(usb),
       clock_(clock),
@@ -98,7 +98,7 @@ bool PrintThread::Release() {
 bool PrintThread::LinkLost() {
   if (!linkLost_ && !quit) {
     linkLost_ = true;
-    status_.Set(StatusSlot::kConnection, "脱机");
+    status_.Set(StatusSlot::kConnection, kOfflineText);
     prompt_.ShowMessage(kLinkLostMessage);
   }
   return false;
@@ -151,24 +151,24 @@ bool PrintThread::RunPrintJob() {
   }
   link_.PendingParams |= kParamsBeforeSending;
   jobFinished = false;
-  if (!link_.SendParameters(document_.config, Geometry(), document_.leaderPending)) {
+  if (!link_.SendParameters(source_.Config(), Geometry(), run_.leaderPending)) {
     LinkLost();
     FinishJob(false);
     return false;
   }
   jobInProgress = true;
-  Geometry().bandCursor = 0;
+  run_.bandCursor = 0;
 
   if (!link_.WaitForDevice(kLinkLostAfterMs)) {
     LinkLost();
     FinishJob(false);
     return false;
   }
-  status_.Set(StatusSlot::kRunState, "打印");
+  status_.Set(StatusSlot::kRunState, kRunningText);
   // The controller is polled between the passes of every frame (the leader's too) while
   // the job runs; FinishJob takes the hook back.
-  document_.statusPoll = [this] { StatusPoll(); };
-  if (!document_.RenderLeader()) {
+  source_.SetStatusPoll([this] { StatusPoll(); });
+  if (!source_.RenderLeader()) {
     // Without raster buffers nothing can be printed; the job is closed and kept.
     FinishJob(false);
     return false;
@@ -176,7 +176,7 @@ bool PrintThread::RunPrintJob() {
   seenRequest_ = false;
   firstRequest_ = true;
   passIndex_ = 0;
-  document_.deviceStopped = false;
+  run_.deviceStopped = false;
   bool started = false;
   while (link_.busy && !quit && JobLoopStep(started)) {
   }
@@ -205,14 +205,14 @@ bool PrintThread::JobLoopStep(bool& started) {
   if (link_.lastReply == kReplyControllerEnds) {
     link_.ExchangeCommand(kCmdAckEnd, 0, 0, 0, 0, kExchangeTimeoutMs);
     jobFinished = true;
-    document_.deviceStopped = true;
+    run_.deviceStopped = true;
   }
   if (link_.lastReply == kReplyEndConfirmed && !Release()) return false;
   return !jobFinished && !linkLost_;
 }
 
 bool PrintThread::StartJobOnController() {
-  const int32_t mode = document_.slots[kJobDrawing].plan.cartridgeMode;
+  const int32_t mode = source_.Plan().cartridgeMode;
   link_.ExchangeCommand(kCmdJobStart, 0, mode, 0, 0, kJobStartTimeoutMs);
   clock_.SleepMs(kShortPauseMs);
   if (link_.lastReply != kCmdJobStart + 1) {
@@ -227,14 +227,14 @@ bool PrintThread::StartJobOnController() {
 
 bool PrintThread::AnswerFrameRequest() {
   if (!Until(kCmdAckRequest, kCmdAckRequest, 0) || !Release()) return false;
-  JobGeometry& g = Geometry();
+  const JobGeometry& g = Geometry();
   if (!seenRequest_) {
     seenRequest_ = true;
-    passIndex_ = g.bandsPerFrame > 0 ? g.bandCursor / g.bandsPerFrame : 0;
+    passIndex_ = g.bandsPerFrame > 0 ? run_.bandCursor / g.bandsPerFrame : 0;
   }
   if (link_.requestFlag == 0 && link_.requestIndex == 0) {
     if (!PageStart()) return false;
-    g.bandCursor = 0;
+    run_.bandCursor = 0;
     link_.frameDue = true;
   } else if (link_.requestFlag == kNextFrameFlag && link_.requestIndex == passIndex_) {
     if (!PageStart()) return false;
@@ -250,49 +250,56 @@ bool PrintThread::PageStart() {
   // The page start tells the controller whether the frames that follow come compressed,
   // so suppression is settled before it goes out.
   sendState.compressionSuppressed = link_.checksumFailures >= kFailuresBeforeUncompressed;
-  link_.compressFrames = document_.config.DATACOMPRESS && !sendState.compressionSuppressed;
+  link_.compressFrames = source_.Config().DATACOMPRESS && !sendState.compressionSuppressed;
   if (!Until(kCmdPageStart, kCmdPageStart + 1, kShortPauseMs)) return false;
   seenRequest_ = false;
   return Release();
+}
+
+bool PrintThread::NothingLeftToPrint() {
+  return JobFinished(Geometry(), run_);
 }
 
 void PrintThread::UpdateProgress() {
   const JobGeometry& g = Geometry();
   if (g.bandsPerFrame <= 0) return;
   const int32_t frames = (g.bandCount + g.bandsPerFrame - 1) / g.bandsPerFrame;
-  const int32_t percent = frames > 0 ? (g.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
-  status_.Set(StatusSlot::kProgress, std::to_string(percent) + "%");
+  const int32_t percent = frames > 0 ? (run_.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
+  status_.Set(StatusSlot::kProgress, std::to_string(percent) + kPercentSign);
   events_.ProgressChanged();
 }
 
 bool PrintThread::SendFrame() {
   UpdateProgress();
-  JobGeometry& g = Geometry();
-  if (document_.JobFinished()) {
+  const JobGeometry& g = Geometry();
+  if (NothingLeftToPrint()) {
     link_.PendingParams |= kParamJobComplete;
     return false;
   }
-  frameFirstBand_ = g.bandCursor;
-  if (!document_.BuildFrame(frameFirstBand_)) return false;
+  frameFirstBand_ = run_.bandCursor;
+  const bool built =
+      run_.leaderPending ? source_.BuildLeaderFrame() : source_.BuildFrame(frameFirstBand_);
+  if (!built) return false;
   const auto poll = [this] { StatusPoll(); };
-  if (!CompressFrame(document_.raster.frame, document_.raster.spare, g.firingWords,
-                     document_.config, sendState, poll, prompt_)) {
+  if (!CompressFrame(source_.Raster().frame, source_.Raster().spare, g.firingWords,
+                     source_.Config(), sendState, poll, prompt_)) {
     return false;
   }
-  g.sentWords = sendState.sentWords;
+  run_.wordsSent = sendState.sentWords;
+  sentFrame.Take(source_.Raster().spare, g.firingWords);
   events_.FramePrepared();
   if (jobFinished) return true;
   if ((link_.PendingParams & kParamCorrection) != 0) {
-    if (!link_.ExchangeUntil(kCmdCorrection, document_.config.EdLRCrcValue,
-                             document_.config.CrcAddorSub, kCmdCorrection + 1, true,
+    if (!link_.ExchangeUntil(kCmdCorrection, source_.Config().EdLRCrcValue,
+                             source_.Config().CrcAddorSub, kCmdCorrection + 1, true,
                              kCorrectionPauseMs)) {
       return LinkLost();
     }
     link_.PendingParams &= static_cast<uint16_t>(~kParamCorrection);
   }
   link_.frameDue = true;
-  status_.Set(StatusSlot::kJobState, "打印中");
-  if (!SendFrameData(usb_, clock_, document_.raster.frame, sendState.sentWords, document_.config,
+  status_.Set(StatusSlot::kJobState, kPrintingText);
+  if (!SendFrameData(usb_, clock_, source_.Raster().frame, sendState.sentWords, source_.Config(),
                      quit)) {
     return LinkLost();
   }
@@ -309,24 +316,24 @@ bool PrintThread::VerifyFrame() {
     return LinkLost();
   }
   if (!Release()) return false;
-  JobGeometry& g = Geometry();
+  const JobGeometry& g = Geometry();
   if (link_.dramCode == sendState.frameChecksum) {
     link_.checksumFailures = 0;
     link_.lastCommand = kCmdFrameAccepted;
-    if (document_.leaderPending) {
-      document_.leaderPending = false;  // the leader does not move the cursor
+    if (run_.leaderPending) {
+      run_.leaderPending = false;  // the leader does not move the cursor
     } else {
-      g.bandCursor += g.bandsPerFrame;
+      run_.bandCursor += g.bandsPerFrame;
       bandsAccepted_ = std::max(bandsAccepted_, frameFirstBand_ + g.bandsPerFrame);
     }
     clock_.SleepMs(kRetryPauseMs);
-    if (g.bandCursor >= g.bandCount) jobFinished = true;
+    if (run_.bandCursor >= g.bandCount) jobFinished = true;
     return true;
   }
   if (++link_.checksumFailures == kFailuresBeforeAsking) {
     if (!AskToKeepRetrying()) {
       declined_ = true;
-      g.bandCursor = g.bandCount;
+      run_.SkipRemainingBands(g);
       jobFinished = true;
       return false;
     }
@@ -347,7 +354,7 @@ bool PrintThread::AskToKeepRetrying() {
   std::snprintf(line, sizeof line,
                 "\n原始数据大小:%08X, 压缩后大小:%08X, 当前USB数据包大小:%08X\n    ",
                 static_cast<unsigned>(Geometry().firingWords), static_cast<unsigned>(s.sentWords),
-                static_cast<unsigned>(document_.config.USBPACKAGESIZE));
+                static_cast<unsigned>(source_.Config().USBPACKAGESIZE));
   report += line;
   return prompt_.AskYesNo(report);
 }
@@ -373,7 +380,7 @@ bool PrintThread::AfterAccept() {
   link_.frameDue = false;
   if (link_.lastReply == kReplyEndConfirmed) {
     jobFinished = true;
-    Geometry().bandCursor = Geometry().bandCount;
+    run_.SkipRemainingBands(Geometry());
     return true;
   }
   clock_.SleepMs(kAcceptPauseMs);
@@ -407,7 +414,7 @@ bool PrintThread::ResumeHandshake() {
 }
 
 bool PrintThread::FinishJob(bool ranToEnd) {
-  if (document_.JobFinished()) link_.PendingParams |= kParamJobComplete;
+  if (NothingLeftToPrint()) link_.PendingParams |= kParamJobComplete;
   // Bands left over (busy cleared without the cursor moved, a frame that could not be
   // built) close the job the same way as a lost link: ended, reported, kept.
   const bool closing = ranToEnd && (link_.PendingParams & kParamJobComplete) != 0;
@@ -420,8 +427,8 @@ bool PrintThread::FinishJob(bool ranToEnd) {
     events_.JobAbandoned();  // the entry and its plot file stay
   }
   link_.paused = false;
-  document_.ReleaseRaster();
-  document_.statusPoll = nullptr;
+  source_.ReleaseRaster();
+  source_.SetStatusPoll(nullptr);
   ReleaseJob();
   events_.ProgressChanged();
   events_.KeypadLocked(false);
@@ -445,9 +452,9 @@ bool PrintThread::EndOfJob() {
 
 void PrintThread::ReleaseJob() {
   link_.busy = false;
-  status_.Set(StatusSlot::kProgress, "0%");
+  status_.Set(StatusSlot::kProgress, kNoProgressText);
   jobInProgress = false;
-  status_.Set(StatusSlot::kJobState, "结束");
+  status_.Set(StatusSlot::kJobState, kEndedText);
   link_.lastCommand = kConsumed;
   link_.frameDue = false;
   jobFinished = false;

@@ -9,9 +9,11 @@
 #include <mutex>
 #include <thread>
 
-#include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/FramePackets.h"
+#include "link/FrameSnapshot.h"
+#include "link/FrameSource.h"
+#include "link/PrintRun.h"
 #include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
@@ -33,7 +35,7 @@ class PrintThreadEvents {
   virtual void KeypadLocked(bool /*locked*/) {}
   // The progress slot changed; the main window updates its progress bar.
   virtual void ProgressChanged() {}
-  // A frame was built; the preview repaints.
+  // A frame was built; the preview repaints from PrintThread::sentFrame.
   virtual void FramePrepared() {}
   // The job has ended through the end-of-job exchange: the queue retires or re-queues its
   // entry. `jobComplete` is true only when every band was accepted and the end-of-job
@@ -47,7 +49,7 @@ class PrintThreadEvents {
 
 class PrintThread {
  public:
-  PrintThread(COrvixD4ServerDoc& document, ControllerLink& link, UsbTransport& usb, Clock& clock,
+  PrintThread(FrameSource& source, ControllerLink& link, UsbTransport& usb, Clock& clock,
               StatusTexts& status, UserPrompt& prompt, PrintThreadEvents& events);
   ~PrintThread();
   PrintThread(const PrintThread&) = delete;
@@ -77,6 +79,8 @@ class PrintThread {
   std::atomic<bool> keyPending{false};     // the keypad has a key to send
   std::atomic<int32_t> keyCode{0};         // the key to send with command 202
   FrameSendState sendState;                // compression results of the current frame
+  FrameSnapshot sentFrame;                 // the spare buffer of the last frame, as sent,
+                                           // for readers on other threads
   uint64_t bytesSent = 0;                  // raster bytes sent so far, resends included
   int32_t framesSent = 0;                  // frames sent so far, resends included
   int32_t resends = 0;                     // frames discarded after a checksum mismatch
@@ -112,9 +116,12 @@ class PrintThread {
   bool LinkLost();
   bool Until(uint8_t code, uint8_t awaited, uint32_t pauseMs);
   bool Release();
-  JobGeometry& Geometry() { return document_.slots[kJobDrawing].geometry; }
+  const JobGeometry& Geometry() { return source_.Geometry(); }
+  // True when the job has nothing more to print (clears deviceStopped).
+  bool NothingLeftToPrint();
 
-  COrvixD4ServerDoc& document_;
+  FrameSource& source_;
+  PrintRun& run_;
   ControllerLink& link_;
   UsbTransport& usb_;
   Clock& clock_;

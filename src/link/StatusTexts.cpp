@@ -5,7 +5,7 @@ namespace {
 
 constexpr std::array<int, kStatusSlotCount> kPanes = {2, 3, 4, 5, 6, -1};
 constexpr std::array<const char*, kStatusSlotCount> kInitialTexts = {
-    "0%", "脱机", "等待打印", "光栅位置:0000:0000      ", "停止", "000"};
+    kNoProgressText, kOfflineText, kWaitingText, "光栅位置:0000:0000      ", kStoppedText, "000"};
 
 size_t IndexOf(StatusSlot slot) {
   return static_cast<size_t>(slot);

@@ -10,13 +10,24 @@
 namespace jetdesk {
 
 enum class StatusSlot : int {
-  kProgress = 0,        // pane 2: "%d%%" of the job
-  kConnection = 1,      // pane 3: "联机" / "脱机"
-  kJobState = 2,        // pane 4: "等待打印", "打印中", "结束"
+  kProgress = 0,        // pane 2: percent of the job, kPercentSign after it
+  kConnection = 1,      // pane 3: kOnlineText / kOfflineText
+  kJobState = 2,        // pane 4: kWaitingText, kPrintingText, kEndedText
   kRasterPosition = 3,  // pane 5: the controller's raster position, or the job's file
-  kRunState = 4,        // pane 6: "停止", "打印", "结束"
+  kRunState = 4,        // pane 6: kStoppedText, kRunningText, kEndedText
   kSpare = 5,           // no pane
 };
+
+// The texts the print thread and the queue write into the slots.
+inline constexpr const char* kPercentSign = "%";         // after the progress figure
+inline constexpr const char* kNoProgressText = "0%";     // progress without a job
+inline constexpr const char* kOnlineText = "联机";       // the plotter answers
+inline constexpr const char* kOfflineText = "脱机";      // the plotter does not answer
+inline constexpr const char* kWaitingText = "等待打印";  // no job has started yet
+inline constexpr const char* kPrintingText = "打印中";   // a frame is on its way
+inline constexpr const char* kEndedText = "结束";        // the job has ended
+inline constexpr const char* kStoppedText = "停止";      // no job has run yet
+inline constexpr const char* kRunningText = "打印";      // a job runs
 inline constexpr int kStatusSlotCount = 6;
 
 // Status-bar pane that shows `slot`; -1 for the spare slot.

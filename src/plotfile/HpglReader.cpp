@@ -33,8 +33,10 @@ constexpr size_t kAltDialectHeaderLength = 6;
 // Digits of one number that the fast path for plain moves reads; longer ones go the
 // general way.
 constexpr size_t kPlainMoveDigits = 15;
-// Plot units per centimetre of SI character height, as the label height is compared.
-constexpr double kSiCentimetresToUnits = 47.24409448818898;
+// Label height per centimetre of SI character height: 1200 / 25.4, not the 400 plot
+// units of a centimetre, so an SI height raises the label height far less than its size on
+// paper would. Kept, since the labels of existing markers are drawn at these heights.
+constexpr double kSiCentimetresToLabelHeight = 47.24409448818898;
 // At most this many characters of a PG page number are read.
 constexpr size_t kMaxPageNumberChars = 40;
 
@@ -556,7 +558,7 @@ class PlotParser {
           dashed_ = true;
           return;
         case kSI: {
-          const double height = y * kSiCentimetresToUnits;
+          const double height = y * kSiCentimetresToLabelHeight;
           if (height > drawing_.labelHeight) drawing_.labelHeight = TruncateToInt32(height);
           return;
         }

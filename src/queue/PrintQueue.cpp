@@ -267,7 +267,7 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
     links_.document.slots[kJobDrawing].path.clear();
     cancelledMark_ = false;
     SetStatus(entry, kStatusHeld, pending);
-    links_.status.Set(StatusSlot::kRunState, "结束");
+    links_.status.Set(StatusSlot::kRunState, kEndedText);
     return;
   }
   if (copies >= 2) {
@@ -294,7 +294,7 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
     SetStatus(entry, kStatusHeld, pending);
     entry.remark.clear();
   }
-  links_.status.Set(StatusSlot::kRunState, "结束");
+  links_.status.Set(StatusSlot::kRunState, kEndedText);
 }
 
 bool PrintQueue::DeleteIfAsPrinted(const std::string& path, Pending& pending) {
@@ -313,8 +313,7 @@ void PrintQueue::HoldPrintingEntry() { FinishPrintingEntry(false); }
 void PrintQueue::AbortCurrentJob() {
   std::lock_guard lock(mutex_);
   if (FirstWithStatus(kStatusPrinting) < 0) return;
-  JobGeometry& geometry = links_.document.slots[kJobDrawing].geometry;
-  geometry.bandCursor = geometry.bandCount;
+  links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
   cancelledMark_ = true;
   links_.jobFinished = true;
 }
@@ -343,8 +342,7 @@ void PrintQueue::Cancel(EntryId selected) {
     int target = RowOf(selected);
     if (target < 0) target = FirstWithStatus(kStatusPrinting);
     if (target < 0) return;
-    JobGeometry& geometry = links_.document.slots[kJobDrawing].geometry;
-    geometry.bandCursor = geometry.bandCount;
+    links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
     cancelledMark_ = true;
     links_.jobFinished = true;
     QueueEntry& entry = At(target);

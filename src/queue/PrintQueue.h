@@ -46,8 +46,8 @@ inline constexpr const char* kPrintedNotDeletedStatus = "已打印，未能删�
 
 // What the queue shares with the print thread and the rest of the program.
 struct QueueLinks {
-  COrvixD4ServerDoc& document;       // drawing slots, start positions, band cursor
-  ControllerLink& link;              // busy, jobReady and the parameters of the hand-over
+  COrvixD4ServerDoc& document;       // drawing slots and start positions
+  ControllerLink& link;              // busy, jobReady, the hand-over and the run's band cursor
   std::atomic<bool>& jobFinished;    // the print thread's "the current job must end"
   StatusTexts& status;               // the job's file and the end of a job
   UserPrompt& prompt;                // the queue's messages

@@ -37,7 +37,7 @@ void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThre
 uint64_t QueueService::RunDueTimers() {
   if (!timersOn_) return kScanIntervalMs;
   if (clock_.NowMs() >= statusDueMs_) {
-    status.Set(StatusSlot::kConnection, link.connected ? "联机" : "脱机");
+    status.Set(StatusSlot::kConnection, link.connected ? kOnlineText : kOfflineText);
     statusDueMs_ = clock_.NowMs() + kStatusIntervalMs;
   }
   if (clock_.NowMs() >= scanDueMs_) {

@@ -52,10 +52,8 @@ void ResetGeometry(JobGeometry& geometry) {
   geometry.columns = 0;
   geometry.firingWords = 0;
   geometry.columnsPlusMargin = 0;
-  geometry.sentWords = 0;
   geometry.leftMarginSteps = kResetMarginSteps;
   geometry.extentSteps = kResetMarginSteps;
-  geometry.bandCursor = 0;
   geometry.bandsPerFrame = 0;
   geometry.stepB = 1;
   geometry.startCm = startCm;

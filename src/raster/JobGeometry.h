@@ -2,7 +2,6 @@
 // Band and raster geometry of one drawing slot, derived from the placed drawing and
 // the configuration; what the rasteriser and the controller work from.
 
-#include <atomic>
 #include <cstdint>
 
 #include "config/PrintConfig.h"
@@ -27,15 +26,12 @@ struct JobGeometry {
   int32_t widthSteps = 0;         // carriage steps across the drawing
   int32_t lengthSteps = 0;        // carriage-step units along the paper
   int32_t bytesPerRow = 0;        // bytes of one nozzle-row bitmap
-  int32_t firingSlots = 0;        // firing slots per step column (154 HP45, 128 Xaar)
+  int32_t firingSlots = 0;        // firing slots per step column (HP45 or Xaar head)
   int32_t columns = 0;            // step columns of a pass: 8 × bytesPerRow + maxOffset
   int32_t firingWords = 0;        // 16-bit words of the firing buffer and of a frame
   int32_t columnsPlusMargin = 0;  // columns + 100
-  int32_t sentWords = 0;          // frame words sent after compression
   int32_t leftMarginSteps = kResetMarginSteps;  // left margin, carriage steps
   int32_t extentSteps = kResetMarginSteps;      // left margin plus columns, carriage steps
-  std::atomic<int32_t> bandCursor{
-      0};                     // first band of the next frame (the print thread advances it)
   int32_t bandsPerFrame = 0;  // bands one frame advances: PassesPerFrame of the cartridges
   int32_t stepB = 1;          // EdStepB × cartridges, for the controller
   float startCm = 0;          // start position as entered, centimetres

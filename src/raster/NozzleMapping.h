@@ -14,10 +14,10 @@
 
 namespace jetdesk {
 
-// Nozzles per column that the firing tables cover.
-inline constexpr int kTableNozzles = 150;
+// Nozzles per column that the firing tables cover: an HP45 column's.
+inline constexpr int kTableNozzles = kHp45Nozzles;
 // Firing slots of an HP45 column.
-inline constexpr int kHp45Slots = 154;
+inline constexpr int kHp45Slots = kHp45FiringSlots;
 // Entry of an inverse table for a firing slot that no nozzle uses.
 inline constexpr int32_t kNoNozzle = 4999;
 

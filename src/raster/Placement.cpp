@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/Numeric.h"
-#include "plotfile/HpglReader.h"
 
 namespace jetdesk {
 namespace {
@@ -190,7 +189,7 @@ void SwapScale(PlotDrawing& drawing) {
   RaiseMaxima(drawing);
 }
 
-bool SplitIntoStrips(PlotDrawing& drawing, float maxWidthCm) {
+bool SplitIntoStrips(PlotDrawing& drawing, float maxWidthCm, size_t maxStrokes) {
   StripLayout strips;
   strips.width = TruncateToInt32(static_cast<double>(maxWidthCm) * kMmPerCm / kUnitLengthMm) -
                  kStripOverlapUnits;
@@ -202,14 +201,14 @@ bool SplitIntoStrips(PlotDrawing& drawing, float maxWidthCm) {
   strips.pitch = strips.length + kStripGap;
 
   const double marks = MarkBound(strips);
-  const auto limit = static_cast<double>(kDefaultMaxSegments);
+  const auto limit = static_cast<double>(maxStrokes);
   if (marks + static_cast<double>(drawing.segments.size()) > limit) return false;
   SegmentList placed;
   placed.reserve(drawing.segments.size() + drawing.segments.size() / 8 +
                  static_cast<size_t>(marks));
   for (const PlotSegment& s : drawing.segments) {
     CutStroke(s, strips, placed);
-    if (placed.size() > kDefaultMaxSegments) return false;
+    if (placed.size() > maxStrokes) return false;
   }
   for (int32_t i = 0; i < strips.count; ++i) AddStripMarks(placed, strips, i);
 

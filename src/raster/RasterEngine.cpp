@@ -121,7 +121,6 @@ void StoreLayout(JobGeometry& geometry, const RowLayout& layout, const PrintConf
   geometry.columnsPlusMargin = static_cast<int32_t>(layout.columns + kColumnMargin);
   geometry.firingWords = static_cast<int32_t>(layout.firingWords);
   geometry.stepB = config.stepBaseAll;
-  geometry.bandCursor = 0;
 }
 
 // The row and frame buffers of the engine's layout are both there.
@@ -501,12 +500,6 @@ bool RenderLeader(RasterEngine& engine, const FrameInputs& inputs) {
 SegmentList LeaderStrokes(int pass, int passes, const JobGeometry& geometry,
                           const FrameInputs& inputs) {
   return LeaderPassStrokes(pass, passes == kCaptionedFramePasses, geometry, inputs);
-}
-
-bool JobFinished(JobGeometry& geometry, std::atomic<bool>& deviceStopped) {
-  const bool stopped = deviceStopped.exchange(false);
-  return stopped || geometry.widthSteps <= 0 || geometry.lengthSteps <= 0 ||
-         geometry.bandCursor >= geometry.bandCount;
 }
 
 }  // namespace jetdesk

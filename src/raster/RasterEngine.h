@@ -4,7 +4,6 @@
 // and frames are sized by one band and the drawing's width, never by the roll.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -61,7 +60,7 @@ struct FrameInputs {
 };
 
 // Binds the engine to `geometry` and `plan` (slot 0, both outliving the buffers),
-// computes the row geometry and allocates the zero-filled buffers; sets bandCursor to 0.
+// computes the row geometry and allocates the zero-filled buffers.
 // Returns false when a buffer cannot be held.
 bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& plan,
                    const PrintConfig& config);
@@ -95,8 +94,5 @@ bool RenderLeader(RasterEngine& engine, const FrameInputs& inputs);
 // maker name is to be printed, the three-line label.
 SegmentList LeaderStrokes(int pass, int passes, const JobGeometry& geometry,
                           const FrameInputs& inputs);
-// True when the job is complete: nothing to print, every band sent, or the controller
-// stopped it (which clears deviceStopped).
-bool JobFinished(JobGeometry& geometry, std::atomic<bool>& deviceStopped);
 
 }  // namespace jetdesk

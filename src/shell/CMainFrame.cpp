@@ -254,7 +254,8 @@ void CMainFrame::RefreshStatusPanes() {
 
 void CMainFrame::UpdateProgress() {
   const JobGeometry& job = document_.slots[kJobDrawing].geometry;
-  status_->ShowProgress(ProgressPosition(job.bandCursor, job.bandCount, service_.link.busy));
+  status_->ShowProgress(
+      ProgressPosition(service_.run.bandCursor.load(), job.bandCount, service_.link.busy));
 }
 
 void CMainFrame::ActivatePane(QWidget* pane) {

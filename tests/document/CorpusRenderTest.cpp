@@ -34,9 +34,7 @@ TEST(CorpusRender, EveryFilePlacesAndRendersIntoFrames) {
     ASSERT_TRUE(doc.PrepareRaster());
     const JobGeometry& g = doc.slots[kJobDrawing].geometry;
     if (g.lengthSteps < 1) continue;  // no strokes, nothing to print
-    doc.leaderPending = true;
-    ASSERT_TRUE(doc.BuildFrame(0));
-    doc.leaderPending = false;
+    ASSERT_TRUE(doc.BuildLeaderFrame());
     const int32_t last = std::min(g.bandCount, kFramesPerFile * g.bandsPerFrame);
     for (int32_t cursor = 0; cursor < last; cursor += g.bandsPerFrame) {
       ASSERT_TRUE(doc.BuildFrame(cursor)) << cursor;

@@ -344,10 +344,12 @@ TEST(PrepareDrawingTest, JobWrappersDriveTheRasterOfTheJobSlot) {
   ASSERT_TRUE(f.doc.PrepareRaster());
   EXPECT_TRUE(f.doc.raster.HasBuffers());
   EXPECT_EQ(f.doc.raster.geometry, &f.doc.slots[kJobDrawing].geometry);
-  EXPECT_FALSE(f.doc.JobFinished());
-  EXPECT_TRUE(f.doc.BuildFrame(0));
-  f.doc.slots[kJobDrawing].geometry.bandCursor = f.doc.slots[kJobDrawing].geometry.bandCount;
-  EXPECT_TRUE(f.doc.JobFinished());
+  FrameSource& source = f.doc;
+  EXPECT_EQ(&source.Geometry(), &f.doc.slots[kJobDrawing].geometry);
+  EXPECT_EQ(&source.Plan(), &f.doc.slots[kJobDrawing].plan);
+  EXPECT_TRUE(source.RenderLeader());
+  EXPECT_TRUE(source.BuildLeaderFrame());
+  EXPECT_TRUE(source.BuildFrame(0));
   f.doc.ReleaseRaster();
   EXPECT_FALSE(f.doc.raster.HasBuffers());
 }

@@ -322,8 +322,7 @@ TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
   EXPECT_EQ(f.Status(0), kStatusHeld);
   EXPECT_FALSE(f.link->busy);
   EXPECT_TRUE(f.jobFinished);
-  const JobGeometry& g = f.doc->slots[kJobDrawing].geometry;
-  EXPECT_EQ(g.bandCursor, g.bandCount);
+  EXPECT_EQ(f.link->SharedRun().bandCursor, f.doc->slots[kJobDrawing].geometry.bandCount);
   // The job closes later: the row is already held, so nothing is retired and the file
   // stays; the mark waits for the next job that ends.
   f.queue->FinishPrintingEntry(false);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/PrintConfig.h"
+#include "plotfile/HpglReader.h"
 #include "raster/JobGeometry.h"
 
 namespace jetdesk {
@@ -137,7 +138,7 @@ TEST(SplitIntoStripsTest, PlacesPiecesAndMarksOfTwoStrips) {
       {1200, 100, 1200, 800},  // vertical, inside strip 1
   });
   drawing.widthM = 0.04f;
-  ASSERT_TRUE(SplitIntoStrips(drawing, kNarrowMachineCm));
+  ASSERT_TRUE(SplitIntoStrips(drawing, kNarrowMachineCm, kDefaultMaxSegments));
 
   // n = 2, M = 800, P = 2600; strip tops at 1800 and 4400.
   const SegmentList expected = {
@@ -176,7 +177,7 @@ TEST(SplitIntoStripsTest, VerticalStrokesStayWholeInTheirStrip) {
       {1000, 0, 1000, 500},  // first column of strip 1
       {1500, 40, 1500, 40},  // a dot
   });
-  ASSERT_TRUE(SplitIntoStrips(drawing, kNarrowMachineCm));
+  ASSERT_TRUE(SplitIntoStrips(drawing, kNarrowMachineCm, kDefaultMaxSegments));
   const float top1 = 500 + 1800 + 1800;  // P + 1800
   const SegmentList& out = drawing.segments;
   EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const PlotSegment& s) {
@@ -198,7 +199,7 @@ TEST(SplitIntoStripsTest, JointCrossesAlternateBetweenStrips) {
   // No strokes: only marks. M = 9100 gives joint rows j = 0 and 1; three strips.
   PlotDrawing drawing;
   drawing.extents = {0, 0, 2500, 9100};
-  ASSERT_TRUE(SplitIntoStrips(drawing, kNarrowMachineCm));
+  ASSERT_TRUE(SplitIntoStrips(drawing, kNarrowMachineCm, kDefaultMaxSegments));
   const SegmentList& out = drawing.segments;
   const auto isDiagonal = [](const PlotSegment& s) {
     return std::abs(s.x2 - s.x1) == 1000 && std::abs(s.y2 - s.y1) == 1000;
@@ -221,7 +222,7 @@ TEST(SplitIntoStripsTest, NarrowOtherSideGivesOneStripWithTopDashes) {
   // 180 cm machine: d = 71000. The other side (maxX 50000) fits one strip.
   PlotDrawing drawing = MakeDrawing({{0, 0, 50000, 76100}});
   drawing.widthM = 1.9f;
-  ASSERT_TRUE(SplitIntoStrips(drawing, 180.0f));
+  ASSERT_TRUE(SplitIntoStrips(drawing, 180.0f, kDefaultMaxSegments));
   const SegmentList& out = drawing.segments;
   ASSERT_EQ(out.size(), 1u + 178u);  // the stroke and dashes at v = 400 … 71200
   EXPECT_TRUE(SameSegment(out.front(), {500, 1800, 50500, 77900}));
@@ -238,13 +239,20 @@ TEST(SplitIntoStripsTest, NarrowOtherSideGivesOneStripWithTopDashes) {
 
 TEST(SplitIntoStripsTest, RefusesWhatCannotBeCut) {
   const SegmentList strokes = {{0, 0, 100000000, 500}};
-  // 2.5 cm leaves no strip width at all; 2.6 cm leaves 40 units: millions of strips.
-  for (float maxWidthCm : {0.0f, 2.5f, -10.0f, 2.6f}) {
-    SCOPED_TRACE(maxWidthCm);
+  struct Case {
+    float maxWidthCm;
+    size_t maxStrokes;
+  };
+  // 2.5 cm leaves no strip width at all; 2.6 cm leaves 40 units: millions of strips; 5 cm
+  // gives strips that the caller's limit of one stroke cannot hold.
+  for (const Case c : {Case{0.0f, kDefaultMaxSegments}, Case{2.5f, kDefaultMaxSegments},
+                       Case{-10.0f, kDefaultMaxSegments}, Case{2.6f, kDefaultMaxSegments},
+                       Case{kNarrowMachineCm, 1}}) {
+    SCOPED_TRACE(c.maxWidthCm);
     PlotDrawing drawing = MakeDrawing(strokes);
     drawing.extents.maxY = 100000000;
     drawing.widthM = 7.0f;
-    EXPECT_FALSE(SplitIntoStrips(drawing, maxWidthCm));
+    EXPECT_FALSE(SplitIntoStrips(drawing, c.maxWidthCm, c.maxStrokes));
     ExpectSameStrokes(drawing.segments, strokes);
     EXPECT_EQ(drawing.extents.maxX, 100000000);
     EXPECT_EQ(drawing.widthM, 7.0f);
@@ -351,7 +359,6 @@ TEST(DeriveGeometryTest, ResetKeepsOnlyTheStartPosition) {
   geometry.leftMarginSteps = 1234;
   geometry.extentSteps = 99;
   geometry.stepB = 7;
-  geometry.bandCursor = 16;
   geometry.startCm = 12.35f;
   geometry.startUnits = 4940;
   ResetGeometry(geometry);
@@ -360,7 +367,6 @@ TEST(DeriveGeometryTest, ResetKeepsOnlyTheStartPosition) {
   EXPECT_EQ(geometry.segmentCount, 0u);
   EXPECT_EQ(geometry.extents.maxY, 0);
   EXPECT_EQ(geometry.bandsPerFrame, 0);
-  EXPECT_EQ(geometry.bandCursor, 0);
   EXPECT_EQ(geometry.leftMarginSteps, 400);
   EXPECT_EQ(geometry.extentSteps, 400);
   EXPECT_EQ(geometry.stepB, 1);

@@ -93,7 +93,6 @@ TEST_F(RasterTest, PrepareComputesTheRowGeometry) {
   config.JetPrintHeadValueX = {5, 99, 30, 0, 0, 0, 0, 0};  // 99 is not fitted
   config.startOffsetDots = 200;
   config.stepBaseAll = 2192;
-  geometry.bandCursor = 7;
   Prepare();
   EXPECT_EQ(geometry.bytesPerRow, 16);  // (16 + 8 + 2 + 100 + 7) / 8 = 16.625
   EXPECT_EQ(geometry.columns, 8 * 16 + 30);
@@ -103,7 +102,6 @@ TEST_F(RasterTest, PrepareComputesTheRowGeometry) {
   EXPECT_EQ(geometry.columnsPlusMargin, 258);
   EXPECT_EQ(geometry.firingWords, 154 * 258);
   EXPECT_EQ(geometry.stepB, 2192);
-  EXPECT_EQ(geometry.bandCursor, 0);
   EXPECT_EQ(engine.geometry, &geometry);
   EXPECT_EQ(engine.rowCount, 300);
   EXPECT_EQ(engine.plan, &plan);
@@ -698,38 +696,6 @@ TEST_F(LeaderTest, MissingFontLeavesTheBars) {
   glyphs.fontExists = false;
   EXPECT_EQ(LeaderStrokes(0, 4, geometry, Inputs()).size(), 12u * 12u);
   EXPECT_EQ(prompt.messages, std::vector<std::string>{"no such font"});
-}
-
-// --- End of job -------------------------------------------------------------------
-
-TEST(JobFinishedTest, FinishedWhenNothingIsLeftOrTheControllerStopped) {
-  struct Case {
-    const char* name;
-    int32_t widthSteps;
-    int32_t lengthSteps;
-    int32_t cursor;
-    bool stopped;
-    bool finished;
-  };
-  const Case cases[] = {
-      {"bands left", 10, 10, 4, false, false},
-      {"no width", 0, 10, 0, false, true},
-      {"negative length", 10, -1, 0, false, true},
-      {"every band sent", 10, 10, 8, false, true},
-      {"cursor past the end", 10, 10, 12, false, true},
-      {"controller stopped", 10, 10, 4, true, true},
-      {"stopped and empty", 0, 0, 0, true, true},
-  };
-  for (const Case& c : cases) {
-    JobGeometry geometry;
-    geometry.widthSteps = c.widthSteps;
-    geometry.lengthSteps = c.lengthSteps;
-    geometry.bandCount = 8;
-    geometry.bandCursor = c.cursor;
-    std::atomic<bool> stopped{c.stopped};
-    EXPECT_EQ(JobFinished(geometry, stopped), c.finished) << c.name;
-    EXPECT_FALSE(stopped) << c.name;
-  }
 }
 
 }  // namespace

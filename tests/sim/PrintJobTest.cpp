@@ -56,9 +56,7 @@ std::unique_ptr<PreparedJob> Prepare(const std::string& ini, float startCm = 0) 
     job.rendered.insert(job.rendered.end(), engine.rows.begin(), engine.rows.end());
   };
   const JobGeometry& g = job->geometry();
-  doc.leaderPending = true;
-  if (!doc.BuildFrame(0)) return nullptr;
-  doc.leaderPending = false;
+  if (!doc.BuildLeaderFrame()) return nullptr;
   for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
     if (!doc.BuildFrame(cursor)) return nullptr;
     ++job->jobFrames;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -158,15 +159,16 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
   RasterHook usb(*job.plotter);
   ClosingEvents events(link);
   PrintThread thread(*job.doc, link, usb, job.clock, job.texts, job.prompt, events);
-  JobGeometry& g = job.doc->slots[kJobDrawing].geometry;
+  const JobGeometry& g = job.doc->slots[kJobDrawing].geometry;
   constexpr int32_t kCancelAtBand = 4;
   ASSERT_GT(g.bandCount, kCancelAtBand + g.bandsPerFrame);
   bool cancelled = false;
   usb.atRasterPacket = [&] {
-    if (cancelled || job.doc->leaderPending || g.bandCursor != kCancelAtBand) return;
+    PrintRun& run = link.SharedRun();
+    if (cancelled || run.leaderPending || run.bandCursor != kCancelAtBand) return;
     cancelled = true;
     // What the queue's cancel does to the job.
-    g.bandCursor = g.bandCount;
+    run.SkipRemainingBands(g);
     thread.jobFinished = true;
     link.busy = false;
   };
@@ -220,6 +222,39 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
 
 // While idle the thread keeps the controller served: a key pressed on the keypad goes out
 // with command 202 at the next poll, once; closing the program stops it at once.
+// The output preview copies the frame sent last from its own thread while the print
+// thread builds and sends the next ones into the same buffers.
+TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
+  struct EndEvents final : PrintThreadEvents {
+    std::atomic<bool> ended{false};  // the job has ended, one way or the other
+    void FinishPrintingEntry(bool /*jobComplete*/) override { ended = true; }
+    void JobAbandoned() override { ended = true; }
+  };
+  Job job("");
+  EndEvents events;
+  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
+  const auto firingWords = static_cast<size_t>(job.doc->slots[kJobDrawing].geometry.firingWords);
+  std::atomic<bool> stopReading{false};
+  size_t framesSeen = 0;
+  std::thread preview([&] {
+    while (!stopReading) {
+      const std::vector<uint16_t> frame = thread.sentFrame.Copy();
+      if (frame.empty()) continue;
+      EXPECT_EQ(frame.size(), firingWords);
+      ++framesSeen;
+    }
+  });
+  job.link->HandOverJob();
+  thread.Start();
+  const bool ended = WaitUntil([&events] { return events.ended.load(); });
+  EXPECT_TRUE(thread.StopWithin(kPrintThreadStopMs));
+  stopReading = true;
+  preview.join();
+  ASSERT_TRUE(ended);
+  EXPECT_GE(thread.sentFrame.Frames(), static_cast<uint64_t>(thread.framesSent));
+  EXPECT_GT(framesSeen, 0u);
+}
+
 TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
   Job job("");
   PrintThreadEvents events;

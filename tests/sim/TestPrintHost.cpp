@@ -12,9 +12,7 @@ uint64_t RenderedDigest(COrvixD4ServerDoc& doc) {
     rows.Update(engine.rows.data(), engine.rows.size());
   };
   const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-  doc.leaderPending = true;
-  EXPECT_TRUE(doc.BuildFrame(0));
-  doc.leaderPending = false;
+  EXPECT_TRUE(doc.BuildLeaderFrame());
   for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
     EXPECT_TRUE(doc.BuildFrame(cursor));
   }

@@ -33,9 +33,7 @@ struct PreparedJob {
   bool BuildAllFrames(bool withLeader, FrameBuilt frameBuilt) {
     int32_t number = 0;
     if (withLeader) {
-      document.leaderPending = true;
-      const bool built = document.BuildFrame(0);
-      document.leaderPending = false;
+      const bool built = document.BuildLeaderFrame();
       if (!built || !frameBuilt(number++)) return false;
     }
     const JobGeometry& g = geometry();

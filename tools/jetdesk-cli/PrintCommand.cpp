@@ -47,13 +47,15 @@ class ConsoleEvents final : public PrintThreadEvents {
 };
 
 // Why a job did not complete, for stderr.
-std::string IncompleteReason(const JobGeometry& geometry, const ConsoleEvents& events) {
+std::string IncompleteReason(const JobGeometry& geometry, const PrintRun& run,
+                             const ConsoleEvents& events) {
   if (events.abandoned) {
     return "the job was abandoned (link to the plotter lost, or a frame could not be built)";
   }
-  if (geometry.bandCursor < geometry.bandCount) {
-    return "the plotter ended the job before its last band (at band " +
-           std::to_string(geometry.bandCursor) + " of " + std::to_string(geometry.bandCount) + ")";
+  const int32_t cursor = run.bandCursor;
+  if (cursor < geometry.bandCount) {
+    return "the plotter ended the job before its last band (at band " + std::to_string(cursor) +
+           " of " + std::to_string(geometry.bandCount) + ")";
   }
   return "the plotter did not confirm the end of the job";
 }
@@ -105,7 +107,7 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print) {
               thread.resends, elapsed.count(), completed ? "completed" : "NOT COMPLETED");
   if (!completed) {
     std::fprintf(stderr, "jetdesk-cli: %s: not completed: %s\n", print.file.c_str(),
-                 IncompleteReason(g, events).c_str());
+                 IncompleteReason(g, run, events).c_str());
   }
   if (plotter.virtualPlotter && !print.paper.empty()) {
     std::string error;
