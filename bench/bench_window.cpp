@@ -29,8 +29,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kTickMs = 10;               // how often the stall watch looks, ms
-constexpr int kDefaultIdleSeconds = 20;   // how long the idle window is watched, s
+constexpr int kTickMs = 10;              // how often the stall watch looks, ms
+constexpr int kDefaultIdleSeconds = 20;  // how long the idle window is watched, s
 constexpr double kBytesPerMegabyte = 1e6;
 constexpr double kNsPerMs = 1e6;
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang-format
   # core libraries
   libfreetype-dev libfontconfig-dev libusb-1.0-0-dev libsimpleini-dev libcli11-dev libpng-dev
   # fonts: labels are drawn from AR PL UMing; WenQuanYi for the user interface

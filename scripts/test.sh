@@ -11,6 +11,9 @@ jobs=2
 
 bash scripts/bootstrap.sh
 
+echo "== formatting"
+bash scripts/check-format.sh
+
 echo "== build and test"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_WERROR=ON
 cmake --build build/release -j "$jobs"
@@ -26,9 +29,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== the print thread, the print service and the virtual plotter under ThreadSanitizer"
 cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_THREADS=ON \
   -DJETDESK_BENCH=OFF
-cmake --build build/threads -j "$jobs" --target link_tests sim_tests service_tests
+cmake --build build/threads -j "$jobs" --target link_tests sim_tests service_tests queue_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/link/link_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/queue/service_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/queue/queue_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/sim/sim_tests \
   --gtest_filter=-CorpusPrint.*
 

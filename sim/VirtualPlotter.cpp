@@ -103,7 +103,10 @@ VirtualPlotterOptions OptionsForJob(const PrintConfig& config, const JobGeometry
 }
 
 VirtualPlotter::VirtualPlotter(Clock& clock, const VirtualPlotterOptions& options)
-    : clock_(clock), options_(options), paper_(options.paper, options.keepPaper), dice_(options.faults.seed) {}
+    : clock_(clock),
+      options_(options),
+      paper_(options.paper, options.keepPaper),
+      dice_(options.faults.seed) {}
 
 // --- The seam ---------------------------------------------------------------------
 

@@ -132,23 +132,23 @@ class VirtualPlotter final : public UsbTransport {
   std::optional<Reply> reply_;        // the reply waiting on the reply pipe
   Pending pending_ = Pending::kNone;  // what the next poll answers
   uint8_t requestFlag_ = 0;           // the frame request: 0x00 start of page, 0xFF next frame
-  uint16_t requestIndex_ = 0;      // the frame request: frame asked for, counted after the leader
-  bool inJob_ = false;             // between job start (11) and the end-of-job exchange (23)
-  int32_t frameOfJob_ = 0;         // frames accepted in this job, leader included
-  uint8_t cartridgeMode_ = 0;      // slot pair of the job (command 11, value b)
-  bool compressed_ = false;        // the page start announced compressed frames (0x51)
-  std::vector<uint8_t> raster_;    // raster bytes since the last check or reset
-  std::vector<uint16_t> checked_;  // the frame last summed, as it is in memory, words
-  bool hasChecked_ = false;        // checked_ waits for accept or discard
-  uint32_t dmaCode_ = 0;           // sum of checked_ as it came over the wire
-  uint32_t dramCode_ = 0;          // sum of checked_ as it is in memory
-  int32_t transfers_ = 0;          // frame transfers summed so far
-  bool preparingFrame_ = false;    // a frame request was acknowledged, its frame not begun
+  uint16_t requestIndex_ = 0;        // the frame request: frame asked for, counted after the leader
+  bool inJob_ = false;               // between job start (11) and the end-of-job exchange (23)
+  int32_t frameOfJob_ = 0;           // frames accepted in this job, leader included
+  uint8_t cartridgeMode_ = 0;        // slot pair of the job (command 11, value b)
+  bool compressed_ = false;          // the page start announced compressed frames (0x51)
+  std::vector<uint8_t> raster_;      // raster bytes since the last check or reset
+  std::vector<uint16_t> checked_;    // the frame last summed, as it is in memory, words
+  bool hasChecked_ = false;          // checked_ waits for accept or discard
+  uint32_t dmaCode_ = 0;             // sum of checked_ as it came over the wire
+  uint32_t dramCode_ = 0;            // sum of checked_ as it is in memory
+  int32_t transfers_ = 0;            // frame transfers summed so far
+  bool preparingFrame_ = false;      // a frame request was acknowledged, its frame not begun
   int32_t pollsWhilePreparing_ = 0;  // polls since that acknowledgement
-  bool paused_ = false;            // the pause was acknowledged
-  uint64_t resumeAtMs_ = 0;        // when to ask to resume, Clock ms
-  bool unplugArmed_ = false;       // vanish once the accept answer has been read
-  uint64_t backAtMs_ = 0;          // vanished until this Clock time, ms
+  bool paused_ = false;              // the pause was acknowledged
+  uint64_t resumeAtMs_ = 0;          // when to ask to resume, Clock ms
+  bool unplugArmed_ = false;         // vanish once the accept answer has been read
+  uint64_t backAtMs_ = 0;            // vanished until this Clock time, ms
   PlotterCounters counters_;
 };
 

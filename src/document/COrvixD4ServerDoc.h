@@ -84,22 +84,22 @@ class COrvixD4ServerDoc : public FrameSource {
   RasterEngine& Raster() override { return raster; }
   void SetStatusPoll(std::function<void()> poll) override { statusPoll = std::move(poll); }
 
-  DocumentServices services;          // clock, fonts, prompts
-  std::filesystem::path configPath;   // config.ini in use
-  PrintConfig config;                 // the configuration record
+  DocumentServices services;                         // clock, fonts, prompts
+  std::filesystem::path configPath;                  // config.ini in use
+  PrintConfig config;                                // the configuration record
   std::array<DrawingSlot, kDrawingSlotCount> slots;  // job, measure and preview
-  RasterEngine raster;                // bound to the job slot while it prints
-  bool tooWide = false;               // the last prepared drawing is wider than MAXWIDTH
-  bool previewCut = false;            // cut the preview slot at its start position
-  int displayMode = kDrawingView;     // what the preview shows (PreviewMode)
-  bool jobPrinting = false;           // the preview shows the printing job's progress
-  bool keepJobStrokes = false;        // keep the job slot's strokes once they are cut into
-                                      // bands (holds them twice; for inspecting the placement)
+  RasterEngine raster;                               // bound to the job slot while it prints
+  bool tooWide = false;            // the last prepared drawing is wider than MAXWIDTH
+  bool previewCut = false;         // cut the preview slot at its start position
+  int displayMode = kDrawingView;  // what the preview shows (PreviewMode)
+  bool jobPrinting = false;        // the preview shows the printing job's progress
+  bool keepJobStrokes = false;     // keep the job slot's strokes once they are cut into
+                                   // bands (holds them twice; for inspecting the placement)
   size_t maxSegments = kDefaultMaxSegments;  // strokes a drawing may hold; more fail the load
   std::string lastError;                     // why the last PrepareDrawing or PrepareRaster failed,
                                              // for the user (UTF-8); empty after a success
-  std::function<void()> statusPoll;   // asked between passes of a frame; may be empty
-  std::function<std::tm()> localTime; // time printed on the leader; the system's by default
+  std::function<void()> statusPoll;          // asked between passes of a frame; may be empty
+  std::function<std::tm()> localTime;        // time printed on the leader; the system's by default
   // Sees the rows of every pass as frames are built (tools draw them); may be empty.
   std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
 

@@ -175,10 +175,10 @@ class ControllerLink {
   uint32_t checksumFailures = 0;  // frames in a row whose checksum did not match
   std::array<uint8_t, kReplyPacketBytes> previousReply{};  // the reply before the last
   std::array<uint8_t, kReplyPacketBytes> currentReply{};   // the last decoded reply
-  uint8_t status = 0;           // controller status byte of the last reply
-  uint16_t rasterX = 0;         // raster position of the last reply, X
-  uint16_t rasterY = 0;         // raster position of the last reply, Y
-  uint32_t busRescans = 0;      // bus re-scans counted so far
+  uint8_t status = 0;       // controller status byte of the last reply
+  uint16_t rasterX = 0;     // raster position of the last reply, X
+  uint16_t rasterY = 0;     // raster position of the last reply, Y
+  uint32_t busRescans = 0;  // bus re-scans counted so far
 
  private:
   void ClearAreas();

@@ -4,8 +4,8 @@
 // as the controller asks for them.
 
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -132,15 +132,15 @@ class PrintThread {
   std::mutex endMutex_;              // guards ended_
   std::condition_variable endedCv_;  // signalled when the thread's loop has returned
   bool ended_ = false;               // the thread's loop has returned
-  bool linkLost_ = false;         // the current job lost the plotter
-  bool declined_ = false;         // the operator chose to stop retrying a frame
-  int32_t frameFirstBand_ = 0;    // first band of the frame in flight
-  int32_t bandsAccepted_ = 0;     // bands the plotter accepted, counted from the first band
-                                  // up to the end of the furthest accepted frame; kept by
-                                  // the thread alone, as a cancel moves the band cursor
-  bool seenRequest_ = false;      // a frame request came since the last page start
-  bool firstRequest_ = true;      // no frame request of this job has been answered yet
-  int32_t passIndex_ = 0;         // frame number taken at the first request of a page
+  bool linkLost_ = false;            // the current job lost the plotter
+  bool declined_ = false;            // the operator chose to stop retrying a frame
+  int32_t frameFirstBand_ = 0;       // first band of the frame in flight
+  int32_t bandsAccepted_ = 0;        // bands the plotter accepted, counted from the first band
+                                     // up to the end of the furthest accepted frame; kept by
+                                     // the thread alone, as a cancel moves the band cursor
+  bool seenRequest_ = false;         // a frame request came since the last page start
+  bool firstRequest_ = true;         // no frame request of this job has been answered yet
+  int32_t passIndex_ = 0;            // frame number taken at the first request of a page
 };
 
 }  // namespace jetdesk

@@ -26,12 +26,12 @@ bool RemoveFile(const std::string& path) {
 
 struct PrintQueue::Pending {
   EventThread thread = EventThread::kUiThread;  // the thread making the changes
-  std::vector<EntryChange> changes;   // status changes, in order
-  std::vector<RowEvent> rowEvents;    // row events, in order
-  std::vector<std::string> messages;  // messages to show, in order
-  std::vector<std::string> notices;   // notices for the operator's log, in order
-  bool previewChanged = false;        // the preview must be repainted
-  bool zoomReset = false;             // ... back at 100 %
+  std::vector<EntryChange> changes;             // status changes, in order
+  std::vector<RowEvent> rowEvents;              // row events, in order
+  std::vector<std::string> messages;            // messages to show, in order
+  std::vector<std::string> notices;             // notices for the operator's log, in order
+  bool previewChanged = false;                  // the preview must be repainted
+  bool zoomReset = false;                       // ... back at 100 %
 };
 
 // Locks the rows for one change and, when it ends, records the row events that turn the
@@ -308,7 +308,9 @@ bool PrintQueue::DeleteIfAsPrinted(const std::string& path, Pending& pending) {
   return true;
 }
 
-void PrintQueue::HoldPrintingEntry() { FinishPrintingEntry(false); }
+void PrintQueue::HoldPrintingEntry() {
+  FinishPrintingEntry(false);
+}
 
 void PrintQueue::AbortCurrentJob() {
   std::lock_guard lock(mutex_);

@@ -46,11 +46,11 @@ inline constexpr const char* kPrintedNotDeletedStatus = "已打印，未能删�
 
 // What the queue shares with the print thread and the rest of the program.
 struct QueueLinks {
-  COrvixD4ServerDoc& document;       // drawing slots and start positions
-  ControllerLink& link;              // busy, jobReady, the hand-over and the run's band cursor
-  std::atomic<bool>& jobFinished;    // the print thread's "the current job must end"
-  StatusTexts& status;               // the job's file and the end of a job
-  UserPrompt& prompt;                // the queue's messages
+  COrvixD4ServerDoc& document;     // drawing slots and start positions
+  ControllerLink& link;            // busy, jobReady, the hand-over and the run's band cursor
+  std::atomic<bool>& jobFinished;  // the print thread's "the current job must end"
+  StatusTexts& status;             // the job's file and the end of a job
+  UserPrompt& prompt;              // the queue's messages
 };
 
 // A change of an entry's status. `from` is empty for a new entry, `to` for one removed.
@@ -197,16 +197,16 @@ class PrintQueue {
   void PreviewOf(EntryId selected, int pathSlot, bool cut, int mode);
 
   QueueLinks links_;
-  mutable std::mutex mutex_;           // guards rows_, cancelledMark_, jobFileIdentity_,
-                                       // printedKept_, lastId_ and lastSequence_
-  std::vector<QueueRow> rows_;         // the queue, in print order
-  uint64_t lastId_ = 0;                // the id given to the newest entry
-  uint64_t lastSequence_ = 0;          // the sequence of the newest row event
-  bool cancelledMark_ = false;         // the running job was cancelled
+  mutable std::mutex mutex_;    // guards rows_, cancelledMark_, jobFileIdentity_,
+                                // printedKept_, lastId_ and lastSequence_
+  std::vector<QueueRow> rows_;  // the queue, in print order
+  uint64_t lastId_ = 0;         // the id given to the newest entry
+  uint64_t lastSequence_ = 0;   // the sequence of the newest row event
+  bool cancelledMark_ = false;  // the running job was cancelled
   // The printing entry's file as its job read it.
   std::optional<FileIdentity> jobFileIdentity_;
-  PrintedFiles printedKept_;           // printed files that could not be deleted
-  float positionValue_ = 0;            // last position accepted, centimetres
+  PrintedFiles printedKept_;  // printed files that could not be deleted
+  float positionValue_ = 0;   // last position accepted, centimetres
 };
 
 }  // namespace jetdesk

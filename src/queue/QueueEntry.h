@@ -13,8 +13,8 @@ namespace jetdesk {
 inline constexpr std::string_view kStatusWaiting = "等待打印";  // will be printed
 inline constexpr std::string_view kStatusPrinting = "打印中";   // printing now
 inline constexpr std::string_view kStatusHeld = "不打印";       // will not be printed
-inline constexpr std::string_view kNotMeasured = "* * *";      // size column before measuring
-inline constexpr std::string_view kOneCopy = "1";              // copies of a new entry
+inline constexpr std::string_view kNotMeasured = "* * *";       // size column before measuring
+inline constexpr std::string_view kOneCopy = "1";               // copies of a new entry
 
 struct QueueEntry {
   std::string status;  // kStatusWaiting, kStatusPrinting or kStatusHeld

@@ -16,7 +16,9 @@ QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock
   queue.onNotice = [this](const std::string& text) { Notice(text); };
 }
 
-QueueService::~QueueService() { TearDown(); }
+QueueService::~QueueService() {
+  TearDown();
+}
 
 void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThread) {
   if (document_.config.PRINTAUTO && startupDialog) {
@@ -108,9 +110,13 @@ bool QueueService::Idle() const {
   return true;
 }
 
-void QueueService::FinishPrintingEntry(bool jobComplete) { queue.FinishPrintingEntry(jobComplete); }
+void QueueService::FinishPrintingEntry(bool jobComplete) {
+  queue.FinishPrintingEntry(jobComplete);
+}
 
-void QueueService::JobAbandoned() { queue.HoldPrintingEntry(); }
+void QueueService::JobAbandoned() {
+  queue.HoldPrintingEntry();
+}
 
 void QueueService::FramePrepared() {
   if (onFramePrepared) onFramePrepared();

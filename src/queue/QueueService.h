@@ -32,8 +32,8 @@
 namespace jetdesk {
 
 // Timers of the queue view, ms.
-inline constexpr uint64_t kFirstScanAfterMs = 100;  // first scan after set-up
-inline constexpr uint64_t kScanIntervalMs = 3000;   // from the end of a scan to the next
+inline constexpr uint64_t kFirstScanAfterMs = 100;   // first scan after set-up
+inline constexpr uint64_t kScanIntervalMs = 3000;    // from the end of a scan to the next
 inline constexpr uint64_t kStatusIntervalMs = 2000;  // status-bar refresh
 
 class QueueService final : public PrintThreadEvents {
@@ -77,8 +77,8 @@ class QueueService final : public PrintThreadEvents {
   // print thread has let go of the running job, before the next one starts.
   void ChangeSettings(const PrintConfig& changed);
 
-  StatusTexts status;  // the status bar's texts
-  PrintRun run;        // its quit flag closes the link, the print thread and the service
+  StatusTexts status;   // the status bar's texts
+  PrintRun run;         // its quit flag closes the link, the print thread and the service
   ControllerLink link;  // the plotter link the print thread drives
   PrintThread printThread;
   PrintQueue queue;
@@ -121,14 +121,14 @@ class QueueService final : public PrintThreadEvents {
 
   COrvixD4ServerDoc& document_;
   Clock& clock_;
-  std::optional<FolderSeen> folderSeen_;  // none before the first scan
+  std::optional<FolderSeen> folderSeen_;        // none before the first scan
   std::optional<PrintConfig> waitingSettings_;  // changed during a job, not yet taken
-  FileSettling settling_;       // which found files have stopped changing
-  bool timersOn_ = false;       // the timers run (between set-up and tear-down)
-  bool tornDown_ = false;       // the tear-down has run
-  uint64_t scanDueMs_ = 0;      // when the scan timer fires next, Clock ms
-  uint64_t statusDueMs_ = 0;    // when the status timer fires next, Clock ms
-  uint64_t timedScans_ = 0;     // scans the scan timer ran
+  FileSettling settling_;                       // which found files have stopped changing
+  bool timersOn_ = false;                       // the timers run (between set-up and tear-down)
+  bool tornDown_ = false;                       // the tear-down has run
+  uint64_t scanDueMs_ = 0;                      // when the scan timer fires next, Clock ms
+  uint64_t statusDueMs_ = 0;                    // when the status timer fires next, Clock ms
+  uint64_t timedScans_ = 0;                     // scans the scan timer ran
 };
 
 }  // namespace jetdesk

@@ -25,15 +25,15 @@ inline constexpr int kFrameHeaderWords = 9;
 inline constexpr int32_t kColumnMargin = 100;
 
 struct RasterEngine {
-  JobGeometry* geometry = nullptr;  // slot 0's geometry while buffers exist
-  const JobPlan* plan = nullptr;    // slot 0's plan while buffers exist
-  int32_t rowCount = 0;             // nozzle rows: cartridges × nozzlesPerCartridge
-  std::vector<uint8_t> rows;        // rowCount rows of bytesPerRow bytes; pixel p of a
-                                    // row is bit p % 8 (LSB first) of byte p / 8
-  std::vector<uint16_t> firing;     // firingWords words: output of MapToFiring (made by
-                                    // its first call; frames map straight into `frame`)
-  std::vector<uint16_t> frame;      // firingWords words: the frame for compression
-  std::vector<uint16_t> spare;      // firingWords words: compression working buffer
+  JobGeometry* geometry = nullptr;   // slot 0's geometry while buffers exist
+  const JobPlan* plan = nullptr;     // slot 0's plan while buffers exist
+  int32_t rowCount = 0;              // nozzle rows: cartridges × nozzlesPerCartridge
+  std::vector<uint8_t> rows;         // rowCount rows of bytesPerRow bytes; pixel p of a
+                                     // row is bit p % 8 (LSB first) of byte p / 8
+  std::vector<uint16_t> firing;      // firingWords words: output of MapToFiring (made by
+                                     // its first call; frames map straight into `frame`)
+  std::vector<uint16_t> frame;       // firingWords words: the frame for compression
+  std::vector<uint16_t> spare;       // firingWords words: compression working buffer
   bool slotProblemReported = false;  // the bad holder-slot message was shown this job
 
   // True while the engine is bound to a job's geometry and plan.

@@ -204,13 +204,13 @@ TEST(PrintQueue, AFileThatChangesWhileItIsReadDoesNotStartYet) {
 
 struct RetireCase {
   const char* name;
-  int deleteFile;       // DELETEFILE
-  const char* copies;   // copies before the job
-  bool cancelledMark;   // the job was aborted
-  bool jobComplete;     // every band printed and the job closed
-  const char* status;   // status after; "" when the row is gone
+  int deleteFile;      // DELETEFILE
+  const char* copies;  // copies before the job
+  bool cancelledMark;  // the job was aborted
+  bool jobComplete;    // every band printed and the job closed
+  const char* status;  // status after; "" when the row is gone
   const char* copiesAfter;
-  bool remarkKept;      // the start position stays
+  bool remarkKept;  // the start position stays
   bool fileKept;
 };
 
@@ -250,10 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         RetireCase{"LastCopyKeptWithoutDeleteFile", 0, "1", false, true, "不打印", "1", false,
                    true},
         RetireCase{"AbortedJobIsHeld", 1, "1", true, true, "不打印", "1", false, true},
-        RetireCase{"EndedEarlyKeepsFileAndCopies", 1, "3", false, false, "不打印", "3", true,
-                   true},
-        RetireCase{"EndedEarlyLastCopyKeepsFile", 1, "1", false, false, "不打印", "1", true,
-                   true}),
+        RetireCase{"EndedEarlyKeepsFileAndCopies", 1, "3", false, false, "不打印", "3", true, true},
+        RetireCase{"EndedEarlyLastCopyKeepsFile", 1, "1", false, false, "不打印", "1", true, true}),
     [](const testing::TestParamInfo<RetireCase>& param) { return param.param.name; });
 
 // A file that is no longer what its job read stays, whatever the way it changed, and the

@@ -41,9 +41,9 @@ constexpr const char* kOneCartridge =
 constexpr std::chrono::seconds kHangLimit{120};
 
 struct Job {
-  std::string file;    // file name
-  bool complete;       // every band printed and closed
-  uint64_t paper;      // digest of the paper
+  std::string file;  // file name
+  bool complete;     // every band printed and closed
+  uint64_t paper;    // digest of the paper
 };
 
 struct ServiceFixture {
@@ -60,11 +60,9 @@ struct ServiceFixture {
 
   explicit ServiceFixture(const std::string& faults = "", int printAuto = 0) {
     std::filesystem::create_directories(work);
-    const auto config = dir.WriteFile("config.ini", std::string(kOneCartridge) +
-                                                        "[PRINT]\nDELETEFILE=1\nPRINTAUTO=" +
-                                                        std::to_string(printAuto) +
-                                                        "\n[PATH]\nWORKPATH=" + work.string() +
-                                                        "\n");
+    const auto config = dir.WriteFile(
+        "config.ini", std::string(kOneCartridge) + "[PRINT]\nDELETEFILE=1\nPRINTAUTO=" +
+                          std::to_string(printAuto) + "\n[PATH]\nWORKPATH=" + work.string() + "\n");
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
     doc->localTime = [] { return std::tm{}; };
     VirtualPlotterOptions options;
@@ -78,8 +76,8 @@ struct ServiceFixture {
     };
     service->queue.onJobEnded = [this](const std::string& path, bool complete) {
       std::lock_guard lock(jobsMutex);
-      jobs.push_back({std::filesystem::path(path).filename().string(), complete,
-                      plotter->PaperDigest()});
+      jobs.push_back(
+          {std::filesystem::path(path).filename().string(), complete, plotter->PaperDigest()});
     };
   }
   ~ServiceFixture() { service->TearDown(); }
@@ -293,8 +291,8 @@ TEST(QueueService, AddedFilesAreCopiedInAndListedByTheNextScan) {
   const auto source = f.dir.WriteFile("a.plt", kPlots.at("a.plt"));
   const std::vector<std::string> copies =
       f.service->AddPrintFiles({source.string(), source.string(), "/no/such/file.plt"});
-  EXPECT_EQ(copies, (std::vector<std::string>{(f.work / "a.plt").string(),
-                                              (f.work / "a_1.plt").string()}));
+  EXPECT_EQ(copies,
+            (std::vector<std::string>{(f.work / "a.plt").string(), (f.work / "a_1.plt").string()}));
   EXPECT_TRUE(f.service->queue.Rows().empty());
   f.service->ScanWorkDirectory(true);
   ASSERT_EQ(f.service->queue.Rows().size(), 2u);
@@ -353,8 +351,8 @@ TEST(QueueService, TimersScanAfterSetUpAndEveryThreeSecondsAfter) {
   f.service->RunDueTimers();
   EXPECT_EQ(f.service->status.Current(StatusSlot::kConnection), "脱机");
   EXPECT_EQ(f.service->TimedScans(), 1u);
-  f.clock.SleepMs(static_cast<uint32_t>(start + kFirstScanAfterMs + kScanIntervalMs -
-                                        f.clock.NowMs()));
+  f.clock.SleepMs(
+      static_cast<uint32_t>(start + kFirstScanAfterMs + kScanIntervalMs - f.clock.NowMs()));
   f.service->RunDueTimers();
   EXPECT_EQ(f.service->TimedScans(), 2u);
 }

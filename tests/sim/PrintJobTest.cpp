@@ -149,16 +149,15 @@ std::string Heads(int count, std::initializer_list<int> fittedSlots) {
 
 INSTANTIATE_TEST_SUITE_P(
     Heads, PrintOnVirtualPlotter,
-    testing::Values(HeadCase{"OneInSlot0Plain", Heads(1, {0})},
-                    HeadCase{"OneInSlot1Compressed", Heads(1, {1}) + kCompressed + kOffsets},
-                    HeadCase{"TwoInSlots12Compressed",
-                             Heads(2, {1, 2}) + kCompressed + kOffsets + kReverseShifts},
-                    HeadCase{"TwoInSlots23Plain", Heads(2, {2, 3}) + kOffsets + kReverseShifts},
-                    HeadCase{"TwoInSlots01FromAStartPosition",
-                             Heads(2, {0, 1}) + kCompressed + kOffsets, 4.5f},
-                    HeadCase{"ThreeCompressed",
-                             Heads(3, {0, 1, 2}) + kCompressed + kOffsets + kReverseShifts},
-                    HeadCase{"FourPlain", Heads(4, {0, 1, 2, 3}) + kOffsets + kReverseShifts}),
+    testing::Values(
+        HeadCase{"OneInSlot0Plain", Heads(1, {0})},
+        HeadCase{"OneInSlot1Compressed", Heads(1, {1}) + kCompressed + kOffsets},
+        HeadCase{"TwoInSlots12Compressed",
+                 Heads(2, {1, 2}) + kCompressed + kOffsets + kReverseShifts},
+        HeadCase{"TwoInSlots23Plain", Heads(2, {2, 3}) + kOffsets + kReverseShifts},
+        HeadCase{"TwoInSlots01FromAStartPosition", Heads(2, {0, 1}) + kCompressed + kOffsets, 4.5f},
+        HeadCase{"ThreeCompressed", Heads(3, {0, 1, 2}) + kCompressed + kOffsets + kReverseShifts},
+        HeadCase{"FourPlain", Heads(4, {0, 1, 2, 3}) + kOffsets + kReverseShifts}),
     [](const testing::TestParamInfo<HeadCase>& param) { return param.param.name; });
 
 // --- Faults -----------------------------------------------------------------------

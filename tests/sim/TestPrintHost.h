@@ -20,11 +20,11 @@ namespace jetdesk::test {
 uint64_t RenderedDigest(COrvixD4ServerDoc& doc);
 
 struct HostOutcome {
-  bool completed = false;        // the job ran to its end-of-job exchange
+  bool completed = false;         // the job ran to its end-of-job exchange
   bool everyBandPrinted = false;  // ... and the thread reported every band accepted
-  bool controllerEnded = false;  // the controller ended the job (21)
-  int32_t framesSent = 0;        // frame transfers, repeats included
-  std::string failure;           // why the job stopped early; empty when it did not
+  bool controllerEnded = false;   // the controller ended the job (21)
+  int32_t framesSent = 0;         // frame transfers, repeats included
+  std::string failure;            // why the job stopped early; empty when it did not
 };
 
 class TestPrintHost final : public PrintThreadEvents {
@@ -40,7 +40,7 @@ class TestPrintHost final : public PrintThreadEvents {
   StatusTexts texts;       // the status bar the thread writes
   RecordingPrompt prompt;  // what the thread shows or asks
   PrintRun run;            // the run whose quit flag the link and thread test
-  ControllerLink link;  // the link as the print thread has it
+  ControllerLink link;     // the link as the print thread has it
 
  private:
   COrvixD4ServerDoc& doc_;

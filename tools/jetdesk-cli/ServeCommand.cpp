@@ -25,7 +25,9 @@ constexpr uint32_t kLongestNapMs = 100;
 
 volatile std::sig_atomic_t stopSignal = 0;  // SIGINT or SIGTERM arrived
 
-void OnStopSignal(int) { stopSignal = 1; }
+void OnStopSignal(int) {
+  stopSignal = 1;
+}
 
 void CatchStopSignals() {
   struct sigaction action {};
