@@ -186,6 +186,7 @@ COrvixD4ServerDoc::COrvixD4ServerDoc(DocumentServices withServices, std::filesys
 bool COrvixD4ServerDoc::PrepareDrawing(int slot) {
   lastError.clear();
   if (slot < 0 || slot >= kDrawingSlotCount) return false;
+  ++slots[static_cast<size_t>(slot)].version;
   bool prepared = false;
   try {
     prepared = PrepareSlot(*this, slot);

@@ -46,6 +46,8 @@ struct DrawingSlot {
   BandLists bands;        // its strokes by band (filled for the job slot only)
   std::string path;       // plot file to prepare next, stored by the queue
   bool prepared = false;  // the last successful PrepareDrawing was for this slot
+  uint64_t version = 0;   // PrepareDrawing calls for this slot so far, so that a view can
+                          // tell a drawing prepared again from the one it has seen
 };
 
 // What the document needs from the outside world.

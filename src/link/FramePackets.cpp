@@ -150,6 +150,35 @@ bool WritePacket(UsbTransport& usb, Clock& clock, const uint8_t* bytes, int32_t 
 
 }  // namespace
 
+std::vector<uint16_t> ExpandSentWords(const std::vector<uint16_t>& sent, int32_t frameWords,
+                                      bool compressed) {
+  // Decoded into a buffer of its own: a run written where it was read would overwrite
+  // tokens not read yet.
+  std::vector<uint16_t> words(sent.size(), 0);
+  const size_t tokens =
+      std::min(sent.size(), static_cast<size_t>(std::max(frameWords - kFrameHeaderWords, 0)));
+  if (!compressed) {
+    std::copy_n(sent.begin(), tokens, words.begin());
+  } else {
+    size_t out = 0;
+    for (size_t i = 0; i < tokens && out < words.size(); ++i) {
+      const uint16_t token = sent[i];
+      if (token != kClearWord && token != kSetWord) {
+        words[out++] = token;
+        continue;
+      }
+      if (i + 1 >= tokens) break;  // a marker without its count ends the stream
+      const uint16_t count = sent[++i];
+      if (token == kClearWord && count == kClearWord) break;  // the end of the stream
+      const size_t run = std::min<size_t>(count, words.size() - out);
+      std::fill_n(words.begin() + static_cast<std::ptrdiff_t>(out), run, token);
+      out += run;
+    }
+  }
+  for (uint16_t& word : words) word = NibbleSwap(word);
+  return words;
+}
+
 uint32_t FrameChecksum(const uint16_t* words, int32_t count) {
   uint32_t sum = 0;
   for (int32_t j = 0; j < count; ++j) {

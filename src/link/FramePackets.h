@@ -56,6 +56,14 @@ bool CompressFrame(std::vector<uint16_t>& frame, std::vector<uint16_t>& spare, i
                    const PrintConfig& config, FrameSendState& state,
                    const std::function<void()>& statusPoll, UserPrompt& prompt);
 
+// The firing words as they were before CompressFrame, from `sent`, the firing words as
+// sent (the spare buffer's copy, of a frame of `frameWords` words header included): run
+// lengths expanded when `compressed`, up to the first pair 0x0000 0x0000 or the last
+// firing word, and the nibble swap undone. The result is as long as `sent`, zero beyond
+// what was decoded; a run that would reach past that is cut.
+std::vector<uint16_t> ExpandSentWords(const std::vector<uint16_t>& sent, int32_t frameWords,
+                                      bool compressed);
+
 // Writes the first sentWords words of `frame` to the raster pipe (little-endian) in
 // packets of USBPACKAGESIZE bytes, each announced first and followed by a USBTIMEOUT
 // pause; a failed write is announced and tried again after a pause. Every pause ends

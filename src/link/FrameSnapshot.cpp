@@ -4,17 +4,19 @@
 
 namespace jetdesk {
 
-void FrameSnapshot::Take(const std::vector<uint16_t>& frame, int32_t words) {
-  const size_t count = std::min(frame.size(), static_cast<size_t>(std::max(words, 0)));
+void FrameSnapshot::Take(const std::vector<uint16_t>& sent, int32_t words,
+                         const FrameShape& shape) {
+  const size_t count = std::min(sent.size(), static_cast<size_t>(std::max(words, 0)));
   std::lock_guard lock(mutex_);
   // assign reuses the capacity of the last frame, so a job's frames allocate once.
-  words_.assign(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(count));
+  frame_.words.assign(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(count));
+  frame_.shape = shape;
   ++frames_;
 }
 
-std::vector<uint16_t> FrameSnapshot::Copy() const {
+SentFrame FrameSnapshot::Copy() const {
   std::lock_guard lock(mutex_);
-  return words_;
+  return frame_;
 }
 
 uint64_t FrameSnapshot::Frames() const {

@@ -269,6 +269,15 @@ void PrintThread::UpdateProgress() {
   events_.ProgressChanged();
 }
 
+FrameShape PrintThread::SentShape() {
+  const JobGeometry& g = Geometry();
+  // Whether this frame went compressed: CompressFrame suppresses compression for a frame
+  // it does not shorten.
+  const bool compressed = source_.Config().DATACOMPRESS && !sendState.compressionSuppressed;
+  return {g.firingWords, compressed, g.widthSteps, g.firingSlots, source_.Raster().rowCount,
+          source_.Plan()};
+}
+
 bool PrintThread::SendFrame() {
   UpdateProgress();
   const JobGeometry& g = Geometry();
@@ -286,7 +295,7 @@ bool PrintThread::SendFrame() {
     return false;
   }
   run_.wordsSent = sendState.sentWords;
-  sentFrame.Take(source_.Raster().spare, g.firingWords);
+  sentFrame.Take(source_.Raster().spare, g.firingWords, SentShape());
   events_.FramePrepared();
   if (jobFinished) return true;
   if ((link_.PendingParams & kParamCorrection) != 0) {

@@ -119,6 +119,8 @@ class PrintThread {
   const JobGeometry& Geometry() { return source_.Geometry(); }
   // True when the job has nothing more to print (clears deviceStopped).
   bool NothingLeftToPrint();
+  // The shape of the frame just compressed, for the snapshot.
+  FrameShape SentShape();
 
   FrameSource& source_;
   PrintRun& run_;

@@ -153,11 +153,9 @@ RowTarget MakeRowTarget(const RasterEngine& engine, const PrintConfig& config, c
     columnA = pass.columns - columnA - correction;
     columnB = pass.columns - columnB - correction;
   }
-  const uint16_t bits = static_cast<uint16_t>(kSlot0Bits << slot);
+  const CartridgeBits bits = PackedCartridgeBits(plan, cartridge, pass.packing);
   return {FiringSlotOf(kFiringSlotA, nozzle) + columnA * pass.firingSlots,
-          FiringSlotOf(kFiringSlotB, nozzle) + columnB * pass.firingSlots,
-          Packed(static_cast<uint16_t>(bits & kColumnAMask), pass.packing),
-          Packed(static_cast<uint16_t>(bits & kColumnBMask), pass.packing)};
+          FiringSlotOf(kFiringSlotB, nozzle) + columnB * pass.firingSlots, bits.a, bits.b};
 }
 
 void Fire(const Pass& pass, int64_t index, uint16_t bits) {
@@ -233,6 +231,13 @@ void MapRows(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt
 }
 
 }  // namespace
+
+CartridgeBits PackedCartridgeBits(const JobPlan& plan, int cartridge, const PassPacking& packing) {
+  const int slot = plan.cartridgeSlot[static_cast<size_t>(cartridge) % kHolderSlots] % kHolderSlots;
+  const uint16_t bits = static_cast<uint16_t>(kSlot0Bits << slot);
+  return {Packed(static_cast<uint16_t>(bits & kColumnAMask), packing),
+          Packed(static_cast<uint16_t>(bits & kColumnBMask), packing)};
+}
 
 const std::array<int32_t, kHp45Slots>& InverseFiringSlotA() {
   static const std::array<int32_t, kHp45Slots> inverse = [] {

@@ -29,6 +29,15 @@ extern const std::array<uint8_t, kTableNozzles> kFiringSlotB;
 const std::array<int32_t, kHp45Slots>& InverseFiringSlotA();
 const std::array<int32_t, kHp45Slots>& InverseFiringSlotB();
 
+// The output bits column A and column B of one cartridge fire, once packed.
+struct CartridgeBits {
+  uint16_t a = 0;  // column A's bits
+  uint16_t b = 0;  // column B's bits
+};
+// The bits of cartridge `cartridge` of `plan` in a word packed with `packing`: its holder
+// slot's bit of each column, moved as the packing moves them (0 where it drops them).
+CartridgeBits PackedCartridgeBits(const JobPlan& plan, int cartridge, const PassPacking& packing);
+
 // Clears the firing buffer (made on first use) and maps every set pixel of the rows into
 // it, for a pass running right to left when `reverse`. Nothing is mapped without a plan.
 void MapToFiring(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt,

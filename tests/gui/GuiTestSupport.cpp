@@ -33,6 +33,18 @@ constexpr const char* kSmallPlot = "IN;SP1;PU0,0;PD4000,0,4000,4000,0,4000,0,0;P
 
 }  // namespace
 
+std::function<void(QWidget*)> AnswerMessage(MessageSeen& seen, QMessageBox::StandardButton button) {
+  return [&seen, button](QWidget* widget) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box == nullptr) {
+      widget->close();
+      return;
+    }
+    seen = {box->text(), box->windowTitle(), box->icon()};
+    box->button(button)->click();
+  };
+}
+
 ModalDriver::ModalDriver(std::function<void(QWidget*)> act, bool popup)
     : act_(std::move(act)), popup_(popup), ticksLeft_(kDriverTicks) {
   connect(&timer_, &QTimer::timeout, this, &ModalDriver::Tick);

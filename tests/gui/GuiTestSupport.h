@@ -3,6 +3,7 @@
 // hanging, a wire tap between the print thread and the virtual plotter that can hold a
 // job in the middle, and a session over a temporary work directory on virtual time.
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -43,6 +44,17 @@ class ModalDriver final : public QObject {
   bool failed_ = false;
   QPointer<QWidget> handled_;  // the widget acted on
 };
+
+// What a message box said, as a test reads it back.
+struct MessageSeen {
+  QString text;                                  // its text
+  QString caption;                               // its window title
+  QMessageBox::Icon icon = QMessageBox::NoIcon;  // its icon
+};
+
+// An action for ModalDriver: records the message box in `seen` and clicks `button`.
+std::function<void(QWidget*)> AnswerMessage(MessageSeen& seen,
+                                            QMessageBox::StandardButton button = QMessageBox::Ok);
 
 // One command packet the print thread sent.
 struct SentCommand {

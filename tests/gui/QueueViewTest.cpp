@@ -129,20 +129,14 @@ class QueueViewTest final : public QObject {
     const std::vector<std::string> paths = Column(session, &QueueEntry::path);
 
     // Print with no selection says so.
-    QString said;
-    QString caption;
+    MessageSeen seen;
     {
-      ModalDriver driver([&](QWidget* widget) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        said = box->text();
-        caption = box->windowTitle();
-        box->button(QMessageBox::Ok)->click();
-      });
+      ModalDriver driver(AnswerMessage(seen));
       frame.Action(32771)->trigger();
       QVERIFY(driver.Acted());
     }
-    QCOMPARE(said, U("请先选择需要打印的文件！"));
-    QCOMPARE(caption, U("提示信息"));
+    QCOMPARE(seen.text, U("请先选择需要打印的文件！"));
+    QCOMPARE(seen.caption, U("提示信息"));
 
     ClickRow(view, 2);
     RightClick(view, 2, 32827);  // priority
@@ -186,18 +180,12 @@ class QueueViewTest final : public QObject {
     ClickRow(view, 0);
     ClickRow(view, 1, Qt::ControlModifier);
     // The selection mark is on the waiting row, so Delete is offered.
-    QString said;
-    QString caption;
-    ModalDriver driver([&](QWidget* widget) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      said = box->text();
-      caption = box->windowTitle();
-      box->button(QMessageBox::Ok)->click();
-    });
+    MessageSeen seen;
+    ModalDriver driver(AnswerMessage(seen));
     RightClick(view, 1, 32814);
     QVERIFY(driver.Acted());
-    QCOMPARE(said, U("正在打印中，请稍侯!"));
-    QCOMPARE(caption, U("提示"));
+    QCOMPARE(seen.text, U("正在打印中，请稍侯!"));
+    QCOMPARE(seen.caption, U("提示"));
     QVERIFY(!std::filesystem::exists(held));
     QCOMPARE(view.model()->rowCount(), 1);
   }

@@ -300,26 +300,17 @@ class ShellTest final : public QObject {
     QVERIFY(fixture.Start());
     QVERIFY(fixture.StartHeldJob("a.plt"));
     CMainFrame& frame = *fixture.session->Frame();
-    QString asked;
-    QString caption;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    ModalDriver driver([&](QWidget* widget) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      QVERIFY(box != nullptr);
-      asked = box->text();
-      caption = box->windowTitle();
-      icon = box->icon();
-      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    });
+    MessageSeen seen;
+    ModalDriver driver(AnswerMessage(seen, yes ? QMessageBox::Yes : QMessageBox::No));
     if (byExit) {
       frame.Action(57665)->trigger();
     } else {
       frame.close();
     }
     QVERIFY(driver.Acted() && !driver.Failed());
-    QCOMPARE(asked, U(byExit ? kExitQuestion : kCloseQuestion));
-    QCOMPARE(caption, U("提示信息"));
-    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(seen.text, U(byExit ? kExitQuestion : kCloseQuestion));
+    QCOMPARE(seen.caption, U("提示信息"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(frame.isVisible(), !yes);
     QueueService& service = *fixture.session->Service();
     if (!yes) {

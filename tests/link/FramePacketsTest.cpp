@@ -142,6 +142,48 @@ TEST(CompressFrameTest, EncodesRunsWhenShorterAndPadsToTwoPacketsOfWords) {
   }
 }
 
+// The output preview reads a frame back from what was sent: whatever compression made of
+// the firing words, expanding them gives the firing words as built, zeros after.
+TEST(ExpandSentWordsTest, GivesBackTheFiringWordsCompressedOrNot) {
+  Words mixed;
+  for (uint16_t i = 0; i < 3000; ++i) {
+    const uint16_t kinds[] = {0x0000, 0xFFFF, static_cast<uint16_t>(i * 2654435761u >> 7)};
+    mixed.insert(mixed.end(), static_cast<size_t>(i % 7 + 1), kinds[i % 3]);
+  }
+  const Words cases[] = {
+      Concat({Repeat(0, 4), {0x1234}, Repeat(0xFFFF, 4), {0x0001}}),
+      Concat({Repeat(0xFFFF, 65537), Repeat(0, 2), {0x00F0}}),
+      Repeat(0, 70000),
+      mixed,
+  };
+  for (const bool compress : {true, false}) {
+    for (const Words& firing : cases) {
+      FrameSendState state;
+      const Words input = FrameOf(firing);
+      const Compressed out = Compress(input, SendConfig(compress, 2048, 25), state);
+      ASSERT_TRUE(out.ok);
+      const bool sentCompressed = compress && !state.compressionSuppressed;
+      Words expected = firing;
+      expected.resize(out.spare.size(), 0);
+      EXPECT_EQ(ExpandSentWords(out.spare, static_cast<int32_t>(input.size()), sentCompressed),
+                expected)
+          << "compress " << compress << ", " << firing.size() << " words";
+    }
+  }
+}
+
+TEST(ExpandSentWordsTest, StopsAtTheEndPairAndCutsRunsAtTheBuffer) {
+  // 0x1234, then three clear words, then the end of the stream; the swap is undone after.
+  const Words sent = {0x1324, 0x0000, 3, 0x0000, 0x0000, 0x5555, 0x5555, 0x5555};
+  EXPECT_EQ(ExpandSentWords(sent, 9 + 8, true), Words({0x1234, 0, 0, 0, 0, 0, 0, 0}));
+  // A count of zero writes nothing; a run longer than the buffer stops at its end.
+  EXPECT_EQ(ExpandSentWords({0xFFFF, 0, 0x0000, 60000, 0x1111}, 9 + 5, true),
+            Words({0, 0, 0, 0, 0}));
+  EXPECT_EQ(ExpandSentWords({0x00F0, 0xFFFF, 9}, 9 + 3, true), Words({0x0F00, 0xFFFF, 0xFFFF}));
+  // Only the frame's firing words are read: here the first two.
+  EXPECT_EQ(ExpandSentWords({0x0001, 0x0002, 0x0003}, 9 + 2, false), Words({0x0001, 0x0002, 0}));
+}
+
 TEST(CompressFrameTest, AllClearFrameOfTwoHundredThousandWords) {
   FrameSendState state;
   const Words input = FrameOf(Repeat(0, 200000));

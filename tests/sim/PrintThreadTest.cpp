@@ -238,9 +238,10 @@ TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
   size_t framesSeen = 0;
   std::thread preview([&] {
     while (!stopReading) {
-      const std::vector<uint16_t> frame = thread.sentFrame.Copy();
-      if (frame.empty()) continue;
-      EXPECT_EQ(frame.size(), firingWords);
+      const SentFrame frame = thread.sentFrame.Copy();
+      if (frame.words.empty()) continue;
+      EXPECT_EQ(frame.words.size(), firingWords);
+      EXPECT_EQ(frame.shape.frameWords, static_cast<int32_t>(firingWords));
       ++framesSeen;
     }
   });

@@ -1,0 +1,70 @@
+#pragma once
+// Which strokes of a drawing lie near an area, without looking at all of them: a stack of
+// grids whose cells grow fourfold from level to level. A stroke is filed once, in the
+// finest level whose cells are at least as large as its bounding box, under the cell of
+// its box's top-left corner, so it can reach only that cell and the ones right of and
+// below it. Built once per prepared drawing; four bytes per stroke and a few per cell.
+
+#include <cstdint>
+#include <vector>
+
+#include "plotfile/PlotDrawing.h"
+
+namespace jetdesk {
+
+class StrokeIndex {
+ public:
+  // Files every stroke of `segments` (which must outlive the queries). An empty list
+  // gives an index that finds nothing.
+  void Build(const SegmentList& segments);
+
+  // Calls visit(index) for every stroke whose bounding box may meet `box` (plot units),
+  // each once; some that do not meet it are among them.
+  template <typename Visit>
+  void ForEachNear(const Extents& box, Visit&& visit) const;
+
+  // Strokes filed.
+  size_t Size() const { return ids_.size(); }
+  // Bytes the index holds.
+  size_t MemoryBytes() const;
+
+ private:
+  struct Level {
+    double cell = 1;        // cell size, plot units
+    int64_t columns = 0;    // cells across
+    int64_t rows = 0;       // cells down
+    size_t firstCell = 0;   // index of this level's first cell in cellStart_
+  };
+  // The cells of `level` a box from (minX, minY) to (maxX, maxY) can touch strokes of.
+  struct CellRange {
+    int64_t firstColumn = 0;  // cells
+    int64_t lastColumn = -1;  // cells, inclusive
+    int64_t firstRow = 0;     // cells
+    int64_t lastRow = -1;     // cells, inclusive
+  };
+  CellRange CellsNear(const Level& level, const Extents& box) const;
+  int LevelOf(const PlotSegment& segment) const;
+  size_t CellOf(const Level& level, float x, float y) const;
+
+  std::vector<Level> levels_;       // finest first
+  std::vector<uint32_t> cellStart_; // per cell of every level, its first entry in ids_;
+                                    // one more at the end
+  std::vector<uint32_t> ids_;       // stroke indices, grouped by cell
+  float originX_ = 0;               // left edge of every grid, plot units
+  float originY_ = 0;               // top edge of every grid, plot units
+};
+
+template <typename Visit>
+void StrokeIndex::ForEachNear(const Extents& box, Visit&& visit) const {
+  for (const Level& level : levels_) {
+    const CellRange range = CellsNear(level, box);
+    for (int64_t row = range.firstRow; row <= range.lastRow; ++row) {
+      const size_t rowCell = level.firstCell + static_cast<size_t>(row * level.columns);
+      const uint32_t begin = cellStart_[rowCell + static_cast<size_t>(range.firstColumn)];
+      const uint32_t end = cellStart_[rowCell + static_cast<size_t>(range.lastColumn) + 1];
+      for (uint32_t i = begin; i < end; ++i) visit(ids_[i]);
+    }
+  }
+}
+
+}  // namespace jetdesk
