@@ -13,8 +13,8 @@ constexpr int64_t kDotSpacing = 2;
 
 // Where PaintOutput writes: `area` of the picture in `pixels`.
 struct Canvas {
-  const PixelRect& area;          // the part of the picture painted
-  std::vector<uint8_t>& pixels;   // one ink per pixel, rows of area width
+  const PixelRect& area;         // the part of the picture painted
+  std::vector<uint8_t>& pixels;  // one ink per pixel, rows of area width
 
   void Put(int64_t x, int64_t y, OutputInk ink) const {
     if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return;
@@ -81,9 +81,8 @@ void PaintOutput(const OutputPicture& picture, const PixelRect& area,
       for (int64_t x = area.left - area.left % kDotSpacing; x < area.right; x += kDotSpacing) {
         if (x >= 0 && x < picture.shape.widthSteps) canvas.Put(x, end, kInkStripEnd);
       }
-      PaintStrip(picture, canvas,
-                 PackedCartridgeBits(plan, static_cast<int>(c), packing), PassRunsReverse(pass),
-                 top);
+      PaintStrip(picture, canvas, PackedCartridgeBits(plan, static_cast<int>(c), packing),
+                 PassRunsReverse(pass), top);
     }
   }
 }

@@ -93,7 +93,9 @@ StrokeIndex::CellRange StrokeIndex::CellsNear(const Level& level, const Extents&
   const auto first = [&](double from, double origin) {
     return std::floor((from - origin) / level.cell) - 1;
   };
-  const auto last = [&](double to, double origin) { return std::floor((to - origin) / level.cell); };
+  const auto last = [&](double to, double origin) {
+    return std::floor((to - origin) / level.cell);
+  };
   const double firstColumn = first(box.minX, originX_);
   const double lastColumn = last(box.maxX, originX_);
   const double firstRow = first(box.minY, originY_);

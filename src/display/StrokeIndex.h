@@ -30,10 +30,10 @@ class StrokeIndex {
 
  private:
   struct Level {
-    double cell = 1;        // cell size, plot units
-    int64_t columns = 0;    // cells across
-    int64_t rows = 0;       // cells down
-    size_t firstCell = 0;   // index of this level's first cell in cellStart_
+    double cell = 1;       // cell size, plot units
+    int64_t columns = 0;   // cells across
+    int64_t rows = 0;      // cells down
+    size_t firstCell = 0;  // index of this level's first cell in cellStart_
   };
   // The cells of `level` a box from (minX, minY) to (maxX, maxY) can touch strokes of.
   struct CellRange {
@@ -46,12 +46,12 @@ class StrokeIndex {
   int LevelOf(const PlotSegment& segment) const;
   size_t CellOf(const Level& level, float x, float y) const;
 
-  std::vector<Level> levels_;       // finest first
-  std::vector<uint32_t> cellStart_; // per cell of every level, its first entry in ids_;
-                                    // one more at the end
-  std::vector<uint32_t> ids_;       // stroke indices, grouped by cell
-  float originX_ = 0;               // left edge of every grid, plot units
-  float originY_ = 0;               // top edge of every grid, plot units
+  std::vector<Level> levels_;        // finest first
+  std::vector<uint32_t> cellStart_;  // per cell of every level, its first entry in ids_;
+                                     // one more at the end
+  std::vector<uint32_t> ids_;        // stroke indices, grouped by cell
+  float originX_ = 0;                // left edge of every grid, plot units
+  float originY_ = 0;                // top edge of every grid, plot units
 };
 
 template <typename Visit>

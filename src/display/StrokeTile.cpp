@@ -19,8 +19,7 @@ int64_t FloorDiv(int64_t numerator, int64_t denominator) {
 // Walks the major axis of a line given as (major, minor) pairs and sets, for each step
 // within [from, to], the minor coordinate nearest the line. `set` takes (major, minor).
 template <typename Set>
-void WalkLine(int64_t a0, int64_t a1, int64_t b0, int64_t b1, int64_t from, int64_t to,
-              Set&& set) {
+void WalkLine(int64_t a0, int64_t a1, int64_t b0, int64_t b1, int64_t from, int64_t to, Set&& set) {
   if (a0 > b0) {
     std::swap(a0, b0);
     std::swap(a1, b1);

@@ -13,10 +13,10 @@
 namespace jetdesk {
 
 struct StrokeTile {
-  PixelRect area;              // the pixels it covers, in the scroll area
-  int64_t stride = 0;          // bytes per row, a multiple of 4
-  std::vector<uint8_t> bits;   // rows top to bottom; pixel x of a row is bit x % 8 (least
-                               // significant first) of byte x / 8, counted from area.left
+  PixelRect area;             // the pixels it covers, in the scroll area
+  int64_t stride = 0;         // bytes per row, a multiple of 4
+  std::vector<uint8_t> bits;  // rows top to bottom; pixel x of a row is bit x % 8 (least
+                              // significant first) of byte x / 8, counted from area.left
 
   // Covers `area` (which must not be empty) with every pixel clear.
   void Reset(const PixelRect& area);

@@ -7,8 +7,7 @@ namespace jetdesk {
 namespace {
 
 uint64_t TileKey(int64_t tx, int64_t ty) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(tx)) << 32) |
-         static_cast<uint32_t>(ty);
+  return (static_cast<uint64_t>(static_cast<uint32_t>(tx)) << 32) | static_cast<uint32_t>(ty);
 }
 
 // The plot units whose pixels can fall in `area`: the inverse of the view's mapping,

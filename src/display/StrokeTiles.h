@@ -46,14 +46,14 @@ class StrokeTiles {
   void Draw(StrokeTile& tile) const;
   void DropLeastUsed();
 
-  const SegmentList* segments_ = nullptr;  // the drawing's strokes; null before Show
-  const StrokeIndex* index_ = nullptr;     // the index over them
-  VectorView view_;                        // scale and zoom the tiles are drawn at
-  uint64_t version_ = 0;                   // the drawing's version the tiles show
+  const SegmentList* segments_ = nullptr;    // the drawing's strokes; null before Show
+  const StrokeIndex* index_ = nullptr;       // the index over them
+  VectorView view_;                          // scale and zoom the tiles are drawn at
+  uint64_t version_ = 0;                     // the drawing's version the tiles show
   std::unordered_map<uint64_t, Kept> kept_;  // by tile position
-  uint64_t uses_ = 0;                      // tile requests so far
-  uint64_t tilesDrawn_ = 0;                // tiles drawn since the last change
-  StrokeTile empty_;                       // handed out without a drawing
+  uint64_t uses_ = 0;                        // tile requests so far
+  uint64_t tilesDrawn_ = 0;                  // tiles drawn since the last change
+  StrokeTile empty_;                         // handed out without a drawing
 };
 
 // Draws every stroke of `segments` into `tile`, one after the other: what the tiles must

@@ -48,8 +48,8 @@ ScrollSize VectorScrollSize(float maxX, float maxY, const VectorView& view, int 
           ScrollDimension(double{maxY} * scale, clientHeight)};
 }
 
-PixelRect BandRect(float maxX, const VectorView& view, int32_t bandCursor,
-                   int32_t bandsPerFrame, int32_t bandCount, const ScrollSize& scroll) {
+PixelRect BandRect(float maxX, const VectorView& view, int32_t bandCursor, int32_t bandsPerFrame,
+                   int32_t bandCount, const ScrollSize& scroll) {
   if (bandCount <= 0) return {};
   const double perBand = view.zoom * (double{maxX} / view.unitsPerPixel) / 100.0 / bandCount;
   return {TruncatedPixels(bandCursor * perBand), 0,

@@ -63,8 +63,8 @@ ScrollSize VectorScrollSize(float maxX, float maxY, const VectorView& view, int 
 
 // The band range of the next frame while a job prints: from band `bandCursor` over
 // `bandsPerFrame` bands of `bandCount`, laid along the drawing's width.
-PixelRect BandRect(float maxX, const VectorView& view, int32_t bandCursor,
-                   int32_t bandsPerFrame, int32_t bandCount, const ScrollSize& scroll);
+PixelRect BandRect(float maxX, const VectorView& view, int32_t bandCursor, int32_t bandsPerFrame,
+                   int32_t bandCount, const ScrollSize& scroll);
 
 // The column of the start line for a start position `startUnits` plot units in.
 int64_t StartLineX(int32_t startUnits, const VectorView& view);

@@ -1,18 +1,64 @@
 #include "preview/CMapView.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <vector>
+
+#include "display/PreviewZoom.h"
+#include "document/COrvixD4ServerDoc.h"
+#include "queue/QueueService.h"
 
 namespace jetdesk {
+namespace {
 
-CMapView::CMapView(QWidget* parent) : QWidget(parent) {
+// The band rectangle: light grey with a thin dark-red outline.
+const QColor kBandFill(192, 192, 192);
+const QColor kBandOutline(160, 0, 0);
+// The inks of the output picture, by OutputInk.
+const QList<QRgb> kOutputInks = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0),
+                                 qRgb(0, 0, 255)};
+// Stroke tiles: clear bits let the paper and the band show through, set bits are black.
+const QList<QRgb> kStrokeInks = {qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255)};
+
+QRect ToViewport(const PixelRect& rect, QPoint offset) {
+  return QRect(static_cast<int>(rect.left - offset.x()), static_cast<int>(rect.top - offset.y()),
+               static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top));
+}
+
+// Scroll ranges are ints; a drawing zoomed far enough to pass them scrolls to their end.
+int ScrollRange(int64_t size, int page) {
+  return static_cast<int>(std::clamp<int64_t>(size - page, 0, std::numeric_limits<int>::max() / 2));
+}
+
+// Shows the wait cursor while it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CMapView::CMapView(COrvixD4ServerDoc& document, QueueService& service, QWidget* parent)
+    : QAbstractScrollArea(parent), document_(document), service_(service) {
   setObjectName("CMapView");
   setFocusPolicy(Qt::ClickFocus);
+  viewport()->setAutoFillBackground(false);
+  UpdateScrollBars();
 }
 
 bool CMapView::Handles(int command) {
   switch (command) {
     case kCommandZoomIn:
     case kCommandZoomOut:
+    case kCommandZoomOutMenu:
     case kCommandWholeDrawing:
     case kCommandZoom100:
     case kCommandZoom50:
@@ -22,14 +68,214 @@ bool CMapView::Handles(int command) {
   }
 }
 
-void CMapView::Execute(int /*command*/) {
-  // The drawing is not shown yet, so there is nothing to zoom.
-  update();
+void CMapView::Execute(int command) {
+  switch (command) {
+    case kCommandZoomIn:
+      SetZoom(SteppedZoom(zoom_, kZoomStep));
+      break;
+    case kCommandZoomOut:
+    case kCommandZoomOutMenu:
+      SetZoom(SteppedZoom(zoom_, -kZoomStep));
+      break;
+    case kCommandZoom100:
+      SetZoom(kZoomDefault);
+      break;
+    case kCommandZoom50:
+      SetZoom(kZoomHalf);
+      break;
+    case kCommandWholeDrawing:
+      if (const DrawingSlot* slot = ShownSlot()) {
+        const Extents& e = slot->drawing.extents;
+        const QSize client = viewport()->size();
+        if (auto zoom = WindowRatioZoom(e.maxX, e.maxY, client.width(), client.height())) {
+          SetZoom(*zoom);
+        }
+      }
+      break;
+    default:
+      return;
+  }
+  viewport()->update();
 }
 
-void CMapView::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
+void CMapView::PreviewChanged(bool zoomReset) {
+  if (zoomReset) zoom_ = kZoomDefault;
+  UpdateScrollBars();
+  ScrollStartLineIntoSight();
+  viewport()->update();
+}
+
+void CMapView::FramePrepared() {
+  if (repaintQueued_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        repaintQueued_ = false;
+        if (document_.displayMode == kOutputView) UpdateScrollBars();
+        viewport()->update();
+      },
+      Qt::QueuedConnection);
+}
+
+void CMapView::SetZoom(int zoom) {
+  zoom_ = zoom;
+  UpdateScrollBars();
+  ScrollStartLineIntoSight();
+}
+
+const DrawingSlot* CMapView::ShownSlot() const {
+  int slot = -1;
+  if (document_.displayMode == kDrawingView) slot = kMeasureDrawing;
+  if (document_.displayMode == kPrintPreview) slot = kPreviewDrawing;
+  if (slot < 0) return nullptr;
+  const DrawingSlot& shown = document_.slots[static_cast<size_t>(slot)];
+  return shown.prepared ? &shown : nullptr;
+}
+
+std::optional<VectorView> CMapView::ShownView() const {
+  const DrawingSlot* slot = ShownSlot();
+  if (slot == nullptr) return std::nullopt;
+  return MakeVectorView(slot->drawing.extents.maxY, viewport()->height(), zoom_);
+}
+
+bool CMapView::JobPrinting() const {
+  return document_.jobPrinting && service_.link.busy;
+}
+
+void CMapView::UpdateScrollBars() {
+  ScrollSize size;
+  const QSize client = viewport()->size();
+  if (const auto view = ShownView()) {
+    const Extents& e = ShownSlot()->drawing.extents;
+    size = VectorScrollSize(e.maxX, e.maxY, *view, client.width(), client.height());
+  } else if (document_.displayMode == kOutputView) {
+    FollowSentFrame();
+    if (!output_.words.empty()) size = OutputScrollSize(output_.shape);
+  }
+  horizontalScrollBar()->setRange(0, ScrollRange(size.width, client.width()));
+  horizontalScrollBar()->setPageStep(client.width());
+  verticalScrollBar()->setRange(0, ScrollRange(size.height, client.height()));
+  verticalScrollBar()->setPageStep(client.height());
+}
+
+void CMapView::ScrollStartLineIntoSight() {
+  const auto view = ShownView();
+  if (document_.displayMode != kPrintPreview || !view || JobPrinting()) return;
+  const int32_t start = ShownSlot()->geometry.startUnits;
+  if (start <= 0) return;
+  const int64_t x = StartLineX(start, *view);
+  QScrollBar* bar = horizontalScrollBar();
+  if (x < bar->value() || x >= int64_t{bar->value()} + bar->pageStep()) {
+    bar->setValue(
+        static_cast<int>(std::clamp<int64_t>(x - bar->pageStep() / 2, 0, bar->maximum())));
+  }
+}
+
+void CMapView::FollowSentFrame() {
+  const uint64_t frames = service_.printThread.sentFrame.Frames();
+  if (frames == outputFrames_) return;
+  outputFrames_ = frames;
+  output_ = DecodeOutput(service_.printThread.sentFrame.Copy());
+}
+
+QPoint CMapView::ScrollOffset() const {
+  return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void CMapView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void CMapView::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0) return;
+  QScrollBar* bar =
+      (event->buttons() & Qt::RightButton) != 0 ? horizontalScrollBar() : verticalScrollBar();
+  bar->triggerAction(delta > 0 ? QAbstractSlider::SliderPageStepSub
+                               : QAbstractSlider::SliderPageStepAdd);
+  event->accept();
+}
+
+void CMapView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const QRect exposed = event->rect();
+  painter.fillRect(exposed, Qt::white);
+  const int mode = document_.displayMode;
+  if (mode != kDrawingView && mode != kPrintPreview && mode != kOutputView) return;
+  const WaitCursor wait;
+  if (mode == kOutputView) {
+    PaintOutputFrame(painter, exposed);
+  } else {
+    PaintDrawing(painter, exposed);
+  }
+}
+
+void CMapView::PaintDrawing(QPainter& painter, const QRect& exposed) {
+  const DrawingSlot* slot = ShownSlot();
+  const auto view = ShownView();
+  if (slot == nullptr || !view) return;
+  if (indexSlot_ != slot || indexVersion_ != slot->version || index_.Size() == 0) {
+    index_.Build(slot->drawing.segments);
+    indexSlot_ = slot;
+    indexVersion_ = slot->version;
+  }
+  tiles_.Show(slot->drawing.segments, index_, *view, slot->version);
+  const Extents& e = slot->drawing.extents;
+  const QSize client = viewport()->size();
+  const ScrollSize scroll =
+      VectorScrollSize(e.maxX, e.maxY, *view, client.width(), client.height());
+  PaintBandOrStartLine(painter, *slot, *view, scroll);
+
+  const QPoint offset = ScrollOffset();
+  const QRect area = exposed.translated(offset);
+  const int64_t firstColumn = std::max(area.left(), 0) / kStrokeTileSize;
+  const int64_t lastColumn = std::max(area.right(), 0) / kStrokeTileSize;
+  const int64_t firstRow = std::max(area.top(), 0) / kStrokeTileSize;
+  const int64_t lastRow = std::max(area.bottom(), 0) / kStrokeTileSize;
+  for (int64_t ty = firstRow; ty <= lastRow; ++ty) {
+    for (int64_t tx = firstColumn; tx <= lastColumn; ++tx) {
+      const StrokeTile& tile = tiles_.Tile(tx, ty);
+      QImage image(tile.bits.data(), static_cast<int>(tile.area.right - tile.area.left),
+                   static_cast<int>(tile.area.bottom - tile.area.top),
+                   static_cast<qsizetype>(tile.stride), QImage::Format_MonoLSB);
+      image.setColorTable(kStrokeInks);
+      painter.drawImage(ToViewport(tile.area, offset).topLeft(), image);
+    }
+  }
+}
+
+void CMapView::PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot,
+                                    const VectorView& view, const ScrollSize& scroll) {
+  if (document_.displayMode != kPrintPreview) return;
+  const QPoint offset = ScrollOffset();
+  if (JobPrinting()) {
+    const JobGeometry& job = document_.slots[kJobDrawing].geometry;
+    const PixelRect band = BandRect(slot.drawing.extents.maxX, view, service_.run.bandCursor,
+                                    job.bandsPerFrame, job.bandCount, scroll);
+    if (band.Empty()) return;
+    const QRect rect = ToViewport(band, offset);
+    painter.fillRect(rect, kBandFill);
+    painter.setPen(QPen(kBandOutline, 0));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  } else if (slot.geometry.startUnits > 0) {
+    painter.fillRect(ToViewport(StartLineRect(slot.geometry.startUnits, view, scroll), offset),
+                     Qt::red);
+  }
+}
+
+void CMapView::PaintOutputFrame(QPainter& painter, const QRect& exposed) {
+  FollowSentFrame();
+  if (output_.words.empty()) return;
+  const QPoint offset = ScrollOffset();
+  const QRect area = exposed.translated(offset);
+  const PixelRect part{area.left(), area.top(), int64_t{area.right()} + 1,
+                       int64_t{area.bottom()} + 1};
+  std::vector<uint8_t> pixels;
+  PaintOutput(output_, part, pixels);
+  QImage image(pixels.data(), area.width(), area.height(), area.width(), QImage::Format_Indexed8);
+  image.setColorTable(kOutputInks);
+  painter.drawImage(exposed.topLeft(), image);
 }
 
 }  // namespace jetdesk

@@ -1,33 +1,87 @@
 #pragma once
-// The preview pane below the queue. For now it paints white; it already owns the zoom
-// commands, so they are enabled while this pane is active.
+// The preview pane below the queue: the selected file as drawn (mode 1), the file as it
+// will print with the band under way or the start line (mode 5), and the frame sent last
+// (mode 4); modes 0 and 2 show white paper. Everything it shows is read from the document
+// and the print service when it paints; the pictures themselves come from the display
+// library, so this pane only scrolls, zooms and puts them on screen.
 
-#include <QWidget>
+#include <QAbstractScrollArea>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+#include "display/OutputPicture.h"
+#include "display/StrokeIndex.h"
+#include "display/StrokeTiles.h"
+#include "display/VectorView.h"
 
 namespace jetdesk {
+
+class COrvixD4ServerDoc;
+class QueueService;
+struct DrawingSlot;
 
 // Zoom command ids of the preview.
 enum ZoomCommand : int {
   kCommandZoomIn = 32808,        // +20 %
-  kCommandZoomOut = 121,         // zoom out
-  kCommandZoomOutMenu = 32780,   // the menu's "-20%" item, which no pane handles
+  kCommandZoomOut = 121,         // -20 %, the toolbar's
+  kCommandZoomOutMenu = 32780,   // -20 %, the menu's
   kCommandWholeDrawing = 32825,  // the whole drawing
   kCommandZoom100 = 32778,       // 100 %
   kCommandZoom50 = 32781,        // 50 %
 };
 
-class CMapView final : public QWidget {
+class CMapView final : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit CMapView(QWidget* parent = nullptr);
+  CMapView(COrvixD4ServerDoc& document, QueueService& service, QWidget* parent = nullptr);
 
   // Whether this pane carries out `command`.
   static bool Handles(int command);
   void Execute(int command);
 
+  // The zoom, percent.
+  int Zoom() const { return zoom_; }
+  // The queue changed what the preview shows; `zoomReset` sets 100 % again.
+  void PreviewChanged(bool zoomReset);
+  // Any thread: a frame was prepared. Repaints once on this pane's thread, however many
+  // frames come before it gets there.
+  void FramePrepared();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  // The drawing slot mode 1 or 5 shows, when the mode shows one and it is ready.
+  const DrawingSlot* ShownSlot() const;
+  // The scale of the shown slot's drawing in the pane; none without one.
+  std::optional<VectorView> ShownView() const;
+  void SetZoom(int zoom);
+  void UpdateScrollBars();
+  void ScrollStartLineIntoSight();
+  // Takes the frame sent last when it is newer than the one decoded.
+  void FollowSentFrame();
+  void PaintDrawing(QPainter& painter, const QRect& exposed);
+  void PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot, const VectorView& view,
+                            const ScrollSize& scroll);
+  void PaintOutputFrame(QPainter& painter, const QRect& exposed);
+  // The top left of the viewport in the scroll area, pixels.
+  QPoint ScrollOffset() const;
+  bool JobPrinting() const;
+
+  COrvixD4ServerDoc& document_;             // drawings, display mode, job geometry
+  QueueService& service_;                   // the band cursor, busy, the frame sent last
+  int zoom_ = 100;                          // percent
+  StrokeIndex index_;                       // over the shown slot's strokes
+  const DrawingSlot* indexSlot_ = nullptr;  // the slot the index was built for
+  uint64_t indexVersion_ = 0;               // that slot's version then
+  StrokeTiles tiles_;                       // the shown strokes at the zoom
+  OutputPicture output_;                    // the frame sent last, decoded
+  uint64_t outputFrames_ = 0;               // the snapshot's frame count when decoded
+  std::atomic<bool> repaintQueued_{false};  // a frame's repaint is on its way
 };
 
 }  // namespace jetdesk

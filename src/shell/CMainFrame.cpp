@@ -198,7 +198,7 @@ void CMainFrame::BuildPanes() {
   queueView_ = new CFileView(service_, inner_);
   keypad_ = new CKeyboardView(
       KeyHandOff{service_.printThread.keyPending, service_.printThread.keyCode}, inner_);
-  preview_ = new CMapView(outer_);
+  preview_ = new CMapView(document_, service_, outer_);
   for (QSplitter* splitter : {outer_, inner_}) splitter->setChildrenCollapsible(true);
   keypad_->hide();
   setCentralWidget(outer_);
@@ -219,8 +219,10 @@ void CMainFrame::FollowService() {
   service_.onProgressChanged = [this](const std::string&) {
     QMetaObject::invokeMethod(this, &CMainFrame::UpdateProgress, Qt::QueuedConnection);
   };
-  service_.onFramePrepared = [this] {
-    QMetaObject::invokeMethod(preview_, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+  service_.onFramePrepared = [this] { preview_->FramePrepared(); };
+  service_.queue.onPreviewChanged = [this](bool zoomReset) {
+    QMetaObject::invokeMethod(
+        preview_, [this, zoomReset] { preview_->PreviewChanged(zoomReset); }, Qt::QueuedConnection);
   };
   service_.onNotice = [this](const std::string& text) {
     const QString shown = QString::fromStdString(text);

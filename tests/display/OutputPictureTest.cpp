@@ -19,11 +19,11 @@ constexpr int32_t kWidthSteps = 300;
 
 // One firing put into a frame, and where the picture must show it.
 struct Firing {
-  int pass;       // pass of the frame
-  int cartridge;  // cartridge of the plan
-  bool columnB;   // column B instead of A
-  int32_t nozzle; // nozzle of the column, 0 … 149
-  int64_t x;      // pixel column it must appear at
+  int pass;        // pass of the frame
+  int cartridge;   // cartridge of the plan
+  bool columnB;    // column B instead of A
+  int32_t nozzle;  // nozzle of the column, 0 … 149
+  int64_t x;       // pixel column it must appear at
 
   auto Key() const { return std::tie(pass, cartridge, columnB, nozzle, x); }
   bool operator<(const Firing& other) const { return Key() < other.Key(); }
@@ -35,7 +35,8 @@ PrintConfig ConfigFor(int cartridges, bool compress) {
   config.nozzlesPerCartridge = kHp45Nozzles;
   config.firingSlots = kHp45FiringSlots;
   config.DATACOMPRESS = compress;
-  for (int c = 0; c < cartridges; ++c) config.JetPrintHeadOpenStatus[static_cast<size_t>(2 * c)] = 1;
+  for (int c = 0; c < cartridges; ++c)
+    config.JetPrintHeadOpenStatus[static_cast<size_t>(2 * c)] = 1;
   return config;
 }
 
@@ -58,9 +59,12 @@ SentFrame SendFiring(const std::set<Firing>& firings, const PrintConfig& config)
   EXPECT_TRUE(CompressFrame(frame, spare, firingWords, config, state, {}, prompt));
   const bool compressed = config.DATACOMPRESS && !state.compressionSuppressed;
   EXPECT_EQ(compressed, config.DATACOMPRESS);
-  FrameShape shape{firingWords,       compressed,
-                   kWidthSteps,       config.firingSlots,
-                   config.JetPrintHead * config.nozzlesPerCartridge, plan};
+  FrameShape shape{firingWords,
+                   compressed,
+                   kWidthSteps,
+                   config.firingSlots,
+                   config.JetPrintHead * config.nozzlesPerCartridge,
+                   plan};
   return {spare, shape};
 }
 

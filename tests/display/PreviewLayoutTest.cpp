@@ -13,8 +13,8 @@ TEST(PreviewZoomTest, StepsKeepWithinTwentyAndAThousand) {
   const struct {
     int zoom, step, expected;
   } cases[] = {
-      {100, kZoomStep, 120}, {100, -kZoomStep, 80}, {1000, kZoomStep, 1000},
-      {20, -kZoomStep, 20},  {10, -kZoomStep, 20},  {10, kZoomStep, 40},
+      {100, kZoomStep, 120},   {100, -kZoomStep, 80},  {1000, kZoomStep, 1000},
+      {20, -kZoomStep, 20},    {10, -kZoomStep, 20},   {10, kZoomStep, 40},
       {5000, -kZoomStep, 980}, {990, kZoomStep, 1000}, {30, -kZoomStep, 20},
   };
   for (const auto& c : cases) {
@@ -54,11 +54,11 @@ TEST(VectorViewTest, CoordinatesAreTruncatedToUnitsThenToPixels) {
   const auto view = MakeVectorView(1000, 125, 100);
   ASSERT_TRUE(view.has_value());
   EXPECT_DOUBLE_EQ(view->unitsPerPixel, 10);
-  EXPECT_EQ(view->Pixel(999.9f), 99);   // 999 units
-  EXPECT_EQ(view->Pixel(19.99f), 1);    // 19 units
-  EXPECT_EQ(view->Pixel(-15.f), -1);    // towards zero
+  EXPECT_EQ(view->Pixel(999.9f), 99);  // 999 units
+  EXPECT_EQ(view->Pixel(19.99f), 1);   // 19 units
+  EXPECT_EQ(view->Pixel(-15.f), -1);   // towards zero
   const VectorView half{10, 50};
-  EXPECT_EQ(half.Pixel(999.9f), 49);   // 999 / 10 x 50 / 100 = 49.95
+  EXPECT_EQ(half.Pixel(999.9f), 49);  // 999 / 10 x 50 / 100 = 49.95
   EXPECT_EQ(half.Pixel(30.f), 1);
   EXPECT_FALSE(MakeVectorView(1000, 25, 100).has_value());
   EXPECT_FALSE(MakeVectorView(0, 125, 100).has_value());

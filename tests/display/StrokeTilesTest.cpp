@@ -87,9 +87,9 @@ TEST(StrokeIndexTest, FindsEveryStrokeThatMeetsABox) {
 TEST(StrokeTileTest, LinesCutIntoTilesSetTheSamePixels) {
   // Both ends are drawn, the order of the ends does not matter, and a line through
   // several tiles sets in each exactly its part of the whole.
-  const PixelPoint lines[][2] = {{{3, 4}, {3, 4}},     {{0, 0}, {37, 11}},  {{37, 11}, {0, 0}},
-                                 {{5, 40}, {9, -3}},   {{-20, 7}, {60, 7}}, {{2, 2}, {30, 30}},
-                                 {{31, 0}, {0, 31}},   {{10, 63}, {11, 0}}};
+  const PixelPoint lines[][2] = {{{3, 4}, {3, 4}},   {{0, 0}, {37, 11}},  {{37, 11}, {0, 0}},
+                                 {{5, 40}, {9, -3}}, {{-20, 7}, {60, 7}}, {{2, 2}, {30, 30}},
+                                 {{31, 0}, {0, 31}}, {{10, 63}, {11, 0}}};
   for (const auto& line : lines) {
     StrokeTile whole;
     whole.Reset({-32, -32, 64, 64});

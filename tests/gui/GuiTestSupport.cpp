@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>

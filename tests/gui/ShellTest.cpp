@@ -222,13 +222,12 @@ class ShellTest final : public QObject {
     QVERIFY(fixture.Start());
     CMainFrame& frame = *fixture.session->Frame();
     const int queueCommands[] = {32771, 32772, 32785, 32786, 32816, 32828, 32824, 32784};
-    const int zoomCommands[] = {32808, 121, 32825, 32778, 32781};
+    const int zoomCommands[] = {32808, 121, 32780, 32825, 32778, 32781};
     const int everywhere[] = {57601, 57664, 57665, 32831};
     const auto check = [&](bool queueActive) {
       for (int command : queueCommands) QCOMPARE(frame.Action(command)->isEnabled(), queueActive);
       for (int command : zoomCommands) QCOMPARE(frame.Action(command)->isEnabled(), !queueActive);
       for (int command : everywhere) QVERIFY(frame.Action(command)->isEnabled());
-      QVERIFY(!frame.Action(32780)->isEnabled());
     };
     QCOMPARE(frame.ActivePane(), frame.QueueView());
     check(true);
