@@ -100,6 +100,12 @@ void CMapView::Execute(int command) {
 
 void CMapView::PreviewChanged(bool zoomReset) {
   if (zoomReset) zoom_ = kZoomDefault;
+  if (document_.displayMode != shownMode_) {
+    // Another kind of picture starts at its top left.
+    shownMode_ = document_.displayMode;
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+  }
   UpdateScrollBars();
   ScrollStartLineIntoSight();
   viewport()->update();

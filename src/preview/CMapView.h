@@ -81,6 +81,7 @@ class CMapView final : public QAbstractScrollArea {
   StrokeTiles tiles_;                       // the shown strokes at the zoom
   OutputPicture output_;                    // the frame sent last, decoded
   uint64_t outputFrames_ = 0;               // the snapshot's frame count when decoded
+  int shownMode_ = 0;                       // the display mode the scroll bars are set for
   std::atomic<bool> repaintQueued_{false};  // a frame's repaint is on its way
 };
 

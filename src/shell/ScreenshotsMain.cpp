@@ -1,7 +1,9 @@
 // jetdesk-screenshots: pictures of the window for the README, taken by the window itself.
 // It starts Jetdesk on the virtual plotter over a work directory holding plot files
 // (PRINTAUTO 1), saves the start-up file manager, ticks every file, shows the keypad and
-// saves the window once a job is well under way, then closes as Exit would.
+// saves the window once a job is well under way (the print preview follows the band
+// being printed), then the same job's output preview (the frame sent last), then closes
+// as Exit would.
 //
 //   jetdesk-screenshots --config PATH --work-dir DIR --out DIR
 
@@ -14,6 +16,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "queue/QueueCommands.h"
+#include "queueview/CFileView.h"
 #include "shell/CMainFrame.h"
 #include "shell/JetdeskSession.h"
 #include "shell/MainStatusBar.h"
@@ -78,17 +82,27 @@ int main(int argc, char** argv) {
 
   int looksLeft = kGiveUpAfterLooks;
   bool windowSaved = false;
+  bool outputSaved = false;
   QTimer windowWatch;
   QObject::connect(&windowWatch, &QTimer::timeout, [&] {
     const bool underWay = frame.Status()->Progress()->value() >= kPictureAtPercent;
     if (!underWay && --looksLeft > 0) return;
     windowWatch.stop();
-    QTimer::singleShot(underWay ? kSettleMs : 0, [&] {
+    QTimer::singleShot(underWay ? kSettleMs : 0, [&, underWay] {
       windowSaved = underWay && Save(&frame, folder + "/window-printing.png");
-      frame.StopBySignal();
+      if (!windowSaved) {
+        frame.StopBySignal();
+        return;
+      }
+      frame.QueueView()->SelectRow(0);
+      frame.QueueView()->Execute(jetdesk::kCommandOutputView);
+      QTimer::singleShot(kLookEveryMs, [&] {
+        outputSaved = Save(&frame, folder + "/window-output.png");
+        frame.StopBySignal();
+      });
     });
   });
   windowWatch.start(kLookEveryMs);
   QApplication::exec();
-  return dialogSaved && windowSaved ? 0 : 1;
+  return dialogSaved && windowSaved && outputSaved ? 0 : 1;
 }

@@ -12,6 +12,7 @@ namespace jetdesk::guitest {
 QObject* NewShellTest();
 QObject* NewQueueViewTest();
 QObject* NewKeypadTest();
+QObject* NewPreviewTest();
 }  // namespace jetdesk::guitest
 
 int main(int argc, char** argv) {
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   int failed = 0;
   for (auto make : {jetdesk::guitest::NewShellTest, jetdesk::guitest::NewQueueViewTest,
-                    jetdesk::guitest::NewKeypadTest}) {
+                    jetdesk::guitest::NewKeypadTest, jetdesk::guitest::NewPreviewTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
