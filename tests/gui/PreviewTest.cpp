@@ -53,7 +53,8 @@ class PreviewTest final : public QObject {
     for (const int zoom : {100, 50}) {
       if (zoom == 50) preview.Execute(kCommandZoom50);
       QCOMPARE(preview.Zoom(), zoom);
-      const QImage image = preview.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage image =
+          preview.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
       // Taken after the grab: showing the scroll bars may have changed the height.
       const double unitsPerPixel = double{drawing.extents.maxY} / (image.height() - 25);
       int black = 0;
@@ -105,8 +106,8 @@ class PreviewTest final : public QObject {
     QImage image = preview.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const double unitsPerPixel =
         double{document.slots[kPreviewDrawing].drawing.extents.maxY} / (image.height() - 25);
-    const int bandRight = static_cast<int>(
-        std::trunc(job.bandsPerFrame * (100 * (double{maxX} / unitsPerPixel) / 100 / job.bandCount)));
+    const int bandRight = static_cast<int>(std::trunc(
+        job.bandsPerFrame * (100 * (double{maxX} / unitsPerPixel) / 100 / job.bandCount)));
     QVERIFY(bandRight > 4);
     QCOMPARE(image.pixel(0, 0), qRgb(160, 0, 0));
     QCOMPARE(image.pixel(bandRight - 1, 10), qRgb(160, 0, 0));
