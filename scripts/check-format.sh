@@ -3,7 +3,8 @@
 # Usage: scripts/check-format.sh [--fix]   (--fix rewrites the files instead)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# Files not added yet count too, so that a new file is formatted before its first commit.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0

@@ -25,6 +25,7 @@ int64_t CellIndex(double offset, double cell, int64_t cells) {
 
 void StrokeIndex::Build(const SegmentList& segments) {
   levels_.clear();
+  bounds_ = {};
   cellStart_.clear();
   ids_.clear();
   if (segments.empty() || segments.size() >= std::numeric_limits<uint32_t>::max()) {
@@ -32,7 +33,8 @@ void StrokeIndex::Build(const SegmentList& segments) {
     ids_.shrink_to_fit();
     return;
   }
-  const Extents extents = ComputeExtents(segments);
+  bounds_ = ComputeExtents(segments);
+  const Extents& extents = bounds_;
   originX_ = extents.minX;
   originY_ = extents.minY;
   const double width = std::max(double{extents.maxX} - double{extents.minX}, 1.0);

@@ -25,6 +25,8 @@ class StrokeIndex {
 
   // Strokes filed.
   size_t Size() const { return ids_.size(); }
+  // The bounding box of every stroke filed, plot units; all 0 for none.
+  const Extents& Bounds() const { return bounds_; }
   // Bytes the index holds.
   size_t MemoryBytes() const;
 
@@ -50,6 +52,7 @@ class StrokeIndex {
   std::vector<uint32_t> cellStart_;  // per cell of every level, its first entry in ids_;
                                      // one more at the end
   std::vector<uint32_t> ids_;        // stroke indices, grouped by cell
+  Extents bounds_;                   // of every stroke filed, plot units
   float originX_ = 0;                // left edge of every grid, plot units
   float originY_ = 0;                // top edge of every grid, plot units
 };

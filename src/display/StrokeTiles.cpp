@@ -1,10 +1,15 @@
 #include "display/StrokeTiles.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace jetdesk {
 namespace {
+
+// Past this share of the drawing's area, reading every stroke in order beats following
+// the index from cell to cell.
+constexpr double kScanShare = 0.9;
 
 uint64_t TileKey(int64_t tx, int64_t ty) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(tx)) << 32) | static_cast<uint32_t>(ty);
@@ -45,38 +50,107 @@ void StrokeTiles::Clear() {
 }
 
 const StrokeTile& StrokeTiles::Tile(int64_t tx, int64_t ty) {
-  const PixelRect area{tx * kStrokeTileSize, ty * kStrokeTileSize, (tx + 1) * kStrokeTileSize,
-                       (ty + 1) * kStrokeTileSize};
   if (segments_ == nullptr) {
-    empty_.Reset(area);
+    empty_.Reset({tx * kStrokeTileSize, ty * kStrokeTileSize, (tx + 1) * kStrokeTileSize,
+                  (ty + 1) * kStrokeTileSize});
     return empty_;
   }
-  const uint64_t key = TileKey(tx, ty);
-  auto found = kept_.find(key);
+  auto found = kept_.find(TileKey(tx, ty));
   if (found == kept_.end()) {
-    if (kept_.size() >= kMaxKeptTiles) DropLeastUsed();
-    found = kept_.emplace(key, Kept{}).first;
-    found->second.tile.Reset(area);
-    Draw(found->second.tile);
-    ++tilesDrawn_;
+    Prepare(tx, tx, ty, ty);
+    found = kept_.find(TileKey(tx, ty));
   }
   found->second.lastUse = ++uses_;
   return found->second.tile;
 }
 
-void StrokeTiles::Draw(StrokeTile& tile) const {
+StrokeTile& StrokeTiles::NewTile(int64_t tx, int64_t ty) {
+  Kept& kept = kept_[TileKey(tx, ty)];
+  kept.tile.Reset({tx * kStrokeTileSize, ty * kStrokeTileSize, (tx + 1) * kStrokeTileSize,
+                   (ty + 1) * kStrokeTileSize});
+  kept.lastUse = ++uses_;
+  return kept.tile;
+}
+
+void StrokeTiles::Prepare(int64_t firstColumn, int64_t lastColumn, int64_t firstRow,
+                          int64_t lastRow) {
+  if (segments_ == nullptr || lastColumn < firstColumn || lastRow < firstRow) return;
+  const int64_t columns = lastColumn - firstColumn + 1;
+  const auto wanted = static_cast<size_t>(columns * (lastRow - firstRow + 1));
+  if (kept_.size() + wanted > kMaxKeptTiles) DropLeastUsed();
+  if (kept_.size() + wanted > kMaxKeptTiles) kept_.clear();
+  std::vector<StrokeTile*> grid(wanted, nullptr);
+  PixelRect area{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
+                 std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min()};
+  for (int64_t ty = firstRow; ty <= lastRow; ++ty) {
+    for (int64_t tx = firstColumn; tx <= lastColumn; ++tx) {
+      if (kept_.count(TileKey(tx, ty)) != 0) continue;
+      StrokeTile& tile = NewTile(tx, ty);
+      grid[static_cast<size_t>((ty - firstRow) * columns + (tx - firstColumn))] = &tile;
+      area = {std::min(area.left, tile.area.left), std::min(area.top, tile.area.top),
+              std::max(area.right, tile.area.right), std::max(area.bottom, tile.area.bottom)};
+      ++tilesDrawn_;
+    }
+  }
+  if (!area.Empty()) Draw(area, grid, firstColumn, firstRow, columns);
+}
+
+void StrokeTiles::Draw(const PixelRect& area, const std::vector<StrokeTile*>& grid,
+                       int64_t firstColumn, int64_t firstRow, int64_t columns) const {
   const SegmentList& segments = *segments_;
-  index_->ForEachNear(UnitsOf(tile.area, view_), [&](uint32_t i) {
-    const PlotSegment& s = segments[i];
-    const PixelPoint a{view_.Pixel(s.x1), view_.Pixel(s.y1)};
-    const PixelPoint b{view_.Pixel(s.x2), view_.Pixel(s.y2)};
+  const FastPixels pixel(view_);
+  const int64_t rows = static_cast<int64_t>(grid.size()) / columns;
+  const auto column = [&](int64_t x) {
+    return std::clamp(x / kStrokeTileSize - firstColumn, int64_t{0}, columns - 1);
+  };
+  const auto row = [&](int64_t y) {
+    return std::clamp(y / kStrokeTileSize - firstRow, int64_t{0}, rows - 1);
+  };
+  // Strokes of a polyline follow each other: the end of one is the start of the next,
+  // and its pixel is known already.
+  float lastX = std::numeric_limits<float>::quiet_NaN();
+  float lastY = std::numeric_limits<float>::quiet_NaN();
+  PixelPoint lastPixel;
+  const auto drawStroke = [&](const PlotSegment& s) {
+    const PixelPoint a =
+        s.x1 == lastX && s.y1 == lastY ? lastPixel : PixelPoint{pixel(s.x1), pixel(s.y1)};
+    const PixelPoint b{pixel(s.x2), pixel(s.y2)};
+    lastX = s.x2;
+    lastY = s.y2;
+    lastPixel = b;
+    if (std::max(a.x, b.x) < area.left || std::min(a.x, b.x) >= area.right ||
+        std::max(a.y, b.y) < area.top || std::min(a.y, b.y) >= area.bottom) {
+      return;
+    }
     // Most strokes of a marker seen whole are shorter than a pixel.
     if (a.x == b.x && a.y == b.y) {
-      tile.Set(a.x, a.y);
-    } else {
-      DrawLine(tile, a, b);
+      StrokeTile* tile = grid[static_cast<size_t>(row(a.y) * columns + column(a.x))];
+      if (tile != nullptr) tile->Set(a.x, a.y);
+      return;
     }
-  });
+    for (int64_t r = row(std::min(a.y, b.y)); r <= row(std::max(a.y, b.y)); ++r) {
+      for (int64_t c = column(std::min(a.x, b.x)); c <= column(std::max(a.x, b.x)); ++c) {
+        StrokeTile* tile = grid[static_cast<size_t>(r * columns + c)];
+        if (tile != nullptr) DrawLine(*tile, a, b);
+      }
+    }
+  };
+  // Strokes are read in the order they lie in memory when most of the drawing is wanted,
+  // through the index otherwise.
+  const Extents box = UnitsOf(area, view_);
+  const Extents& all = index_->Bounds();
+  const auto overlap = [](float from, float to, float start, float end) {
+    return std::max(0.0, double{std::min(to, end)} - double{std::max(from, start)});
+  };
+  const double wantedArea = overlap(box.minX, box.maxX, all.minX, all.maxX) *
+                            overlap(box.minY, box.maxY, all.minY, all.maxY);
+  const double drawingArea =
+      (double{all.maxX} - double{all.minX}) * (double{all.maxY} - double{all.minY});
+  if (wantedArea >= kScanShare * drawingArea) {
+    for (const PlotSegment& s : segments) drawStroke(s);
+  } else {
+    index_->ForEachNear(box, [&](uint32_t i) { drawStroke(segments[i]); });
+  }
 }
 
 void StrokeTiles::DropLeastUsed() {

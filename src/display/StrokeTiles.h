@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "display/StrokeIndex.h"
 #include "display/StrokeTile.h"
@@ -32,6 +33,9 @@ class StrokeTiles {
   // The tile of column `tx` and row `ty` (each kStrokeTileSize pixels), drawn now if it
   // is not kept. An empty tile without a drawing.
   const StrokeTile& Tile(int64_t tx, int64_t ty);
+  // Draws every tile of the columns and rows given (inclusive) that is not kept, in one
+  // pass over the strokes near them: a whole window of tiles costs little more than one.
+  void Prepare(int64_t firstColumn, int64_t lastColumn, int64_t firstRow, int64_t lastRow);
 
   // Tiles drawn since the last Show that changed something, for tests and figures.
   uint64_t TilesDrawn() const { return tilesDrawn_; }
@@ -43,7 +47,12 @@ class StrokeTiles {
     StrokeTile tile;   // the pixels
     uint64_t lastUse;  // use counter when last asked for
   };
-  void Draw(StrokeTile& tile) const;
+  // Draws the strokes near `area` into the tiles of `grid`, which covers the tile
+  // columns and rows from (firstColumn, firstRow), `columns` across; null entries are
+  // left alone.
+  void Draw(const PixelRect& area, const std::vector<StrokeTile*>& grid, int64_t firstColumn,
+            int64_t firstRow, int64_t columns) const;
+  StrokeTile& NewTile(int64_t tx, int64_t ty);
   void DropLeastUsed();
 
   const SegmentList* segments_ = nullptr;    // the drawing's strokes; null before Show

@@ -35,6 +35,13 @@ int64_t VectorView::PixelOfUnits(double units) const {
   return TruncatedPixels(zoom * (units / unitsPerPixel) / 100.0);
 }
 
+FastPixels::FastPixels(const VectorView& view)
+    : view_(view), scale_(view.zoom / (view.unitsPerPixel * 100.0)) {}
+
+int64_t FastPixels::ByTheRule(float units) const {
+  return view_.PixelOfUnits(std::trunc(double{units}));
+}
+
 std::optional<VectorView> MakeVectorView(float maxY, int clientHeight, int zoom) {
   const int h = clientHeight - kPreviewMargin;
   if (h <= 0 || !(maxY > 0) || zoom <= 0 || !std::isfinite(maxY)) return std::nullopt;

@@ -50,6 +50,36 @@ struct VectorView {
   double UnitsPerZoomedPixel() const { return unitsPerPixel * 100.0 / zoom; }
 };
 
+// The view's Pixel, computed with one multiplication where that cannot change the result
+// and by the rule itself where the value lies too near a pixel's edge to be sure: the
+// same pixels at a fraction of the cost, for the millions of stroke ends of a marker.
+class FastPixels {
+ public:
+  explicit FastPixels(const VectorView& view);
+  int64_t operator()(float units) const {
+    // The product and the rule's quotients each lie within a few rounding steps of the
+    // exact value, far less than this margin for pixels below the limit. Casts truncate
+    // toward zero as std::trunc does, without a call into the maths library.
+    constexpr double kEdgeMargin = 1e-4;
+    constexpr double kFastLimit = 1e7;
+    constexpr float kWholeLimit = 1e9f;
+    if (!(units < kWholeLimit && units > -kWholeLimit)) return ByTheRule(units);
+    const double pixels = static_cast<double>(static_cast<int64_t>(units)) * scale_;
+    if (!(pixels < kFastLimit && pixels > -kFastLimit)) return ByTheRule(units);
+    const auto truncated = static_cast<int64_t>(pixels);
+    const double fraction = pixels - static_cast<double>(truncated);
+    const double distance = fraction < 0 ? -fraction : fraction;
+    if (distance > kEdgeMargin && distance < 1 - kEdgeMargin) return truncated;
+    return ByTheRule(units);
+  }
+
+ private:
+  int64_t ByTheRule(float units) const;
+
+  VectorView view_;  // the rule
+  double scale_;     // pixels per plot unit
+};
+
 // The view of a drawing reaching `maxY` plot units down, shown at `zoom` in a client area
 // `clientHeight` pixels high. Nothing when the area or the drawing has no height or the
 // zoom is not positive.

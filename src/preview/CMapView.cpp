@@ -1,7 +1,6 @@
 #include "preview/CMapView.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,6 +10,7 @@
 
 #include "display/PreviewZoom.h"
 #include "document/COrvixD4ServerDoc.h"
+#include "preview/PreviewPainting.h"
 #include "queue/QueueService.h"
 
 namespace jetdesk {
@@ -19,17 +19,6 @@ namespace {
 // The band rectangle: light grey with a thin dark-red outline.
 const QColor kBandFill(192, 192, 192);
 const QColor kBandOutline(160, 0, 0);
-// The inks of the output picture, by OutputInk.
-const QList<QRgb> kOutputInks = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0),
-                                 qRgb(0, 0, 255)};
-// Stroke tiles: clear bits let the paper and the band show through, set bits are black.
-const QList<QRgb> kStrokeInks = {qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255)};
-
-QRect ToViewport(const PixelRect& rect, QPoint offset) {
-  return QRect(static_cast<int>(rect.left - offset.x()), static_cast<int>(rect.top - offset.y()),
-               static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top));
-}
-
 // Scroll ranges are ints; a drawing zoomed far enough to pass them scrolls to their end.
 int ScrollRange(int64_t size, int page) {
   return static_cast<int>(std::clamp<int64_t>(size - page, 0, std::numeric_limits<int>::max() / 2));
@@ -233,22 +222,7 @@ void CMapView::PaintDrawing(QPainter& painter, const QRect& exposed) {
       VectorScrollSize(e.maxX, e.maxY, *view, client.width(), client.height());
   PaintBandOrStartLine(painter, *slot, *view, scroll);
 
-  const QPoint offset = ScrollOffset();
-  const QRect area = exposed.translated(offset);
-  const int64_t firstColumn = std::max(area.left(), 0) / kStrokeTileSize;
-  const int64_t lastColumn = std::max(area.right(), 0) / kStrokeTileSize;
-  const int64_t firstRow = std::max(area.top(), 0) / kStrokeTileSize;
-  const int64_t lastRow = std::max(area.bottom(), 0) / kStrokeTileSize;
-  for (int64_t ty = firstRow; ty <= lastRow; ++ty) {
-    for (int64_t tx = firstColumn; tx <= lastColumn; ++tx) {
-      const StrokeTile& tile = tiles_.Tile(tx, ty);
-      QImage image(tile.bits.data(), static_cast<int>(tile.area.right - tile.area.left),
-                   static_cast<int>(tile.area.bottom - tile.area.top),
-                   static_cast<qsizetype>(tile.stride), QImage::Format_MonoLSB);
-      image.setColorTable(kStrokeInks);
-      painter.drawImage(ToViewport(tile.area, offset).topLeft(), image);
-    }
-  }
+  PaintStrokeTiles(painter, tiles_, exposed, ScrollOffset());
 }
 
 void CMapView::PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot,
@@ -273,15 +247,7 @@ void CMapView::PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot,
 void CMapView::PaintOutputFrame(QPainter& painter, const QRect& exposed) {
   FollowSentFrame();
   if (output_.words.empty()) return;
-  const QPoint offset = ScrollOffset();
-  const QRect area = exposed.translated(offset);
-  const PixelRect part{area.left(), area.top(), int64_t{area.right()} + 1,
-                       int64_t{area.bottom()} + 1};
-  std::vector<uint8_t> pixels;
-  PaintOutput(output_, part, pixels);
-  QImage image(pixels.data(), area.width(), area.height(), area.width(), QImage::Format_Indexed8);
-  image.setColorTable(kOutputInks);
-  painter.drawImage(exposed.topLeft(), image);
+  PaintOutputPicture(painter, output_, exposed, ScrollOffset());
 }
 
 }  // namespace jetdesk

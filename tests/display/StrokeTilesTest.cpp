@@ -22,6 +22,9 @@ void ExpectTilesEqualEveryStroke(StrokeTiles& tiles, const SegmentList& segments
   StrokeTile whole;
   whole.Reset(area);
   DrawEveryStroke(whole, segments, view);
+  // All the area's tiles in one pass, as a paint asks for them.
+  tiles.Prepare(area.left / kStrokeTileSize, (area.right - 1) / kStrokeTileSize,
+                area.top / kStrokeTileSize, (area.bottom - 1) / kStrokeTileSize);
   int64_t set = 0;
   int64_t differ = 0;
   for (int64_t y = area.top; y < area.bottom; ++y) {
