@@ -1,6 +1,6 @@
 // The preview pane through the real widget offscreen: pictures compared with what the
-// preview's rules put where, zoom commands, the band of a running job and the frame sent
-// last. Where the start line goes is the display library's tests' business.
+// preview's rules put where, zoom commands, the band of a running job, the start line and
+// the frame sent last.
 
 #include <QImage>
 #include <QScrollBar>
@@ -27,6 +27,19 @@ int RulePixel(float units, double unitsPerPixel, int zoom) {
 bool IsBlack(const QImage& image, int x, int y) {
   return image.valid(x, y) && image.pixel(x, y) == qRgb(0, 0, 0);
 }
+
+// Says "set" to the position dialog with `cm`, then closes it with Cancel.
+class SetPositionOnly final : public PositionDialog {
+ public:
+  explicit SetPositionOnly(float cm) : cm_(cm) {}
+  bool Run(float& /*cm*/, const std::function<void(float)>& setPressed) override {
+    setPressed(cm_);
+    return false;
+  }
+
+ private:
+  float cm_;  // the position typed, centimetres
+};
 
 }  // namespace
 
@@ -91,7 +104,7 @@ class PreviewTest final : public QObject {
     QCOMPARE(preview.Zoom(), 100);
   }
 
-  void printPreviewShowsTheBandUnderWay() {
+  void printPreviewShowsTheBandUnderWayThenTheStartLine() {
     SessionFixture fixture({"PRINTAUTO=1"});
     QVERIFY(fixture.Start());
     CMainFrame& frame = *fixture.session->Frame();
@@ -113,6 +126,32 @@ class PreviewTest final : public QObject {
     QCOMPARE(image.pixel(bandRight - 1, 10), qRgb(160, 0, 0));
     QCOMPARE(image.pixel(bandRight / 2, 2), qRgb(192, 192, 192));
     QCOMPARE(image.pixel(bandRight + 2, 2), qRgb(255, 255, 255));
+
+    // A held file with a start position set shows the red line there, and no band.
+    const std::string held = fixture.AddPlotFile("b.plt");
+    QueueService& service = *fixture.session->Service();
+    for (int scan = 0; scan < 5 && service.queue.Rows().size() < 2; ++scan) {
+      fixture.RunTimersAfter(kScanIntervalMs);
+    }
+    QCOMPARE(service.queue.Rows().size(), size_t{2});
+    QCOMPARE(service.queue.Rows()[1].path, held);
+    CFileView& view = *frame.QueueView();
+    view.SelectRow(1);
+    view.Execute(kCommandCancel);  // held
+    SetPositionOnly dialog(3.0f);
+    service.queue.PrintFromPosition(1, dialog);
+    SessionFixture::DeliverQueued();
+    const DrawingSlot& shown = document.slots[kPreviewDrawing];
+    QCOMPARE(document.displayMode, static_cast<int>(kPrintPreview));
+    QVERIFY(shown.geometry.startUnits > 0);
+    image = preview.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double perPixel = double{shown.drawing.extents.maxY} / (image.height() - 25);
+    const int lineX =
+        static_cast<int>(std::trunc(100 * shown.geometry.startUnits / perPixel / 100)) -
+        preview.horizontalScrollBar()->value();
+    for (const int dx : {-1, 0, 1}) QCOMPARE(image.pixel(lineX + dx, 5), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(lineX + 3, 5), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(2, 2) == qRgb(192, 192, 192), false);
   }
 
   void outputViewShowsTheFrameSentLast() {
