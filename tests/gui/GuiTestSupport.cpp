@@ -17,9 +17,10 @@ namespace jetdesk::guitest {
 namespace {
 
 // How often the driver looks for the widget, and how many times, ms of real time: it is a
-// guard against a hang, not a wait the tests count on.
+// guard against a hang, not a wait the tests count on. Generous, because a file dialog
+// under the sanitizers on a busy machine has been seen to take over five seconds to open.
 constexpr int kDriverTickMs = 10;
-constexpr int kDriverTicks = 500;
+constexpr int kDriverTicks = 3000;
 // How long Eventually lets events run at most, real ms.
 constexpr int kEventuallyGuardMs = 20000;
 // Guard against a print thread that never reaches the awaited point, real ms.
