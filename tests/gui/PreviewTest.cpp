@@ -2,9 +2,11 @@
 // preview's rules put where, zoom commands, the band of a running job, the start line and
 // the frame sent last.
 
+#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "GuiTestSupport.h"
@@ -85,6 +87,23 @@ class PreviewTest final : public QObject {
       const int middle = RulePixel(drawing.extents.maxY / 2, unitsPerPixel, zoom);
       QVERIFY(image.pixel(middle, middle) == qRgb(255, 255, 255));
     }
+
+    // The wheel pages down, or right while the right button is held.
+    for (int i = 0; i < 30; ++i) preview.Execute(kCommandZoomIn);
+    const auto wheel = [&](Qt::MouseButtons buttons) {
+      const QPointF at(10, 10);
+      QWheelEvent event(at, preview.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), buttons,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(preview.viewport(), &event);
+    };
+    QScrollBar* down = preview.verticalScrollBar();
+    QScrollBar* across = preview.horizontalScrollBar();
+    QVERIFY(down->maximum() > down->pageStep() && across->maximum() > across->pageStep());
+    wheel(Qt::NoButton);
+    QCOMPARE(down->value(), down->pageStep());
+    QCOMPARE(across->value(), 0);
+    wheel(Qt::RightButton);
+    QCOMPARE(across->value(), across->pageStep());
   }
 
   void zoomCommandsStepWithinTheirBounds() {
