@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <vector>
+#include <limits>
 
 #include "display/PreviewZoom.h"
 #include "document/COrvixD4ServerDoc.h"
@@ -19,6 +19,7 @@ namespace {
 // The band rectangle: light grey with a thin dark-red outline.
 const QColor kBandFill(192, 192, 192);
 const QColor kBandOutline(160, 0, 0);
+
 // Scroll ranges are ints; a drawing zoomed far enough to pass them scrolls to their end.
 int ScrollRange(int64_t size, int page) {
   return static_cast<int>(std::clamp<int64_t>(size - page, 0, std::numeric_limits<int>::max() / 2));

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "display/OutputPicture.h"
+#include "display/PreviewZoom.h"
 #include "display/StrokeIndex.h"
 #include "display/StrokeTiles.h"
 #include "display/VectorView.h"
@@ -74,7 +75,7 @@ class CMapView final : public QAbstractScrollArea {
 
   COrvixD4ServerDoc& document_;             // drawings, display mode, job geometry
   QueueService& service_;                   // the band cursor, busy, the frame sent last
-  int zoom_ = 100;                          // percent
+  int zoom_ = kZoomDefault;                 // percent
   StrokeIndex index_;                       // over the shown slot's strokes
   const DrawingSlot* indexSlot_ = nullptr;  // the slot the index was built for
   uint64_t indexVersion_ = 0;               // that slot's version then
