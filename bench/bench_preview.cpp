@@ -123,31 +123,37 @@ void BM_FirstPaintEveryStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPaintEveryStroke)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// A page to the right each time (tiles of the pages before are kept, the new page drawn).
+// A page further along the marker each time (the tiles of the pages before are kept, the
+// new page is drawn), across or down, whichever way the marker is longer at 100 %.
 void BM_PageScroll(benchmark::State& state) {
   Preview& preview = Shared();
   const VectorView view = preview.ViewAt(100);
-  const auto width =
+  const ScrollSize size =
       VectorScrollSize(preview.Drawing().extents.maxX, preview.Drawing().extents.maxY, view,
-                       kViewportWidth, kViewportHeight)
-          .width;
+                       kViewportWidth, kViewportHeight);
+  const bool across = size.width - kViewportWidth >= size.height - kViewportHeight;
+  const int page = across ? kViewportWidth : kViewportHeight;
+  const int64_t length = across ? size.width : size.height;
+  if (length < 3 * page) return state.SkipWithError("the marker is shorter than three pages");
   QImage image(kViewportWidth, kViewportHeight, QImage::Format_RGB32);
   StrokeTiles tiles;
-  tiles.Show(preview.Drawing().segments, preview.index, view, 1);
-  int x = 0;
-  PaintViewport(image, tiles, {x, 0});
+  uint64_t version = 1;
+  tiles.Show(preview.Drawing().segments, preview.index, view, version);
+  int at = 0;
+  PaintViewport(image, tiles, {0, 0});
   for (auto _ : state) {
-    x += kViewportWidth;
-    if (x + kViewportWidth > width) {
+    at += page;
+    if (at + page > length) {
       state.PauseTiming();
-      x = 0;
-      tiles.Show(preview.Drawing().segments, preview.index, view, tiles.TilesDrawn() + 2);
-      PaintViewport(image, tiles, {x, 0});
+      at = 0;
+      tiles.Show(preview.Drawing().segments, preview.index, view, ++version);
+      PaintViewport(image, tiles, {0, 0});
       state.ResumeTiming();
-      continue;
+      at = page;
     }
-    PaintViewport(image, tiles, {x, 0});
+    PaintViewport(image, tiles, across ? QPoint(at, 0) : QPoint(0, at));
   }
+  state.counters["pages"] = static_cast<double>(length) / page;
 }
 BENCHMARK(BM_PageScroll)->Unit(benchmark::kMillisecond);
 
