@@ -11,6 +11,12 @@ namespace {
 // the index from cell to cell.
 constexpr double kScanShare = 0.9;
 
+// The pixels of the tile of column `tx` and row `ty`.
+PixelRect TileArea(int64_t tx, int64_t ty) {
+  return {tx * kStrokeTileSize, ty * kStrokeTileSize, (tx + 1) * kStrokeTileSize,
+          (ty + 1) * kStrokeTileSize};
+}
+
 uint64_t TileKey(int64_t tx, int64_t ty) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(tx)) << 32) | static_cast<uint32_t>(ty);
 }
@@ -51,8 +57,7 @@ void StrokeTiles::Clear() {
 
 const StrokeTile& StrokeTiles::Tile(int64_t tx, int64_t ty) {
   if (segments_ == nullptr) {
-    empty_.Reset({tx * kStrokeTileSize, ty * kStrokeTileSize, (tx + 1) * kStrokeTileSize,
-                  (ty + 1) * kStrokeTileSize});
+    empty_.Reset(TileArea(tx, ty));
     return empty_;
   }
   auto found = kept_.find(TileKey(tx, ty));
@@ -66,8 +71,7 @@ const StrokeTile& StrokeTiles::Tile(int64_t tx, int64_t ty) {
 
 StrokeTile& StrokeTiles::NewTile(int64_t tx, int64_t ty) {
   Kept& kept = kept_[TileKey(tx, ty)];
-  kept.tile.Reset({tx * kStrokeTileSize, ty * kStrokeTileSize, (tx + 1) * kStrokeTileSize,
-                   (ty + 1) * kStrokeTileSize});
+  kept.tile.Reset(TileArea(tx, ty));
   kept.lastUse = ++uses_;
   return kept.tile;
 }
