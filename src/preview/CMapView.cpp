@@ -1,6 +1,5 @@
 #include "preview/CMapView.h"
 
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,6 +11,7 @@
 #include "document/COrvixD4ServerDoc.h"
 #include "preview/PreviewPainting.h"
 #include "queue/QueueService.h"
+#include "shell/WaitCursor.h"
 
 namespace jetdesk {
 namespace {
@@ -24,15 +24,6 @@ const QColor kBandOutline(160, 0, 0);
 int ScrollRange(int64_t size, int page) {
   return static_cast<int>(std::clamp<int64_t>(size - page, 0, std::numeric_limits<int>::max() / 2));
 }
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QScopedPointer>
 
 #include "queue/QueueCommands.h"
+#include "shell/WaitCursor.h"
 
 namespace jetdesk {
 namespace {
@@ -16,14 +17,6 @@ namespace {
 // the list is written without the semicolons a Windows filter has.
 constexpr const char* kPlotFileFilter =
     "打印文件(*.plt *.hpg *.pla *.hpgl *.PRT *.pmd *.0** *.spl)";
-
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

@@ -19,7 +19,7 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
   QCommandLineParser parser;
   const QCommandLineOption config("config", "config.ini to use", "PATH");
   const QCommandLineOption virtualPlotter("virtual-plotter", "print on the virtual plotter");
-  const QCommandLineOption faults("faults", "faults of the virtual plotter", "SPEC");
+  const QCommandLineOption faults("faults", "faults of the virtual plotter", "LIST");
   const QCommandLineOption paperDir("paper-dir", "where the virtual plotter's papers go", "DIR");
   const QCommandLineOption workDir("work-dir", "work directory in place of WORKPATH", "DIR");
   parser.addOptions({config, virtualPlotter, faults, paperDir, workDir});

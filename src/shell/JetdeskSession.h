@@ -38,7 +38,7 @@ struct StartOptions {
   std::function<std::unique_ptr<UsbTransport>(VirtualPlotter& plotter)> wrapPlotter;
 };
 
-// Reads the command line `[--config PATH] [--virtual-plotter] [--faults SPEC]
+// Reads the command line `[--config PATH] [--virtual-plotter] [--faults LIST]
 // [--paper-dir DIR] [--work-dir DIR]` (arguments without the program name first). False
 // with `error` set when it is not understood.
 bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error);
