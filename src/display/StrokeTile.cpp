@@ -6,7 +6,6 @@
 namespace jetdesk {
 namespace {
 
-constexpr int64_t kBitsPerByte = 8;
 // Rows are padded to whole 32-bit words, as images are.
 constexpr int64_t kRowAlignmentBytes = 4;
 
@@ -36,7 +35,7 @@ void WalkLine(int64_t a0, int64_t a1, int64_t b0, int64_t b1, int64_t from, int6
 void StrokeTile::Reset(const PixelRect& covered) {
   area = covered;
   const int64_t width = covered.right - covered.left;
-  const int64_t bytes = (width + kBitsPerByte - 1) / kBitsPerByte;
+  const int64_t bytes = (width + kTilePixelsPerByte - 1) / kTilePixelsPerByte;
   stride = (bytes + kRowAlignmentBytes - 1) / kRowAlignmentBytes * kRowAlignmentBytes;
   bits.assign(static_cast<size_t>(stride * (covered.bottom - covered.top)), 0);
 }
@@ -44,15 +43,9 @@ void StrokeTile::Reset(const PixelRect& covered) {
 bool StrokeTile::At(int64_t x, int64_t y) const {
   if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return false;
   const int64_t column = x - area.left;
-  const uint8_t byte = bits[static_cast<size_t>((y - area.top) * stride + column / kBitsPerByte)];
-  return ((byte >> (column % kBitsPerByte)) & 1) != 0;
-}
-
-void StrokeTile::Set(int64_t x, int64_t y) {
-  if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return;
-  const int64_t column = x - area.left;
-  bits[static_cast<size_t>((y - area.top) * stride + column / kBitsPerByte)] |=
-      static_cast<uint8_t>(1u << (column % kBitsPerByte));
+  const uint8_t byte =
+      bits[static_cast<size_t>((y - area.top) * stride + column / kTilePixelsPerByte)];
+  return ((byte >> (column % kTilePixelsPerByte)) & 1) != 0;
 }
 
 void DrawLine(StrokeTile& tile, PixelPoint a, PixelPoint b) {

@@ -12,6 +12,9 @@
 
 namespace jetdesk {
 
+// Pixels per byte of a tile's rows.
+inline constexpr int64_t kTilePixelsPerByte = 8;
+
 struct StrokeTile {
   PixelRect area;             // the pixels it covers, in the scroll area
   int64_t stride = 0;         // bytes per row, a multiple of 4
@@ -23,7 +26,12 @@ struct StrokeTile {
   // Whether the pixel at (x, y) of the scroll area is set; false outside the tile.
   bool At(int64_t x, int64_t y) const;
   // Sets the pixel at (x, y) of the scroll area; nothing outside the tile.
-  void Set(int64_t x, int64_t y);
+  void Set(int64_t x, int64_t y) {
+    if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return;
+    const int64_t column = x - area.left;
+    bits[static_cast<size_t>((y - area.top) * stride + column / kTilePixelsPerByte)] |=
+        static_cast<uint8_t>(1u << (column % kTilePixelsPerByte));
+  }
 };
 
 // Sets the pixels of the line from `a` to `b` that lie in the tile: per column of a line

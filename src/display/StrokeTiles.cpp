@@ -9,7 +9,7 @@ namespace {
 
 // Past this share of the drawing's area, reading every stroke in order beats following
 // the index from cell to cell.
-constexpr double kScanShare = 0.9;
+constexpr double kScanShare = 0.5;
 
 // The pixels of the tile of column `tx` and row `ty`.
 PixelRect TileArea(int64_t tx, int64_t ty) {
@@ -44,6 +44,9 @@ void StrokeTiles::Show(const SegmentList& segments, const StrokeIndex& index,
   segments_ = &segments;
   index_ = &index;
   view_ = view;
+  pixels_ = PixelTable(view);
+  const Extents& bounds = index.Bounds();
+  pixels_.Cover(std::min(bounds.minX, bounds.minY), std::max(bounds.maxX, bounds.maxY));
   version_ = version;
   tilesDrawn_ = 0;
 }
@@ -102,7 +105,6 @@ void StrokeTiles::Prepare(int64_t firstColumn, int64_t lastColumn, int64_t first
 void StrokeTiles::Draw(const PixelRect& area, const std::vector<StrokeTile*>& grid,
                        int64_t firstColumn, int64_t firstRow, int64_t columns) const {
   const SegmentList& segments = *segments_;
-  const FastPixels pixel(view_);
   const int64_t rows = static_cast<int64_t>(grid.size()) / columns;
   const auto column = [&](int64_t x) {
     return std::clamp(x / kStrokeTileSize - firstColumn, int64_t{0}, columns - 1);
@@ -110,18 +112,10 @@ void StrokeTiles::Draw(const PixelRect& area, const std::vector<StrokeTile*>& gr
   const auto row = [&](int64_t y) {
     return std::clamp(y / kStrokeTileSize - firstRow, int64_t{0}, rows - 1);
   };
-  // Strokes of a polyline follow each other: the end of one is the start of the next,
-  // and its pixel is known already.
-  float lastX = std::numeric_limits<float>::quiet_NaN();
-  float lastY = std::numeric_limits<float>::quiet_NaN();
-  PixelPoint lastPixel;
+  const PixelTable& pixel = pixels_;
   const auto drawStroke = [&](const PlotSegment& s) {
-    const PixelPoint a =
-        s.x1 == lastX && s.y1 == lastY ? lastPixel : PixelPoint{pixel(s.x1), pixel(s.y1)};
+    const PixelPoint a{pixel(s.x1), pixel(s.y1)};
     const PixelPoint b{pixel(s.x2), pixel(s.y2)};
-    lastX = s.x2;
-    lastY = s.y2;
-    lastPixel = b;
     if (std::max(a.x, b.x) < area.left || std::min(a.x, b.x) >= area.right ||
         std::max(a.y, b.y) < area.top || std::min(a.y, b.y) >= area.bottom) {
       return;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "display/PixelTable.h"
 #include "display/StrokeIndex.h"
 #include "display/StrokeTile.h"
 #include "display/VectorView.h"
@@ -58,6 +59,7 @@ class StrokeTiles {
   const SegmentList* segments_ = nullptr;    // the drawing's strokes; null before Show
   const StrokeIndex* index_ = nullptr;       // the index over them
   VectorView view_;                          // scale and zoom the tiles are drawn at
+  PixelTable pixels_;                        // pixels of the drawing's units at view_
   uint64_t version_ = 0;                     // the drawing's version the tiles show
   std::unordered_map<uint64_t, Kept> kept_;  // by tile position
   uint64_t uses_ = 0;                        // tile requests so far

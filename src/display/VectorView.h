@@ -57,20 +57,26 @@ class FastPixels {
  public:
   explicit FastPixels(const VectorView& view);
   int64_t operator()(float units) const {
-    // The product and the rule's quotients each lie within a few rounding steps of the
-    // exact value, far less than this margin for pixels below the limit. Casts truncate
-    // toward zero as std::trunc does, without a call into the maths library.
-    constexpr double kEdgeMargin = 1e-4;
-    constexpr double kFastLimit = 1e7;
+    // Casts truncate toward zero as std::trunc does, without a call into the maths
+    // library.
     constexpr float kWholeLimit = 1e9f;
     if (!(units < kWholeLimit && units > -kWholeLimit)) return ByTheRule(units);
-    const double pixels = static_cast<double>(static_cast<int64_t>(units)) * scale_;
-    if (!(pixels < kFastLimit && pixels > -kFastLimit)) return ByTheRule(units);
+    return OfWhole(static_cast<int64_t>(units));
+  }
+  // The pixel of a whole number of plot units, below 1e9 either way.
+  int64_t OfWhole(int64_t units) const {
+    // The product and the rule's quotients each lie within a few rounding steps of the
+    // exact value, far less than this margin for pixels below the limit.
+    constexpr double kEdgeMargin = 1e-4;
+    constexpr double kFastLimit = 1e7;
+    const double pixels = static_cast<double>(units) * scale_;
+    if (!(pixels < kFastLimit && pixels > -kFastLimit))
+      return view_.PixelOfUnits(static_cast<double>(units));
     const auto truncated = static_cast<int64_t>(pixels);
     const double fraction = pixels - static_cast<double>(truncated);
     const double distance = fraction < 0 ? -fraction : fraction;
     if (distance > kEdgeMargin && distance < 1 - kEdgeMargin) return truncated;
-    return ByTheRule(units);
+    return view_.PixelOfUnits(static_cast<double>(units));
   }
 
  private:

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "display/PixelTable.h"
 #include "display/PreviewZoom.h"
 #include "display/VectorView.h"
 
@@ -94,6 +98,34 @@ TEST(VectorViewTest, BandRectangleAndStartLine) {
   EXPECT_EQ(line.left, 122);
   EXPECT_EQ(line.right, 125);
   EXPECT_EQ(line.bottom, 255);
+}
+
+// The table gives the rule's pixel for every coordinate: inside it, around its ends,
+// beyond the units it may hold, and for values the rule clamps.
+TEST(PixelTableTest, GivesTheRulesPixelEverywhere) {
+  const struct {
+    VectorView view;
+    float from, to;
+  } cases[] = {
+      {{10000.0 / 775, 20}, -500, 800000},  // a marker seen whole
+      {{10000.0 / 775, 1000}, 0, 80000},    // close up
+      {{3, 100}, 2000, 1000},               // nothing covered
+      {{0.5, 340}, -1e8f, 1e8f},            // more than a table holds
+      {{7, 60}, std::nanf(""), 100},        // no coverage from a broken extent
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const auto& c : cases) {
+    PixelTable table(c.view);
+    table.Cover(c.from, c.to);
+    std::vector<float> units = {-1e12f, -2e9f, -1e8f, -501.5f, -0.5f,        0, 0.99f, 1e8f,
+                                2e9f,   1e12f, inf,   -inf,    std::nanf("")};
+    for (float u = -1000; u < 1000; u += 0.75f) units.push_back(u);
+    for (float u = 0; u < 900000; u += 97) units.push_back(u);
+    for (float u = 4190000; u < 4200000; u += 1) units.push_back(u - 1e8f);
+    for (const float u : units) {
+      ASSERT_EQ(table(u), c.view.Pixel(u)) << u << " at zoom " << c.view.zoom;
+    }
+  }
 }
 
 }  // namespace
