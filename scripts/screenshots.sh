@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the Jetdesk window: the start-up file manager, and
 # the window printing the sample markers on the virtual plotter with the keypad shown,
-# and the same job's output preview.
+# and the same job's output preview, and the two settings dialogs.
 # Without a display it runs under Xvfb. Usage: scripts/screenshots.sh [OUT_DIR] (docs/);
 # WORK_DIR names the work directory to use (a fresh one with the samples otherwise).
 set -euo pipefail
@@ -25,4 +25,5 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   xvfb-run -a -s "-screen 0 1280x800x24" "${shots[@]}"
 fi
-echo "pictures of the window: $out/startup-dialog.png $out/window-printing.png $out/window-output.png"
+echo "pictures of the window: $out/startup-dialog.png $out/window-printing.png" \
+  "$out/window-output.png $out/settings-dialog.png $out/quick-settings-dialog.png"

@@ -7,6 +7,7 @@
 #include "config/PrintConfigFields.h"
 #include "platform/IniProfile.h"
 #include "platform/Numeric.h"
+#include "platform/ProgramPaths.h"
 #include "plotfile/PlotDrawing.h"
 
 namespace jetdesk {
@@ -184,6 +185,25 @@ int32_t StartOffsetDots(const PrintConfig& c) {
   return std::max(TruncateToInt32(steps), 0);
 }
 
+int32_t StepBaseAll(const PrintConfig& c) {
+  return TruncateToInt32(static_cast<double>(c.EdStepB) * c.JetPrintHead);
+}
+
+void KeepEditedValuesUsable(PrintConfig& c) {
+  c.JetPrintHead = static_cast<uint8_t>(std::clamp<int>(c.JetPrintHead, 1, kMaxCartridges));
+  ApplyHead(c, std::string(HeadName(c.headType)));
+  c.stepBaseAll = StepBaseAll(c);
+  c.rowsPerUnit = RowsPerUnit(c);
+  c.ELineWidth = std::clamp(c.ELineWidth, kMinLineWidth, kMaxLineWidth);
+  c.USBPACKAGESIZE = UsableUsbPackage(c.USBPACKAGESIZE);
+  c.USBTIMEOUT = std::clamp(c.USBTIMEOUT, 0, kMaxUsbTimeoutMs);
+  c.BELTWIDTH = std::clamp(c.BELTWIDTH, 0, kMaxBeltWidth);
+  GuardScalePair(c.XSCALE_T, c.XSCALE_R);
+  GuardScalePair(c.YSCALE_T, c.YSCALE_R);
+  c.xScaleRatio = ScaleRatio(c.XSCALE_T, c.XSCALE_R);
+  c.yScaleRatio = ScaleRatio(c.YSCALE_T, c.YSCALE_R);
+}
+
 int32_t FactoryRasterRatio(const PrintConfig& c) {
   return static_cast<int32_t>(static_cast<uint32_t>(c.rasterRatio) << 2 |
                               static_cast<uint32_t>(c.encoderType & 3));
@@ -217,7 +237,7 @@ bool PrintConfig::Load(const std::filesystem::path& iniPath) {
   // Head kind.
   ApplyHead(c, ReadText(ini, "Print_Line"));
   // Step base, left margin.
-  stepBaseAll = TruncateToInt32(static_cast<double>(EdStepB) * JetPrintHead);
+  stepBaseAll = StepBaseAll(c);
   startOffsetDots = StartOffsetDots(c);
   // A width of 0 would drop flat strokes and a huge one would stall the rasteriser.
   EdLineSection = kLineSectionMm;
@@ -250,6 +270,8 @@ bool PrintConfig::Load(const std::filesystem::path& iniPath) {
 }
 
 bool PrintConfig::Save(const std::filesystem::path& iniPath) const {
+  // The user's configuration folder is only made by the first save.
+  if (iniPath.has_parent_path() && !MakePrivateFolders(iniPath.parent_path())) return false;
   IniProfile ini(iniPath);
   for (const ConfigEntry& entry : ConfigTable()) {
     if (entry.HasKey()) ini.WriteString(entry.section, entry.name, ValueText(*this, entry));

@@ -142,6 +142,12 @@ float DotsPerUnit(const PrintConfig& config);
 float RowsPerUnit(const PrintConfig& config);
 // EdLeftValue in carriage steps at DPINumPerM, truncated and kept within 0 … INT32_MAX.
 int32_t StartOffsetDots(const PrintConfig& config);
+// EdStepB × JetPrintHead, saturated to 32 bits.
+int32_t StepBaseAll(const PrintConfig& config);
+// After an editor changed values: the cartridge count, line width, USB packet and pause,
+// cleaning strength and scale lengths kept within what the print path can use (as a load
+// keeps them), and the values derived from them brought up to date.
+void KeepEditedValuesUsable(PrintConfig& config);
 // FACTORYRASTERRATIO as configured: the raster ratio above bits 0-1, the encoder type in them.
 int32_t FactoryRasterRatio(const PrintConfig& config);
 // T / R for a pair of scale lengths; 1 when that is not a finite number above 0.

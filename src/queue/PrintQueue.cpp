@@ -157,6 +157,7 @@ void PrintQueue::StartNextEntry(const std::function<bool(const std::string&)>& s
   // The print thread must have let go of the last job too, not just cleared busy (a
   // cancel clears it while the thread is still closing the job on the plotter).
   if (links_.link.busy || links_.link.jobReady) return;
+  if (onBeforeStart) onBeforeStart();
   Pending pending;
   const EntryId chosen = ChooseEntryToStart(settled, pending);
   if (chosen != EntryId::kNone) StartEntry(chosen, pending);

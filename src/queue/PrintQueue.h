@@ -150,6 +150,9 @@ class PrintQueue {
   // the event), outside the lock; the events of one thread arrive in the order made, and
   // their sequence orders them among both threads. May be empty.
   std::function<void(const RowEvent& event)> onRowEvent;
+  // The next entry is about to be chosen and prepared, and the print thread holds no job:
+  // the last moment to change what the job will read. May be empty.
+  std::function<void()> onBeforeStart;
   // The job of `entry` is prepared and about to be handed to the print thread; runs with
   // the rows locked, so it must not show a message.
   std::function<void(const QueueEntry& entry)> onJobStarting;

@@ -14,6 +14,7 @@ QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock
       document_(document),
       clock_(clock) {
   queue.onNotice = [this](const std::string& text) { Notice(text); };
+  queue.onBeforeStart = [this] { ApplyWaitingSettings(); };
 }
 
 QueueService::~QueueService() {

@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <chrono>
 
+#include "configview/CConfigDlg.h"
+#include "configview/CConfigDlgEasy.h"
 #include "keypad/CKeyboardView.h"
 #include "preview/CMapView.h"
 #include "queue/QueueCommands.h"
@@ -93,7 +95,11 @@ bool ApplicationHandles(int command) {
 
 CMainFrame::CMainFrame(COrvixD4ServerDoc& document, QueueService& service, GuiPrompt& prompt,
                        QWidget* parent)
-    : QMainWindow(parent), document_(document), service_(service), prompt_(prompt) {
+    : QMainWindow(parent),
+      document_(document),
+      service_(service),
+      prompt_(prompt),
+      settings_(service, document.configPath, prompt) {
   setObjectName("CMainFrame");
   setWindowIcon(ProgramIcon());
   status_ = new MainStatusBar(this);
@@ -199,6 +205,7 @@ void CMainFrame::BuildPanes() {
   keypad_ = new CKeyboardView(
       KeyHandOff{service_.printThread.keyPending, service_.printThread.keyCode}, inner_);
   preview_ = new CMapView(document_, service_, outer_);
+  connect(queueView_, &CFileView::settingsRequested, this, &CMainFrame::OpenSettings);
   for (QSplitter* splitter : {outer_, inner_}) splitter->setChildrenCollapsible(true);
   keypad_->hide();
   setCentralWidget(outer_);
@@ -229,6 +236,16 @@ void CMainFrame::FollowService() {
     QMetaObject::invokeMethod(
         status_, [this, shown] { status_->showMessage(shown); }, Qt::QueuedConnection);
   };
+}
+
+void CMainFrame::OpenSettings(int command, bool printing) {
+  if (command == kCommandFactorySettings) {
+    CConfigDlg dialog(settings_, printing, this);
+    dialog.exec();
+  } else {
+    CConfigDlgEasy dialog(settings_, printing, this);
+    dialog.exec();
+  }
 }
 
 void CMainFrame::StartTimers() {

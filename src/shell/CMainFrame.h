@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "configview/SettingsKeeper.h"
 #include "queue/QueueService.h"
 #include "shell/GuiPrompt.h"
 
@@ -85,6 +86,8 @@ class CMainFrame final : public QMainWindow {
   // Sets the splitters to their ideal sizes.
   void Layout();
   void ToggleKeypad();
+  // Runs the settings dialog of `command` (32824 or 32784), restricted while `printing`.
+  void OpenSettings(int command, bool printing);
   void Exit();
   void About();
   // Whether an object on the route from the active pane carries out `command`.
@@ -98,6 +101,7 @@ class CMainFrame final : public QMainWindow {
   COrvixD4ServerDoc& document_;
   QueueService& service_;
   GuiPrompt& prompt_;
+  SettingsKeeper settings_;          // where the settings dialogs read and leave the record
   std::map<int, QAction*> actions_;  // by command id
   CFileView* queueView_ = nullptr;
   CKeyboardView* keypad_ = nullptr;

@@ -2,8 +2,8 @@
 // It starts Jetdesk on the virtual plotter over a work directory holding plot files
 // (PRINTAUTO 1), saves the start-up file manager, ticks every file, shows the keypad and
 // saves the window once a job is well under way (the print preview follows the band
-// being printed), then the same job's output preview (the frame sent last), then closes
-// as Exit would.
+// being printed), then the same job's output preview (the frame sent last), then the two
+// settings dialogs as they open with no job printing, then closes as Exit would.
 //
 //   jetdesk-screenshots --config PATH --work-dir DIR --out DIR
 
@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "configview/CConfigDlg.h"
+#include "configview/CConfigDlgEasy.h"
+#include "configview/SettingsKeeper.h"
 #include "queue/QueueCommands.h"
 #include "queueview/CFileView.h"
 #include "shell/CMainFrame.h"
@@ -37,6 +40,22 @@ bool Save(QWidget* widget, const QString& path) {
   const bool saved = widget->grab().save(path);
   std::fprintf(stderr, "jetdesk-screenshots: %s %s\n", saved ? "saved" : "could not save",
                path.toLocal8Bit().constData());
+  return saved;
+}
+
+// Pictures of both settings dialogs, shown on their own for a moment.
+bool SaveSettingsDialogs(jetdesk::JetdeskSession& session, const QString& folder) {
+  jetdesk::SettingsKeeper keeper(*session.Service(), session.Document()->configPath,
+                                 session.Prompt());
+  jetdesk::CConfigDlg settings(keeper, false);
+  settings.show();
+  jetdesk::CConfigDlgEasy quick(keeper, false);
+  quick.show();
+  QApplication::processEvents();
+  const bool saved = Save(&settings, folder + "/settings-dialog.png") &&
+                     Save(&quick, folder + "/quick-settings-dialog.png");
+  settings.hide();
+  quick.hide();
   return saved;
 }
 
@@ -83,6 +102,7 @@ int main(int argc, char** argv) {
   int looksLeft = kGiveUpAfterLooks;
   bool windowSaved = false;
   bool outputSaved = false;
+  bool settingsSaved = false;
   QTimer windowWatch;
   QObject::connect(&windowWatch, &QTimer::timeout, [&] {
     const bool underWay = frame.Status()->Progress()->value() >= kPictureAtPercent;
@@ -98,11 +118,12 @@ int main(int argc, char** argv) {
       frame.QueueView()->Execute(jetdesk::kCommandOutputView);
       QTimer::singleShot(kLookEveryMs, [&] {
         outputSaved = Save(&frame, folder + "/window-output.png");
+        settingsSaved = SaveSettingsDialogs(session, folder);
         frame.StopBySignal();
       });
     });
   });
   windowWatch.start(kLookEveryMs);
   QApplication::exec();
-  return dialogSaved && windowSaved && outputSaved ? 0 : 1;
+  return dialogSaved && windowSaved && outputSaved && settingsSaved ? 0 : 1;
 }

@@ -13,6 +13,7 @@ QObject* NewShellTest();
 QObject* NewQueueViewTest();
 QObject* NewKeypadTest();
 QObject* NewPreviewTest();
+QObject* NewSettingsDialogTest();
 }  // namespace jetdesk::guitest
 
 int main(int argc, char** argv) {
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   int failed = 0;
   for (auto make : {jetdesk::guitest::NewShellTest, jetdesk::guitest::NewQueueViewTest,
-                    jetdesk::guitest::NewKeypadTest, jetdesk::guitest::NewPreviewTest}) {
+                    jetdesk::guitest::NewKeypadTest, jetdesk::guitest::NewPreviewTest,
+                    jetdesk::guitest::NewSettingsDialogTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }

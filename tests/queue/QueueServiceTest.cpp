@@ -419,7 +419,9 @@ TEST(QueueService, SettingsChangedDuringAJobWaitForTheNextJob) {
   turn.notify_all();
   ASSERT_TRUE(f.RunUntil([&f] { return f.service->Idle() && !f.Jobs().empty(); }));
   EXPECT_TRUE(keptDuringJob);
-  f.service->ScanWorkDirectory(false);
+  // Taken before the next entry starts, even one started before the next scan.
+  EXPECT_EQ(f.doc->config.USBTIMEOUT, before);
+  f.service->queue.StartNextEntry();
   EXPECT_EQ(f.doc->config.USBTIMEOUT, before + 1);
 
   // With no job in hand a change is taken at once.

@@ -1,0 +1,23 @@
+#pragma once
+// The udev rule that lets members of group plugdev use the plotter without root: it gives
+// the plotter's USB device node to that group, read-write for owner and group only.
+
+#include <string>
+
+namespace jetdesk::drivekit {
+
+// The rule file's name; the "60-" prefix orders it after the system's own USB rules.
+inline constexpr const char* kUdevRuleFileName = "60-jetdesk-plotter.rules";
+// The group that receives the device.
+inline constexpr const char* kPlotterGroup = "plugdev";
+// The device node's mode: owner and group may read and write, others nothing.
+inline constexpr const char* kPlotterDeviceMode = "0660";
+
+// The plotter's USB ids as udev spells them in attributes: four lowercase hex digits.
+std::string UdevVendorId();
+std::string UdevProductId();
+
+// The whole text of the rule file, ending in a newline.
+std::string PlotterUdevRule();
+
+}  // namespace jetdesk::drivekit

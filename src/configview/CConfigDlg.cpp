@@ -1,0 +1,138 @@
+#include "configview/CConfigDlg.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "config/SettingsDialogForm.h"
+#include "configview/CConfigTabCtrl.h"
+#include "configview/WorkFolderChooser.h"
+
+namespace jetdesk {
+namespace {
+
+constexpr int kCancelId = 2;
+// Encoder and speed choices, which act as soon as they are clicked.
+constexpr int kEncoderChoices[] = {11023, 11041, 11031};
+constexpr int kSpeedChoices[] = {11021, 11201, 11211};
+
+}  // namespace
+
+CConfigDlg::CConfigDlg(SettingsKeeper& keeper, bool printing, QWidget* parent)
+    : QDialog(parent), keeper_(keeper), config_(keeper.FromFile()) {
+  setObjectName("ConfigDlg");
+  setWindowTitle(Utf8("设置"));
+  tabs_ = new CConfigTabCtrl(this);
+  const std::vector<std::string>& titles = SettingsPageTitles();
+  for (int page = 0; page < kSettingsPageCount; ++page) {
+    tabs_->AddPage(BuildPage(page), QString::fromStdString(titles[static_cast<size_t>(page)]));
+  }
+  save_ = new QPushButton(Utf8("保存"), this);
+  save_->setObjectName(QString::number(kSaveSettings));
+  auto* cancel = new QPushButton(Utf8("取消"), this);
+  cancel->setObjectName(QString::number(kCancelId));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(save_);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  layout->addLayout(buttons);
+
+  widgets_.Fill(FillSettingsForm(config_));
+  if (printing) {
+    widgets_.EnableWhere(SettingsUsableWhilePrinting);
+    save_->setEnabled(false);
+  }
+
+  connect(save_, &QPushButton::clicked, this, &CConfigDlg::Save);
+  connect(cancel, &QPushButton::clicked, this, &CConfigDlg::reject);
+  connect(widgets_.Button({kPagePrint, kApplyCorrection}), &QAbstractButton::clicked, this,
+          &CConfigDlg::ApplyCorrection);
+  connect(widgets_.Button({kPageOther, kBrowseWorkPath}), &QAbstractButton::clicked, this,
+          &CConfigDlg::ChooseFolder);
+  for (const int id : kEncoderChoices) {
+    connect(widgets_.Button({kPageFactory, id}), &QAbstractButton::clicked, this, [this, id] {
+      const std::string resolution = ChooseEncoder(config_, id);
+      widgets_.Edit({kPageAdvanced, kResolutionBox})->setText(QString::fromStdString(resolution));
+    });
+  }
+  for (const int id : kSpeedChoices) {
+    connect(widgets_.Button({kPageAdvanced, id}), &QAbstractButton::clicked, this, [this, id] {
+      const bool selection = widgets_.Button({kPageAdvanced, kSpeedEnabled})->isChecked();
+      const std::string correction = ChooseSpeed(config_, id, selection);
+      widgets_.Edit({kPagePrint, kCorrectionBox})->setText(QString::fromStdString(correction));
+    });
+  }
+}
+
+QWidget* CConfigDlg::BuildPage(int page) {
+  auto* widget = new QWidget;
+  auto* layout = new QVBoxLayout(widget);
+  QGridLayout* grid = nullptr;
+  const char* group = nullptr;
+  int gridRow = -1;
+  int rowTag = -1;
+  int column = 0;
+  for (const ControlSpec& spec : SettingsControls()) {
+    if (spec.page != page) continue;
+    if (grid == nullptr || std::string_view(group) != spec.group) {
+      // A new frame (or a plain area) for each run of controls of one group.
+      group = spec.group;
+      QWidget* area = group[0] != '\0' ? new QGroupBox(Utf8(group), widget) : new QWidget(widget);
+      grid = new QGridLayout(area);
+      if (group[0] == '\0') grid->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(area);
+      gridRow = -1;
+      rowTag = -1;
+    }
+    if (spec.row == 0 || spec.row != rowTag) {
+      ++gridRow;
+      column = 0;
+      rowTag = spec.row;
+    }
+    QWidget* area = grid->parentWidget();
+    if (spec.label[0] != '\0' && spec.kind != ControlKind::kHeading) {
+      grid->addWidget(new QLabel(Utf8(spec.label), area), gridRow, column++);
+    }
+    QWidget* control = widgets_.Create(spec, area);
+    if (spec.kind == ControlKind::kHidden) continue;
+    // A heading alone on its line spans it.
+    const bool spans = spec.kind == ControlKind::kHeading && spec.row == 0;
+    grid->addWidget(control, gridRow, column++, 1, spans ? -1 : 1);
+    if (spec.unit[0] != '\0') grid->addWidget(new QLabel(Utf8(spec.unit), area), gridRow, column++);
+  }
+  layout->addStretch();
+  return widget;
+}
+
+void CConfigDlg::Save() {
+  ReadBackSettingsForm(widgets_.Read(), config_,
+                       [this] { keeper_.Prompt().ShowMessage(kStartPointMessage); });
+  keeper_.Save(config_);
+  accept();
+}
+
+void CConfigDlg::ApplyCorrection() {
+  TakeCorrectionValue(config_, widgets_.Edit({kPagePrint, kCorrectionBox})->text().toStdString());
+  keeper_.Save(config_);
+  keeper_.SendCorrectionBeforeNextJob();
+}
+
+void CConfigDlg::ChooseFolder() {
+  QLineEdit* box = widgets_.Edit({kPageOther, kWorkPathBox});
+  if (const auto chosen = ChooseWorkFolder(this, box->text())) box->setText(*chosen);
+}
+
+void CConfigDlg::reject() {
+  // Nothing is read back; the record is the file's, with the encoder and speed clicks.
+  keeper_.Keep(config_);
+  QDialog::reject();
+}
+
+}  // namespace jetdesk
