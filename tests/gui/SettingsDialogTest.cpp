@@ -3,6 +3,7 @@
 // cartridge buttons, and the restricted mode while a job prints.
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -291,6 +292,36 @@ class SettingsDialogTest final : public QObject {
     Click(dialog.Widgets().Button({kPagePrint, kApplyCorrection}));
     QCOMPARE(settings.Saved().EdLRCrcValue, 6);
     QCOMPARE(settings.Link().PendingParams.load() & kParamCorrection, kParamCorrection);
+  }
+
+  // Both dialogs choose the work directory through the same chooser; nothing else
+  // changes until saving.
+  void browsingPutsTheChosenFolderIntoTheBox() {
+    Settings settings;
+    QVERIFY(settings.keeper);
+    const QString chosen = QString::fromStdString(settings.fixture.folder.string());
+    CConfigDlg full(*settings.keeper, false);
+    CConfigDlgEasy quick(*settings.keeper, false);
+    const std::pair<QAbstractButton*, QLineEdit*> choosers[] = {
+        {full.Widgets().Button({kPageOther, kBrowseWorkPath}),
+         full.Widgets().Edit({kPageOther, kWorkPathBox})},
+        {quick.Widgets().Button({0, kQuickBrowse}), quick.Widgets().Edit({0, kQuickWorkPath})},
+    };
+    for (const auto& [browse, box] : choosers) {
+      QString title;
+      ModalDriver driver([&](QWidget* widget) {
+        title = widget->windowTitle();
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        QVERIFY(dialog != nullptr);
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      browse->click();
+      QVERIFY(driver.Acted() && !driver.Failed());
+      QCOMPARE(title, QString::fromUtf8("请选择工作目录"));
+      QCOMPARE(box->text(), chosen);
+    }
+    QVERIFY(settings.Saved().WORKPATH != settings.fixture.folder.string());
   }
 
   // Which cartridges' position buttons are usable.
