@@ -16,6 +16,9 @@ packages=(
   libgtest-dev libbenchmark-dev umockdev libumockdev-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
+  # the Debian package: dpkg-shlibdeps and file for its dependencies, desktop-file-validate
+  # for its menu entries
+  dpkg-dev file desktop-file-utils
   # the open HP-GL rasteriser we measure ourselves against, and GNU time for the figures
   hp2xx time
 )

@@ -130,7 +130,8 @@ struct PrintConfig {
   // file exists but cannot be read.
   bool Load(const std::filesystem::path& iniPath);
   // Writes every key to `iniPath`, keeping other keys and comments of the file. The file
-  // is replaced atomically; returns false (old file untouched) when it cannot be written.
+  // is replaced atomically, and missing folders on the way are made (mode 0700); returns
+  // false (old file untouched) when it cannot be written.
   bool Save(const std::filesystem::path& iniPath) const;
 };
 

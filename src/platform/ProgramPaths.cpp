@@ -1,6 +1,7 @@
 #include "platform/ProgramPaths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,23 @@
 #include <vector>
 
 namespace jetdesk {
+
+namespace {
+
+// Mode of the configuration folders this program makes: the user's alone.
+constexpr mode_t kPrivateFolderMode = 0700;
+
+}  // namespace
+
+std::filesystem::path ChooseConfigPath(const ConfigLocationInputs& inputs) {
+  if (inputs.configBesideProgram && !inputs.programDir.empty()) {
+    return inputs.programDir / kConfigFileName;
+  }
+  // A relative $XDG_CONFIG_HOME would depend on the folder the program starts in.
+  const std::filesystem::path xdg(inputs.xdgConfigHome);
+  const std::filesystem::path configHome = xdg.is_absolute() ? xdg : inputs.homeDir / ".config";
+  return configHome / kConfigFolderName / kConfigFileName;
+}
 
 std::filesystem::path ExecutablePath() {
   std::error_code ec;
@@ -20,8 +38,15 @@ std::filesystem::path ProgramDir() {
 }
 
 std::filesystem::path DefaultConfigPath() {
-  std::filesystem::path dir = ProgramDir();
-  return dir.empty() ? std::filesystem::path(kConfigFileName) : dir / kConfigFileName;
+  ConfigLocationInputs inputs;
+  inputs.programDir = ProgramDir();
+  std::error_code ec;
+  inputs.configBesideProgram = !inputs.programDir.empty() &&
+                               std::filesystem::exists(inputs.programDir / kConfigFileName, ec);
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  inputs.xdgConfigHome = xdg != nullptr ? xdg : "";
+  inputs.homeDir = HomeDir();
+  return ChooseConfigPath(inputs);
 }
 
 std::filesystem::path HomeDir() {
@@ -36,6 +61,21 @@ std::filesystem::path HomeDir() {
     return found->pw_dir;
   }
   return "/";
+}
+
+bool MakePrivateFolders(const std::filesystem::path& folder) {
+  std::filesystem::path reached;
+  std::error_code ec;
+  for (const std::filesystem::path& part : folder) {
+    if (part.empty()) continue;  // after a trailing separator
+    reached /= part;
+    // An existing folder is left as it is, its mode included.
+    if (::mkdir(reached.c_str(), kPrivateFolderMode) != 0 &&
+        !std::filesystem::is_directory(reached, ec)) {
+      return false;
+    }
+  }
+  return std::filesystem::is_directory(folder, ec);
 }
 
 std::string_view FileNameOf(std::string_view path) {

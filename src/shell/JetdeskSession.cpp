@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <clocale>
 #include <cstdio>
 
 #include "link/WirebridgeTransport.h"
@@ -129,6 +130,9 @@ bool JetdeskSession::Start(std::string& error) {
 
 int RunJetdesk(int argc, char** argv) {
   QApplication application(argc, argv);
+  // Qt takes the user's locale for the C library too; numbers in config.ini and in the
+  // dialogs' boxes are written with a decimal point whatever the language.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   StartOptions options;
   QString problem;

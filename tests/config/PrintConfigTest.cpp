@@ -451,7 +451,8 @@ TEST(PrintConfigSaveTest, SaveKeepsForeignKeysAndLeavesNoTemporaryFile) {
 TEST(PrintConfigSaveTest, FailuresAreReported) {
   TempDir dir;
   PrintConfig c;
-  EXPECT_FALSE(c.Save(dir.path() / "missing" / "config.ini"));
+  // A folder that cannot be made: a file stands where it would be.
+  EXPECT_FALSE(c.Save(dir.WriteFile("not-a-folder", "") / "config.ini"));
   auto blocked = dir.path() / "config.ini";
   std::filesystem::create_directory(blocked);  // a path that cannot be read as a file
   EXPECT_FALSE(c.Load(blocked));
