@@ -26,24 +26,9 @@ namespace fs = std::filesystem;
 
 const QString kCompleted = QString::fromUtf8("驱动安装完成！");
 
-// The text of a message box and the buttons it offered, as the test saw it.
-struct MessageSeen {
-  QString text;
-  QMessageBox::StandardButtons buttons;
-};
-
-// Records the message box and presses its OK button.
-std::function<void(QWidget*)> AnswerOk(MessageSeen& seen) {
-  return [&seen](QWidget* widget) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box == nullptr || box->button(QMessageBox::Ok) == nullptr) {
-      widget->close();
-      return;
-    }
-    seen = {box->text(), box->standardButtons()};
-    box->button(QMessageBox::Ok)->click();
-  };
-}
+using guitest::AnswerMessage;
+using guitest::MessageSeen;
+using guitest::ModalDriver;
 
 }  // namespace
 
@@ -93,7 +78,7 @@ class DrivekitDialogTest final : public QObject {
     QVERIFY(install != nullptr);
     QCOMPARE(install->text(), QString::fromUtf8("安装驱动"));
     MessageSeen seen;
-    ModalDriver driver(AnswerOk(seen));
+    ModalDriver driver(AnswerMessage(seen));
     QTest::mouseClick(install, Qt::LeftButton);
     QVERIFY(driver.Acted());
     QVERIFY(!driver.Failed());

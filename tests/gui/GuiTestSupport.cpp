@@ -16,11 +16,6 @@
 namespace jetdesk::guitest {
 namespace {
 
-// How often the driver looks for the widget, and how many times, ms of real time: it is a
-// guard against a hang, not a wait the tests count on. Generous, because a file dialog
-// under the sanitizers on a busy machine has been seen to take over five seconds to open.
-constexpr int kDriverTickMs = 10;
-constexpr int kDriverTicks = 3000;
 // How long Eventually lets events run at most, real ms.
 constexpr int kEventuallyGuardMs = 20000;
 // Guard against a print thread that never reaches the awaited point, real ms.
@@ -34,44 +29,6 @@ constexpr int kScansToStart = 5;
 constexpr const char* kSmallPlot = "IN;SP1;PU0,0;PD4000,0,4000,4000,0,4000,0,0;PU;SP0;";
 
 }  // namespace
-
-std::function<void(QWidget*)> AnswerMessage(MessageSeen& seen, QMessageBox::StandardButton button) {
-  return [&seen, button](QWidget* widget) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box == nullptr) {
-      widget->close();
-      return;
-    }
-    seen = {box->text(), box->windowTitle(), box->icon()};
-    box->button(button)->click();
-  };
-}
-
-ModalDriver::ModalDriver(std::function<void(QWidget*)> act, bool popup)
-    : act_(std::move(act)), popup_(popup), ticksLeft_(kDriverTicks) {
-  connect(&timer_, &QTimer::timeout, this, &ModalDriver::Tick);
-  timer_.start(kDriverTickMs);
-}
-
-void ModalDriver::Tick() {
-  QWidget* widget = popup_ ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-  if (widget != nullptr && !acted_) {
-    acted_ = true;
-    handled_ = widget;
-    act_(widget);
-    return;
-  }
-  if (acted_ && (handled_.isNull() || !handled_->isVisible())) {
-    timer_.stop();
-    return;
-  }
-  if (--ticksLeft_ > 0) return;
-  // Nothing to act on in time, or it stayed open: close it rather than hang.
-  failed_ = true;
-  timer_.stop();
-  if (widget != nullptr) widget->close();
-  if (auto* dialog = qobject_cast<QDialog*>(widget)) dialog->reject();
-}
 
 int32_t WireTap::ReadData(int32_t pipe, uint8_t* buffer, int32_t length, int32_t timeoutMs) {
   return plotter_.ReadData(pipe, buffer, length, timeoutMs);
