@@ -44,14 +44,4 @@ std::string RealText(float value, int decimals) {
   return buffer;
 }
 
-std::string FirstCharacters(std::string_view text, size_t count) {
-  size_t end = 0;
-  for (size_t characters = 0; end < text.size() && characters < count; ++characters) {
-    // Continuation bytes (10xxxxxx) belong to the character before.
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(text.substr(0, end));
-}
-
 }  // namespace jetdesk

@@ -46,7 +46,5 @@ class FormValues {
 std::string IntegerText(int32_t value);
 // `value` with `decimals` digits after the point, as "%0.2f" writes it for 2.
 std::string RealText(float value, int decimals);
-// The first `count` characters (code points) of UTF-8 `text`.
-std::string FirstCharacters(std::string_view text, size_t count);
 
 }  // namespace jetdesk

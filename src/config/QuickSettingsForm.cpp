@@ -4,6 +4,7 @@
 
 #include "config/SettingsDialogForm.h"
 #include "platform/Numeric.h"
+#include "platform/TextCodec.h"
 
 namespace jetdesk {
 namespace {
@@ -63,7 +64,7 @@ void ReadBackQuickForm(const FormValues& form, PrintConfig& c,
                        const std::function<void()>& startPointTooSmall) {
   c.MAXWIDTH = form.Real({0, kQuickPaperWidth});
   c.ELineWidth = std::clamp(form.Integer({0, kQuickLineWidth}), kFewestLinePixels, kMostLinePixels);
-  c.WORKPATH = FirstCharacters(form.Text({0, kQuickWorkPath}), kWorkPathCharacters);
+  c.WORKPATH = Utf8Prefix(form.Text({0, kQuickWorkPath}), kWorkPathCharacters);
   TakeStartPoint(c, form.Real({0, kQuickStartPoint}), startPointTooSmall);
   TakeCorrectionValue(c, form.Text({0, kQuickCorrection}));
   KeepEditedValuesUsable(c);

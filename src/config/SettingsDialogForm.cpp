@@ -5,6 +5,7 @@
 
 #include "platform/IniProfile.h"
 #include "platform/Numeric.h"
+#include "platform/TextCodec.h"
 
 namespace jetdesk {
 namespace {
@@ -387,7 +388,7 @@ void ReadBackSettingsForm(const FormValues& form, PrintConfig& c,
   c.EdLRCrcValue = integer(kPagePrint, kCorrectionBox);
   c.CrcAddorSub = 1;
   // 6. "其它": the folder and the label size.
-  c.WORKPATH = FirstCharacters(form.Text({kPageOther, kWorkPathBox}), kTextBoxCharacters);
+  c.WORKPATH = Utf8Prefix(form.Text({kPageOther, kWorkPathBox}), kTextBoxCharacters);
   c.PLTFONTSIZE = integer(kPageOther, 1033);
   // 7. "电机".
   for (const IntegerBox& box : kPaperMotorBoxes) c.*box.field = integer(box.page, box.id);
@@ -398,7 +399,7 @@ void ReadBackSettingsForm(const FormValues& form, PrintConfig& c,
   c.ENXMOTORSETTING = checked(kPageMotor, 1130);
   // 9. "其它": cleaning and the maker's name.
   c.BELTWIDTH = ReadRadios(form, kPageOther, kCleaning, c.BELTWIDTH);
-  c.USERNAME = FirstCharacters(form.Text({kPageOther, 10905}), kTextBoxCharacters);
+  c.USERNAME = Utf8Prefix(form.Text({kPageOther, 10905}), kTextBoxCharacters);
   c.ENUSERNAME = checked(kPageOther, 1101);
   // 10. "出厂设置": the checked encoder remembers the resolution now active.
   c.FACTORYRESTOREENABLE = checked(kPageFactory, 11232);
