@@ -23,11 +23,6 @@ constexpr int32_t kXaarFiringSlots = 128;
 constexpr std::string_view kXaarHeadName = "XAAR128PlusJetPrintHead";
 constexpr std::string_view kHp45HeadName = "HP45JetPrintHead";
 constexpr std::string_view kNoHeadName = "JetPrintHeadNull";
-// USB packets: whole multiples of the bulk packet size, within what the 16-bit length
-// announcement can carry; the same range the settings dialog enforces.
-constexpr int32_t kUsbBlock = 512;
-constexpr int32_t kMinUsbPackage = 2048;
-constexpr int32_t kMaxUsbPackage = 64512;
 // A pause per packet longer than this would stall a job for hours and keep the print
 // thread from noticing a cancel.
 constexpr int32_t kMaxUsbTimeoutMs = 10000;
@@ -120,10 +115,6 @@ std::string ValueText(const PrintConfig& c, const ConfigEntry& d) {
   return buffer;
 }
 
-int32_t ResolutionOrDefault(int32_t stepsPerMetre) {
-  return stepsPerMetre <= kLowestBadResolution ? kDefaultStepsPerMetre : stepsPerMetre;
-}
-
 // A scale length of 0 (or below, or one whose ratio does not exist) leaves no usable
 // correction; both lengths of that axis become 1 so that anyone dividing them is safe.
 void GuardScalePair(float& theoretical, float& measured) {
@@ -157,10 +148,15 @@ void SelectEncoderResolution(PrintConfig& c) {
 
 // Rounds down to whole USB blocks within the range the link can announce.
 int32_t UsableUsbPackage(int32_t bytes) {
-  return std::clamp(bytes / kUsbBlock * kUsbBlock, kMinUsbPackage, kMaxUsbPackage);
+  return std::clamp(bytes / kUsbBlockBytes * kUsbBlockBytes, kMinUsbPackageBytes,
+                    kMaxUsbPackageBytes);
 }
 
 }  // namespace
+
+int32_t ResolutionOrDefault(int32_t stepsPerMetre) {
+  return stepsPerMetre <= kLowestBadResolution ? kDefaultStepsPerMetre : stepsPerMetre;
+}
 
 std::string_view HeadName(uint8_t headType) {
   return headType == kHeadXaar128 ? kXaarHeadName

@@ -21,6 +21,12 @@ inline constexpr int32_t kDefaultStepsPerMetre = 6653;
 inline constexpr int32_t kHp45Nozzles = 150;
 inline constexpr int32_t kHp45FiringSlots = 154;
 
+// USB data packets are whole blocks of this many bytes, from the smallest size to the
+// largest the 16-bit length announcement carries.
+inline constexpr int32_t kUsbBlockBytes = 512;
+inline constexpr int32_t kMinUsbPackageBytes = 2048;
+inline constexpr int32_t kMaxUsbPackageBytes = 64512;
+
 // Values of headType.
 enum HeadType : uint8_t {
   kHeadUnknown = 0,  // Print_Line names no known head
@@ -135,6 +141,9 @@ struct PrintConfig {
   bool Save(const std::filesystem::path& iniPath) const;
 };
 
+// An encoder resolution as the configuration takes it, steps per metre: 1005 or less is
+// not believable and gives the default.
+int32_t ResolutionOrDefault(int32_t stepsPerMetre);
 // The Print_Line text of a head type; the name of no known head for any other value.
 std::string_view HeadName(uint8_t headType);
 // Carriage steps per plot unit at DPINumPerM.

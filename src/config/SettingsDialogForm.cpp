@@ -12,10 +12,6 @@ namespace {
 
 // Characters the text boxes of the dialog keep.
 constexpr size_t kTextBoxCharacters = 98;
-// The packet size is typed in blocks of this many bytes.
-constexpr int32_t kUsbBlockBytes = 512;
-constexpr int32_t kLowestUsbPackage = 2048;
-constexpr int32_t kHighestUsbPackage = 64512;
 
 // One holder slot's row on the first page: fitted, position, reverse offset.
 struct CartridgeRow {
@@ -114,11 +110,6 @@ int32_t ReadRadios(const FormValues& form, int page, const std::array<RadioChoic
 
 int32_t Flag(bool value) {
   return value ? 1 : 0;
-}
-
-int32_t ResolutionOrDefault(int32_t stepsPerMetre) {
-  constexpr int32_t kLowestBadResolution = 1005;
-  return stepsPerMetre <= kLowestBadResolution ? kDefaultStepsPerMetre : stepsPerMetre;
 }
 
 // The remembered correction of the selected speed; null for a speed that has none.
@@ -370,7 +361,7 @@ void ReadBackSettingsForm(const FormValues& form, PrintConfig& c,
   }
   const int64_t packageBytes = int64_t{integer(kPageAdvanced, 10231)} * kUsbBlockBytes;
   c.USBPACKAGESIZE = static_cast<int32_t>(
-      std::clamp<int64_t>(packageBytes, kLowestUsbPackage, kHighestUsbPackage));
+      std::clamp<int64_t>(packageBytes, kMinUsbPackageBytes, kMaxUsbPackageBytes));
   c.USBTIMEOUT = integer(kPageAdvanced, 10311);
   // 5. "打印参数".
   TakeStartPoint(c, form.Real({kPagePrint, 1004}), startPointTooSmall);
