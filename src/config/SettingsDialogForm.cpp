@@ -191,6 +191,8 @@ const std::vector<ControlSpec>& SettingsControls() {
       {kPageMotor, 10931, K::kEdit, "加速度:", "", "", "走纸电机设置:", 2, ""},
       {kPageMotor, 10944, K::kEdit, "补偿值:", "", "", "走纸电机设置:", 3, ""},
       {kPageMotor, 1130, K::kCheck, "", "启用", "", "X轴电机设置:", 0, ""},
+      // The column titles stand over the range boxes, right of the labels' column.
+      {kPageMotor, 0, K::kHeading, "", "", "", "X轴电机设置:", 4, ""},
       {kPageMotor, 0, K::kHeading, "最小值", "", "", "X轴电机设置:", 4, ""},
       {kPageMotor, 0, K::kHeading, "最大值", "", "", "X轴电机设置:", 4, ""},
       {kPageMotor, 10952, K::kEdit, "低速范围:", "", "", "X轴电机设置:", 5, ""},
