@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string_view>
 
 #include "config/SettingsDialogForm.h"
 #include "configview/CConfigTabCtrl.h"

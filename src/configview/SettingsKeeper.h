@@ -4,6 +4,7 @@
 // the mark that sends the run-time correction before the next job.
 
 #include <filesystem>
+#include <utility>
 
 #include "config/PrintConfig.h"
 #include "platform/UserPrompt.h"
