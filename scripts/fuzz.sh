@@ -29,6 +29,7 @@ run() {
 
 run fuzz_plot_reader 4096 "${plot_seeds[@]}"
 run fuzz_plot_reader_fonts 65536 "${plot_seeds[@]}"
+run fuzz_plot_shapes 4096
 run fuzz_print_job 4096 "${plot_seeds[@]}"
 run fuzz_config_load 4096 "${config_seeds[@]}"
-echo "fuzz: 4 passed, 0 failed"
+echo "fuzz: 5 passed, 0 failed"

@@ -14,7 +14,10 @@
 
 #include "platform/Numeric.h"
 #include "platform/TextCodec.h"
+#include "plotfile/ArcChords.h"
 #include "plotfile/PlotText.h"
+#include "plotfile/PolylineEncoding.h"
+#include "plotfile/PrinterEscape.h"
 #include "plotfile/TextStrokes.h"
 
 namespace jetdesk {
@@ -90,15 +93,23 @@ constexpr bool IsNumberChar(char c) {
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
+// Bytes skipped before a mnemonic: blanks, tabs and NULs that written and generated files
+// put between instructions (after a ';' above all) are no part of the next one, and a CR
+// or LF there means nothing either (one is never stored, the other ends an empty
+// instruction).
+constexpr bool IsBlankBeforeMnemonic(char c) {
+  return c == ' ' || c == '\t' || c == '\0' || c == kCarriageReturn || c == kLineFeed;
+}
 
 // What a byte can do to the collection of an instruction, as bit flags.
 enum ByteClass : uint8_t {
-  kNumberByte = 1,     // digit, '.', '-', '+': ends an instruction before a letter
-  kLetterByte = 2,     // 'B' to 'Y' and 'b' to 'y': starts an instruction
-  kCommaByte = 4,      // ends an instruction before a letter, itself included
-  kSemicolonByte = 8,  // ends an instruction outside labels
-  kEndByte = 16,       // ETX, EOT and LF end an instruction, also in labels
-  kLineBreakByte = 32  // CR and LF are never stored
+  kNumberByte = 1,      // digit, '.', '-', '+': ends an instruction before a letter
+  kLetterByte = 2,      // 'B' to 'Y' and 'b' to 'y': starts an instruction
+  kCommaByte = 4,       // ends an instruction before a letter, itself included
+  kSemicolonByte = 8,   // ends an instruction outside labels
+  kEndByte = 16,        // ETX, EOT and LF end an instruction, also in labels
+  kLineBreakByte = 32,  // CR and LF are never stored
+  kEscapeByte = 64      // ends any instruction before it: a printer escape starts there
 };
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
@@ -112,6 +123,7 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     if (ch == ';') flags |= kSemicolonByte;
     if (ch == kEtx || ch == kEot || ch == kLineFeed) flags |= kEndByte;
     if (ch == kCarriageReturn || ch == kLineFeed) flags |= kLineBreakByte;
+    if (ch == kEscape) flags |= kEscapeByte;
     classes[static_cast<size_t>(c)] = flags;
   }
   return classes;
@@ -193,6 +205,22 @@ constexpr uint16_t kDI = Mnemonic('D', 'I');
 constexpr uint16_t kIP = Mnemonic('I', 'P');
 constexpr uint16_t kSC = Mnemonic('S', 'C');
 constexpr uint16_t kSI = Mnemonic('S', 'I');
+constexpr uint16_t kPR = Mnemonic('P', 'R');
+constexpr uint16_t kCI = Mnemonic('C', 'I');
+constexpr uint16_t kAA = Mnemonic('A', 'A');
+constexpr uint16_t kAR = Mnemonic('A', 'R');
+constexpr uint16_t kEA = Mnemonic('E', 'A');
+constexpr uint16_t kER = Mnemonic('E', 'R');
+constexpr uint16_t kRA = Mnemonic('R', 'A');
+constexpr uint16_t kRR = Mnemonic('R', 'R');
+
+// What the bytes at the scan position are, beyond instructions of mnemonic and parameters.
+enum class ReadMode : uint8_t {
+  kInstructions,  // instructions
+  kPolyline,      // the encoded parameters of a PE, up to its ';'
+  kPjlLine,       // a PJL command line, up to its line feed
+  kEscapeData     // binary data that belongs to a printer escape
+};
 
 // One pass over the bytes of a plot file, producing strokes into a drawing.
 class PlotParser {
@@ -222,7 +250,21 @@ class PlotParser {
       }
     }
     while (scan_ < data_.size() && refusal_.empty()) {
+      if (mode_ != ReadMode::kInstructions) {
+        TakeOutsideInstructions();
+        continue;
+      }
       if (!altDialect_ && TakePlainMove()) continue;
+      const char next = data_[scan_];
+      if (IsBlankBeforeMnemonic(next)) {
+        ++scan_;
+        continue;
+      }
+      if (next == kEscape || next == '@' || AsciiUpper(next) == 'P') {
+        const Start kind = TakeSpecialStart();
+        if (kind == Start::kNeedMore) break;
+        if (kind == Start::kTaken) continue;
+      }
       const size_t start = scan_;
       const std::optional<char> last = Collect();
       if (!last) {
@@ -245,10 +287,10 @@ class PlotParser {
   }
 
   // Bytes of label text not fed whole yet, from the scan position; 0 when no label is
-  // pending. Carriage returns before the mnemonic are never stored, so they are skipped.
+  // pending. Blanks before the mnemonic are skipped.
   size_t PendingLabelBytes() const {
     std::string_view pending = data_.substr(scan_);
-    while (!pending.empty() && pending.front() == kCarriageReturn) pending.remove_prefix(1);
+    while (!pending.empty() && IsBlankBeforeMnemonic(pending.front())) pending.remove_prefix(1);
     for (std::string_view mnemonic : {"LB", "PDLB"}) {
       if (pending.substr(0, mnemonic.size()) == mnemonic) return pending.size() - mnemonic.size();
     }
@@ -256,6 +298,100 @@ class PlotParser {
   }
 
   void RefuseTooManyStrokes() { refusal_ = TooManyStrokesMessage(context_.maxSegments); }
+
+  // What TakeSpecialStart did.
+  enum class Start : uint8_t {
+    kTaken,     // it took the bytes (an escape, the start of a PJL line or of a PE)
+    kNeedMore,  // the bytes fed so far cannot tell
+    kOrdinary   // an ordinary instruction starts here
+  };
+
+  // Takes what starts at the scan position when it is no ordinary instruction: a printer
+  // escape, a PJL line, or an encoded polyline.
+  Start TakeSpecialStart() {
+    const std::string_view rest = data_.substr(scan_);
+    if (rest[0] == kEscape) {
+      const EscapeExtent escape = MeasureEscape(rest);
+      if (!escape.complete && !final_) return Start::kNeedMore;
+      scan_ += escape.length;
+      if (escape.dataBytes > 0) {
+        skipBytes_ = escape.dataBytes;
+        mode_ = ReadMode::kEscapeData;
+      }
+      return Start::kTaken;
+    }
+    if (rest[0] == '@') {
+      const PjlCheck pjl = StartsPjlLine(rest);
+      if (!pjl.complete && !final_) return Start::kNeedMore;
+      if (!pjl.isPjl) return Start::kOrdinary;
+      mode_ = ReadMode::kPjlLine;
+      return Start::kTaken;
+    }
+    if (rest.size() < 2) return final_ ? Start::kOrdinary : Start::kNeedMore;
+    if (AsciiUpper(rest[1]) != 'E') return Start::kOrdinary;
+    // Encoded parameters are letters and symbols, not numbers: the polyline runs to its
+    // ';' whatever it holds.
+    scan_ += 2;
+    polyline_.Reset();
+    mode_ = ReadMode::kPolyline;
+    return Start::kTaken;
+  }
+
+  // Takes bytes in a mode other than instructions, as far as the mode or the data goes.
+  void TakeOutsideInstructions() {
+    const std::string_view rest = data_.substr(scan_);
+    switch (mode_) {
+      case ReadMode::kEscapeData: {
+        const size_t skipped = static_cast<size_t>(std::min<uint64_t>(skipBytes_, rest.size()));
+        skipBytes_ -= skipped;
+        scan_ += skipped;
+        if (skipBytes_ == 0) mode_ = ReadMode::kInstructions;
+        return;
+      }
+      case ReadMode::kPjlLine: {
+        const size_t end = rest.find(kLineFeed);
+        if (end == std::string_view::npos) {
+          scan_ = data_.size();
+          return;
+        }
+        scan_ += end + 1;
+        mode_ = ReadMode::kInstructions;
+        return;
+      }
+      case ReadMode::kPolyline:
+        return TakePolyline(rest);
+      case ReadMode::kInstructions:
+        return;
+    }
+  }
+
+  // Decodes PE parameters up to the ';' (or a printer escape, which ends it too).
+  void TakePolyline(std::string_view rest) {
+    EncodedPoint point;
+    for (const char c : rest) {
+      if (c == ';' || c == kEscape) {
+        if (c == ';') ++scan_;
+        mode_ = ReadMode::kInstructions;
+        return;
+      }
+      ++scan_;
+      if (polyline_.Take(static_cast<uint8_t>(c), point)) {
+        FollowEncodedPoint(point);
+        if (!refusal_.empty()) return;
+      }
+    }
+  }
+
+  // Every pair of a polyline moves with the pen down unless flagged pen up; the pen stays
+  // as the last pair left it.
+  void FollowEncodedPoint(const EncodedPoint& point) {
+    penUp_ = point.penUp;
+    if (point.absolute) {
+      MoveTo(point.x + pageOffset_, point.y, true);
+    } else {
+      MoveBy(point.x, point.y, true);
+    }
+  }
 
   // Most of a large plot file is PA, PD and PU with whole numbers, such as "PD1234,-56;".
   // Such an instruction ends at its ';' whatever follows, so it is read here in one
@@ -292,6 +428,7 @@ class PlotParser {
     const uint16_t mnemonic = Mnemonic('P', letter);
     if (mnemonic == kPU) penUp_ = true;
     if (mnemonic == kPD) penUp_ = false;
+    if (mnemonic == kPA) relative_ = false;
     // As in the general path, fewer than six bytes carry no parameters.
     if (length >= 6) ApplyPairs(mnemonic);
     return true;
@@ -318,6 +455,13 @@ class PlotParser {
         head[stored++] = c;
       }
       if (flags != 0) {
+        if ((flags & kEscapeByte) && i - 1 > scan_) {
+          // Left for the next instruction, which skips it; as if a terminator had come.
+          --i;
+          c = bytes[i - 1];
+          closeWithSemicolon = true;
+          break;
+        }
         // Which rules apply depends only on the first bytes, and settles after four.
         const bool inLabel = stored >= 2 && head[0] == 'L' && head[1] == 'B';
         if (flags & kEndByte) break;
@@ -403,6 +547,22 @@ class PlotParser {
         if (instruction_[2] == ';') dashed_ = false;
         break;
       case kPA:
+        relative_ = false;
+        break;
+      case kPR:
+        relative_ = true;
+        break;
+      case kCI:
+      case kAA:
+      case kAR:
+      case kEA:
+      case kER:
+      case kRA:
+      case kRR:
+        // Short ones carry parameters too ("CI50;").
+        ScanParameters();
+        RewindOverTrailingMnemonic(start);
+        return DrawShape(mnemonic);
       case kDI:
       case kIP:
       case kSC:
@@ -411,10 +571,23 @@ class PlotParser {
       default:
         return;
     }
+    if (instruction_.size() >= 4) FollowJoinedMode(mnemonic);
     if (instruction_.size() < 6) return;
     ScanParameters();
     RewindOverTrailingMnemonic(start);
     ApplyPairs(mnemonic);
+  }
+
+  // "PUPA400,400" and "PDPR5,5" join two mnemonics; the first one rules (the letters of
+  // the second are dropped from the parameters), but the second one's switch between
+  // absolute and relative moves holds for the instructions after it, or a file that writes
+  // "PUPA" after PR would go on moving relatively. Which pen the second one asks for is
+  // left alone, as it always was.
+  void FollowJoinedMode(uint16_t mnemonic) {
+    if (mnemonic != kPU && mnemonic != kPD && mnemonic != kPA && mnemonic != kPR) return;
+    const uint16_t joined = Mnemonic(AsciiUpper(instruction_[2]), AsciiUpper(instruction_[3]));
+    if (joined == kPA) relative_ = false;
+    if (joined == kPR) relative_ = true;
   }
 
   // M becomes PU and D becomes PD everywhere in the instruction, label text included.
@@ -512,12 +685,15 @@ class PlotParser {
   void RewindOverTrailingMnemonic(size_t start) {
     const size_t n = instruction_.size();
     const std::string_view tail = std::string_view(instruction_).substr(n - 3, 2);
-    if (tail != "PA" && tail != "PD" && tail != "PU") return;
+    if (tail != "PA" && tail != "PD" && tail != "PU" && tail != "PR") return;
     // Always leave the rewind at least one byte past where this instruction began.
     scan_ = std::max(scan_ >= 3 ? scan_ - 3 : 0, start + 1);
   }
 
   void ApplyPairs(uint16_t mnemonic) {
+    if (mnemonic == kPR || (relative_ && (mnemonic == kPD || mnemonic == kPU))) {
+      return MoveByPairs();
+    }
     const bool isMove = mnemonic == kPA || mnemonic == kPD || mnemonic == kPU;
     // The page offset moves positions; it has no business in angles or line types.
     const bool isPosition = isMove || mnemonic == kIP || mnemonic == kSC;
@@ -568,9 +744,137 @@ class PlotParser {
     }
   }
 
+  // Relative moves take whole pairs; a lone last field has no partner and is dropped.
+  void MoveByPairs() {
+    for (size_t i = 0; i + 1 < values_.size() && refusal_.empty(); i += 2) {
+      MoveBy(values_[i], values_[i + 1], true);
+    }
+  }
+
+  float ScaledX(double x) const { return ClampCoordinate(static_cast<float>(x) * drawing_.scaleX); }
+  float ScaledY(double y) const { return ClampCoordinate(static_cast<float>(y) * drawing_.scaleY); }
+
+  // The position in the file's own units, before scaling.
+  double UserX() const { return Unscaled(positionX_, drawing_.scaleX); }
+  double UserY() const { return Unscaled(positionY_, drawing_.scaleY); }
+  static double Unscaled(float value, float scale) {
+    const auto unscaled = static_cast<double>(value);
+    return scale != 0 ? unscaled / static_cast<double>(scale) : unscaled;
+  }
+
   void SetPosition(double x, double y) {
-    positionX_ = ClampCoordinate(static_cast<float>(x) * drawing_.scaleX);
-    positionY_ = ClampCoordinate(static_cast<float>(y) * drawing_.scaleY);
+    positionX_ = ScaledX(x);
+    positionY_ = ScaledY(y);
+  }
+
+  // Moves by (dx, dy) file units; draws when `mayDraw` and the pen is down.
+  void MoveBy(double dx, double dy, bool mayDraw) {
+    const float toX = ClampCoordinate(positionX_ + ScaledX(dx));
+    const float toY = ClampCoordinate(positionY_ + ScaledY(dy));
+    if (!mayDraw || penUp_) {
+      positionX_ = toX;
+      positionY_ = toY;
+      return;
+    }
+    StrokeTo(toX, toY);
+  }
+
+  // Draws from the position to (x, y), plot units after scaling, and moves there.
+  void StrokeTo(float x, float y) {
+    const float fromX = positionX_;
+    const float fromY = positionY_;
+    positionX_ = x;
+    positionY_ = y;
+    if (dashed_) {
+      AppendDashed(fromX, fromY, x, y);
+    } else {
+      Append({fromX, fromY, x, y});
+    }
+  }
+
+  // Circles, arcs and rectangles, from the parameters in values_. Circles and rectangles
+  // are drawn whatever the pen state; arcs only with the pen down.
+  void DrawShape(uint16_t mnemonic) {
+    const std::vector<double>& v = values_;
+    const auto chordAt = [&](size_t index) {
+      return ChordDegrees(index < v.size() ? v[index] : kDefaultChordDegrees);
+    };
+    switch (mnemonic) {
+      case kCI:
+        if (!v.empty()) DrawCircle(v[0], chordAt(1));
+        return;
+      case kAA:
+        if (v.size() >= 3) FollowArc(v[0] + pageOffset_, v[1], v[2], chordAt(3));
+        return;
+      case kAR:
+        if (v.size() >= 3) FollowArc(UserX() + v[0], UserY() + v[1], v[2], chordAt(3));
+        return;
+      case kEA:
+      case kRA:
+        if (v.size() >= 2) DrawRectangle(ScaledX(v[0] + pageOffset_), ScaledY(v[1]));
+        return;
+      case kER:
+      case kRR:
+        if (v.size() >= 2) {
+          DrawRectangle(ClampCoordinate(positionX_ + ScaledX(v[0])),
+                        ClampCoordinate(positionY_ + ScaledY(v[1])));
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+  // A circle of `radius` file units around the position, from angle 0 counter-clockwise;
+  // the position stays at the centre.
+  void DrawCircle(double radius, double chordDegrees) {
+    if (radius == 0) return;
+    const float centreX = positionX_;
+    const float centreY = positionY_;
+    const double userX = UserX();
+    const double userY = UserY();
+    positionX_ = ScaledX(userX + radius);
+    positionY_ = centreY;
+    const int chords = ChordCount(kMaxSweepDegrees, chordDegrees);
+    for (int i = 1; i <= chords && refusal_.empty(); ++i) {
+      const Rotation turn =
+          RotationOf(i == chords ? kMaxSweepDegrees : kMaxSweepDegrees * i / chords);
+      StrokeTo(ScaledX(userX + radius * turn.cos), ScaledY(userY + radius * turn.sin));
+    }
+    positionX_ = centreX;
+    positionY_ = centreY;
+  }
+
+  // An arc around (centreX, centreY), file units, from the position through `sweep`
+  // degrees (counter-clockwise when positive); the position ends at its end.
+  void FollowArc(double centreX, double centreY, double sweep, double chordDegrees) {
+    if (std::isnan(sweep)) return;
+    sweep = std::clamp(sweep, -kMaxSweepDegrees, kMaxSweepDegrees);
+    const double startX = UserX() - centreX;
+    const double startY = UserY() - centreY;
+    if (startX == 0 && startY == 0) return;
+    const int chords = ChordCount(sweep, chordDegrees);
+    for (int i = penUp_ ? chords : 1; i <= chords && refusal_.empty(); ++i) {
+      const Rotation turn = RotationOf(i == chords ? sweep : sweep * i / chords);
+      const double x = centreX + startX * turn.cos - startY * turn.sin;
+      const double y = centreY + startX * turn.sin + startY * turn.cos;
+      if (penUp_) {
+        SetPosition(x, y);
+      } else {
+        StrokeTo(ScaledX(x), ScaledY(y));
+      }
+    }
+  }
+
+  // The outline of the rectangle between the position and (x, y), plot units after
+  // scaling; the position stays.
+  void DrawRectangle(float x, float y) {
+    const float fromX = positionX_;
+    const float fromY = positionY_;
+    StrokeTo(x, fromY);
+    StrokeTo(x, y);
+    StrokeTo(fromX, y);
+    StrokeTo(fromX, fromY);
   }
 
   void MoveTo(double x, double y, bool mayDraw) {
@@ -653,11 +957,15 @@ class PlotParser {
   float dashLength_ = 0;      // LT pattern length
   float labelAngle_ = 0;      // label direction, degrees counter-clockwise
   bool altDialect_ = false;   // the file speaks the M/D dialect
-  double lastY_ = 0;          // Y of the previous pair, for a lone last field
-  float scaleP2X_ = 0;        // second IP point, X
-  float scaleP2Y_ = 0;        // second IP point, Y
-  float scaleMaxX_ = 0;       // X maximum of the last SC
-  float scaleMaxY_ = 0;       // Y maximum of the last SC
+  bool relative_ = false;     // PR seen since the last PA: PU and PD move by their pairs
+  ReadMode mode_ = ReadMode::kInstructions;  // what the bytes at the scan position are
+  uint64_t skipBytes_ = 0;                   // escape data still to skip, bytes
+  PolylineDecoder polyline_;                 // the PE being read
+  double lastY_ = 0;                         // Y of the previous pair, for a lone last field
+  float scaleP2X_ = 0;                       // second IP point, X
+  float scaleP2Y_ = 0;                       // second IP point, Y
+  float scaleMaxX_ = 0;                      // X maximum of the last SC
+  float scaleMaxY_ = 0;                      // Y maximum of the last SC
 };
 
 // Moves the lowest corner to (100, 100) and, when asked, turns Y upside down.

@@ -20,6 +20,7 @@ namespace {
 
 using test::FakeGlyphSource;
 using test::RecordingPrompt;
+using namespace std::string_literals;
 
 // Reader with fake fonts and virtual time; flipY off so strokes keep their direction.
 struct ReaderFixture {
@@ -116,7 +117,7 @@ const StrokeCase kStrokeCases[] = {
     {"tiny_sc_leaves_scale_alone",
      "IP0,0,1000,1000;SC0,0,0,0;PU0,0;PD100,100;",
      {{0, 0, 100, 100}}},
-    {"unknown_instructions_are_skipped", "IN;SP1;XX9,9;CI50;PU0,0;PD10,0;", {{0, 0, 10, 0}}},
+    {"unknown_instructions_are_skipped", "IN;SP1;XX9,9;WG50,0,90;PU0,0;PD10,0;", {{0, 0, 10, 0}}},
     {"dashes_of_type_2",
      "LT2,4;PU0,0;PD320,0;LT;PD320,10;",
      {{0, 0, 16, 0},
@@ -137,6 +138,178 @@ const StrokeCase kStrokeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderStrokes, ::testing::ValuesIn(kStrokeCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Instructions beyond the garment subset, as plotter drivers and other CAD programs write
+// them, with the strokes worked out by hand.
+const StrokeCase kBeyondGarmentCases[] = {
+    // Blanks before a mnemonic.
+    {"blank_after_semicolon", "IN;SP1; PU865,1275;PD848,1294;", {{865, 1275, 848, 1294}}},
+    {"blanks_keep_scaling",
+     "IN; IP 0,0,100,100; SC 0,1000,0,1000; PU0,0;PD1000,1000;",
+     {{0, 0, 100, 100}}},
+    {"tabs_and_nuls_before_mnemonics",
+     "PU0,0;\tPD10,0;\0\0PD10,10;\t \r\n PD0,10;"s,
+     {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}}},
+    // Relative moves.
+    {"pr_after_pd_draws", "PU10,10;PD;PR5,0,0,5;", {{10, 10, 15, 10}, {15, 10, 15, 15}}},
+    {"pr_with_pen_up_moves", "PU10,10;PR5,0;PD;PR0,5;", {{15, 10, 15, 15}}},
+    {"pu_pd_move_by_their_pairs_until_pa",
+     "PU10,10;PR;PU5,5;PD1,0;PA;PD0,0;",
+     {{15, 15, 16, 15}, {16, 15, 0, 0}}},
+    {"pr_lone_field_is_dropped", "PU10,10;PD;PR5,0,7;PR0,1;", {{10, 10, 15, 10}, {15, 10, 15, 11}}},
+    {"page_offset_moves_positions_not_steps", "VS5;PG100;PU0,0;PD;PR10,0;", {{100, 0, 110, 0}}},
+    {"pr_as_trailing_mnemonic", "PU0,0 PR;PD;PU5,0;PD0,5;", {{5, 0, 5, 5}}},
+    {"joined_pa_returns_to_absolute",
+     "PU10,10;PR;PD5,0;PUPA100,100;PD100,110;",
+     {{10, 10, 15, 10}, {100, 100, 100, 110}}},
+    {"joined_pr_moves_relatively_after_it",
+     "PU10,10;PD;PAPR20,10;PD5,0;",
+     {{10, 10, 20, 10}, {20, 10, 25, 10}}},
+    // Arcs: chords of equal angle, the last ending on the arc's end.
+    {"aa_quarter_in_three_chords",
+     "PU100,0;PD;AA0,0,90,30;",
+     {{100, 0, 86.60254f, 50}, {86.60254f, 50, 50, 86.60254f}, {50, 86.60254f, 0, 100}}},
+    {"aa_clockwise",
+     "PU0,100;PD;AA0,0,-90,45;",
+     {{0, 100, 70.71068f, 70.71068f}, {70.71068f, 70.71068f, 100, 0}}},
+    {"ar_centre_relative", "PU100,0;PD;AR-100,0,180,90;", {{100, 0, 0, 100}, {0, 100, -100, 0}}},
+    {"aa_with_pen_up_only_moves", "PU100,0;AA0,0,90;PD0,0;", {{0, 100, 0, 0}}},
+    {"aa_chord_angle_limited_to_180",
+     "PU10,0;PD;AA0,0,360,500;",
+     {{10, 0, -10, 0}, {-10, 0, 10, 0}}},
+    {"aa_sweep_limited_to_a_turn", "PU10,0;PD;AA0,0,720,180;", {{10, 0, -10, 0}, {-10, 0, 10, 0}}},
+    {"aa_without_sweep_is_ignored", "PU10,0;PD;AA0,0;PD10,5;", {{10, 0, 10, 5}}},
+    // Circles: drawn whatever the pen, from angle 0; the position stays at the centre.
+    {"ci_in_four_chords_pen_up",
+     "PU50,50;CI10,90;PD60,50;",
+     {{60, 50, 50, 60}, {50, 60, 40, 50}, {40, 50, 50, 40}, {50, 40, 60, 50}, {50, 50, 60, 50}}},
+    {"ci_short_instruction", "PU0,0;CI5,180;", {{5, 0, -5, 0}, {-5, 0, 5, 0}}},
+    {"ci_negative_radius_starts_at_180", "PU0,0;CI-5,180;", {{-5, 0, 5, 0}, {5, 0, -5, 0}}},
+    {"ci_radius_zero_draws_nothing", "PU0,0;CI0;PD1,0;", {{0, 0, 1, 0}}},
+    {"ci_scaled_with_the_drawing",
+     "IP0,0,100,100;SC0,10,0,10;PU5,5;CI1,180;",
+     {{60, 50, 40, 50}, {40, 50, 60, 50}}},
+    // Rectangles, as outlines, whatever the pen; the position stays.
+    {"ea_outline",
+     "PU10,10;EA30,20;PD10,0;",
+     {{10, 10, 30, 10}, {30, 10, 30, 20}, {30, 20, 10, 20}, {10, 20, 10, 10}, {10, 10, 10, 0}}},
+    {"ra_outline",
+     "PU10,10;RA30,20;",
+     {{10, 10, 30, 10}, {30, 10, 30, 20}, {30, 20, 10, 20}, {10, 20, 10, 10}}},
+    {"er_outline",
+     "PU10,10;ER20,10;",
+     {{10, 10, 30, 10}, {30, 10, 30, 20}, {30, 20, 10, 20}, {10, 20, 10, 10}}},
+    {"rr_outline",
+     "PU10,10;RR-20,-10;",
+     {{10, 10, -10, 10}, {-10, 10, -10, 0}, {-10, 0, 10, 0}, {10, 0, 10, 10}}},
+    {"ea_at_page_offset",
+     "VS5;PG100;PU0,0;EA10,10;",
+     {{100, 0, 110, 0}, {110, 0, 110, 10}, {110, 10, 100, 10}, {100, 10, 100, 0}}},
+    {"shapes_dashed_like_any_stroke",
+     "LT2,4;PU0,0;ER64,0;",
+     {{0, 0, 16, 0},
+      {32, 0, 48, 0},
+      {64, 0, 64, 0},
+      {64, 0, 64, 0},
+      {64, 0, 48, 0},
+      {32, 0, 16, 0},
+      {0, 0, 0, 0},
+      {0, 0, 0, 0}}},
+    // Encoded polylines. 100 is "G\xC2" in base 64 (200 = 3 * 64 + 8), 50 is "c\xC0",
+    // -50 is "d\xC0", 0 is "\xBF".
+    {"pe_pen_up_absolute_then_relative",
+     "PE<=G\xC2G\xC2"
+     "c\xC0\xBF\xBF"
+     "c\xC0;",
+     {{100, 100, 150, 100}, {150, 100, 150, 150}}},
+    {"pe_negative_and_lower_pen_by_default",
+     "PU0,0;PE"
+     "c\xC0"
+     "d\xC0;",
+     {{0, 0, 50, -50}}},
+    // The reference's example: 82.83 with 7 fractional bits is 10525, sent as "yG\xC4".
+    {"pe_fractional_bits", "PU0,0;PE>\xCD=yG\xC4\xBF;", {{0, 0, 82.2265625f, 0}}},
+    {"pe_seven_bit", "PE7<=GeGeCb_;", {{100, 100, 150, 100}}},
+    {"pe_pen_select_ignored",
+     "PE:\xC1<=G\xC2G\xC2:\xC3"
+     "c\xC0\xBF;",
+     {{100, 100, 150, 100}}},
+    {"pe_leaves_pen_as_last_pair",
+     "PU0,0;PE<=G\xC2\xBF;PA0,10;PE\xBF\xBF;PA0,20;",
+     {{0, 10, 0, 10}, {0, 10, 0, 20}}},
+    {"pe_blanks_and_line_breaks_ignored",
+     "PE<= G\xC2\r\nG\xC2\tc\xC0 \xBF;",
+     {{100, 100, 150, 100}}},
+    {"pe_scaled_and_page_offset",
+     "IP0,0,200,200;SC0,100,0,100;VS5;PG10;PE<=\xBF\xBF"
+     "c\xC0\xBF;",
+     {{20, 0, 120, 0}}},
+    {"pe_bytes_not_numbers_do_not_split",
+     "PU0,0;PE=yG\xC4\xBF;PD0,0;",
+     {{0, 0, 10525, 0}, {10525, 0, 0, 0}}},
+    // Printer escapes and PJL around HP-GL/2.
+    {"pjl_and_pcl_wrapper",
+     "\x1b%-12345X@PJL JOB NAME=\"PD9,9;\"\r\n@PJL ENTER LANGUAGE=HPGL2\r\n\x1b"
+     "E\x1b%1BIN;"
+     "PU0,0;PD10,0;\x1b%0A\x1b*b3WPD5\x1b%1BPD0,10;\x1b%-12345X",
+     {{0, 0, 10, 0}, {10, 0, 0, 10}}},
+    {"escape_ends_an_instruction",
+     "PU0,0;PD10,0\x1b%0A\x1b%1BPD10,10;",
+     {{0, 0, 10, 0}, {10, 0, 10, 10}}},
+    {"escape_ends_a_polyline", "PE<=G\xC2G\xC2\x1b%0A\x1b%1BPD0,0;", {{100, 100, 0, 0}}},
+    {"serial_device_control", "\x1b.(;\x1b.I81;;17:\x1b.N;19:IN;PU0,0;PD10,0;", {{0, 0, 10, 0}}},
+    {"escape_that_never_ends_is_its_first_two_bytes",
+     "\x1b%" + std::string(70, '1') + "PU0,0;PD5,0;",
+     {{0, 0, 5, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BeyondGarment, ReaderStrokes, ::testing::ValuesIn(kBeyondGarmentCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct ArcCase {
+  const char* name;    // what the case shows
+  std::string input;   // plot file bytes, drawing one arc or circle
+  size_t chords;       // strokes expected
+  float startX;        // first chord's start relative to the centre
+  float startY;        // first chord's start relative to the centre
+  float endX;          // last chord's end relative to the centre
+  float endY;          // last chord's end relative to the centre
+  float chordDegrees;  // angle of every chord
+  bool exactEnd;       // the end lies on an axis: no rounding allowed
+};
+
+// Every chord spans the same angle, every end lies on the circle, and the last chord ends
+// exactly where the arc does.
+TEST(HpglReader, ArcsAreChordsOfEqualAngle) {
+  const ArcCase cases[] = {
+      {"quarter at the default 5 degrees", "PU100,0;PD;AA0,0,90;", 18, 100, 0, 0, 100, 5, true},
+      {"relative, clockwise", "PU0,-100;PD;AR0,100,-90;", 18, 0, -100, -100, 0, 5, true},
+      {"circle at the default 5 degrees", "PU0,0;CI100;", 72, 100, 0, 100, 0, 5, true},
+      {"finest chord angle", "PU0,0;CI100,0;", 720, 100, 0, 100, 0, 0.5f, true},
+      {"sweep not a whole number of chords", "PU100,0;PD;AA0,0,100,30;", 4, 100, 0, -17.364818f,
+       98.480775f, 25, false},
+  };
+  for (const ArcCase& c : cases) {
+    ReaderFixture f;
+    ASSERT_TRUE(f.Parse(c.input)) << c.name;
+    const SegmentList& s = f.drawing.segments;
+    ASSERT_EQ(s.size(), c.chords) << c.name;
+    const float centreX = s.front().x1 - c.startX;
+    const float centreY = s.front().y1 - c.startY;
+    const float tolerance = c.exactEnd ? 0.0f : 1e-4f;
+    EXPECT_NEAR(s.back().x2 - centreX, c.endX, tolerance) << c.name;
+    EXPECT_NEAR(s.back().y2 - centreY, c.endY, tolerance) << c.name;
+    const float radius = std::hypot(c.startX, c.startY);
+    const float chordLength = 2 * radius * std::sin(c.chordDegrees * 3.14159265f / 360);
+    for (size_t i = 0; i < s.size(); ++i) {
+      EXPECT_NEAR(std::hypot(s[i].x2 - centreX, s[i].y2 - centreY), radius, 1e-3) << c.name;
+      EXPECT_NEAR(std::hypot(s[i].x2 - s[i].x1, s[i].y2 - s[i].y1), chordLength, 1e-3) << c.name;
+      if (i > 0) {
+        EXPECT_EQ(s[i].x1, s[i - 1].x2) << c.name;
+      }
+    }
+  }
+}
 
 // A CR is never stored, so one after every ';' changes nothing a file means, but it
 // keeps every instruction off the fast path for plain moves: both must agree.
@@ -169,6 +342,11 @@ TEST(HpglReader, ReadingInPiecesGivesTheSameDrawing) {
       test::ReadFileText(test::SourceDir() / "samples" / "alt-dialect.plt"),
       "PU100,100 PD;PA200,100;PA10,10PD20,20;LBA;B\x03PU0,0,PD5,0,PU9,9,DI-1,1;LBx\ny",
       "LT2,4;PU0,0;PD320,0;LT;PD320,10;VS5;PG2000;PU0,0;PD10,0;LB" + std::string(3000, 'x'),
+      "\x1b%-12345X@PJL ENTER LANGUAGE=HPGL2\r\n\x1b%1BIN;SP1; PU0,0;PD;PR5,5;PA;"
+      "PE7<=GeGeCb_;PE<=G\xC2G\xC2"
+      "c\xC0\xBF;\x1b*b5WABCDE\x1b.(;\x1b.I81;;17:"
+      "AA0,0,90,10;CI20;EA3,3;RR4,-4;\x1b%0A\x1b%-12345X\x1b%" +
+          std::string(70, '1') + "PU0,0;PD5,0;PE<=G\xC2G",
   };
   for (const std::string& input : inputs) {
     ASSERT_FALSE(input.empty());
@@ -231,6 +409,7 @@ const LabelCase kLabelCases[] = {
     {"ended_by_line_feed", "LBABC\nPU0,0;", U"ABC"},
     {"ended_by_eot", "LBABC\x04", U"ABC"},
     {"ended_by_end_of_data", "LBABC", U"ABC"},
+    {"ended_by_printer_escape", "LBABC\x1b%0A\x1b%1BLBD\x03", U"ABCD"},
     {"numbers_and_commas_inside", "LB12,PD34\x03", U"12,PD34"},
     {"pen_down_label", "PDLBXY\x03", U"XY"},
     {"gb18030_bytes", "LB\xC7\xB0\xC6\xAC\x03", U"前片"},
