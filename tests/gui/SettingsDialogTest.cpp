@@ -313,7 +313,8 @@ class SettingsDialogTest final : public QObject {
         title = widget->windowTitle();
         auto* dialog = qobject_cast<QFileDialog*>(widget);
         QVERIFY(dialog != nullptr);
-        dialog->selectFile(chosen);
+        // Opened in the chosen folder with nothing typed: "选择" takes the folder itself.
+        dialog->setDirectory(chosen);
         static_cast<QDialog*>(dialog)->accept();
       });
       browse->click();
