@@ -36,7 +36,9 @@ void PrintMarker(benchmark::State& state, bool compress) {
       return state.SkipWithError("the marker could not be prepared");
     }
     const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-    VirtualPlotter plotter(clock, OptionsForJob(doc.config, g));
+    VirtualPlotterOptions options;
+    options.settings = doc.config;  // the plotter is set up as the program is
+    VirtualPlotter plotter(clock, options);
     StatusTexts texts;
     PrintRun run;
     ControllerLink link(plotter, clock, texts, run);

@@ -41,14 +41,12 @@ void ServeHundredFiles(benchmark::State& state) {
     doc.config.PRINTAUTO = true;
     doc.config.DELETEFILE = 1;
     VirtualPlotterOptions options;
+    options.settings = doc.config;  // the plotter is set up as the program is
     options.keepPaper = false;
     VirtualPlotter plotter(clock, options);
     QueueService service(doc, plotter, clock, prompt);
     int jobs = 0;
     double peakAfterTen = 0;
-    service.queue.onJobStarting = [&](const QueueEntry&) {
-      plotter.LoadJobFor(doc.config, doc.slots[kJobDrawing].geometry);
-    };
     service.queue.onJobEnded = [&](const std::string&, bool) {
       if (++jobs == 10) peakAfterTen = static_cast<double>(PeakResidentBytes());
     };

@@ -48,6 +48,7 @@ bool ParseUnplug(std::string_view text, FaultPlan& plan) {
 bool ApplyFault(std::string_view kind, std::string_view value, FaultPlan& plan, bool& known) {
   known = true;
   if (kind == "corrupt") return ParseInt(value, plan.corruptFrames) && plan.corruptFrames >= 0;
+  if (kind == "wire") return ParseInt(value, plan.wireFrames) && plan.wireFrames >= 0;
   if (kind == "corrupt-rate") return ParseChance(value, plan.corruptRate);
   if (kind == "notready") return ParseChance(value, plan.notReadyRate);
   if (kind == "unplug") return ParseUnplug(value, plan);

@@ -36,26 +36,6 @@ std::array<int, kHolderSlots> CartridgeOfSlot(const PaperSetup& setup) {
 
 }  // namespace
 
-PaperSetup PaperSetupFor(const PrintConfig& config, const JobGeometry& geometry) {
-  PaperSetup setup;
-  setup.bytesPerRow = geometry.bytesPerRow;
-  setup.columns = geometry.columns;
-  setup.firingSlots = geometry.firingSlots;
-  setup.firingWords = geometry.firingWords;
-  setup.nozzlesPerCartridge = config.nozzlesPerCartridge;
-  setup.cartridges = std::clamp<int32_t>(config.JetPrintHead, 1, kHolderSlots);
-  // The same holder slots and offsets the mapping uses (slot 0, no offsets when the
-  // fitted slots do not suit the count), planned from the plotter's own head settings.
-  const JobPlan plan = PlanJob(config);
-  for (size_t k = 0; k < kHolderSlots; ++k) {
-    setup.cartridgeSlot[k] = plan.cartridgeSlot[k];
-    setup.offsetA[k] = plan.offsetA[k];
-    setup.offsetB[k] = plan.offsetB[k];
-    setup.reverseShift[k] = config.JetPrintHeadValueY[2 * k];
-  }
-  return setup;
-}
-
 uint16_t UnpackPass(uint16_t word, int pass, int passes, int cartridgeMode) {
   if (passes == kFourPasses) {
     if (pass < 0 || pass >= kFourPasses || cartridgeMode < 1 || cartridgeMode > kHighestMode) {

@@ -38,10 +38,6 @@ struct PaperSetup {
   int PassesPerFrame() const { return ::jetdesk::PassesPerFrame(cartridges); }
 };
 
-// The layout PrepareRaster computes for `geometry` (already prepared) and the holder
-// slots the mapping assigns for `config`.
-PaperSetup PaperSetupFor(const PrintConfig& config, const JobGeometry& geometry);
-
 // The firing word of pass `pass` inside frame word `word`, for `passes` passes per frame
 // and the cartridge mode the job started with (1 … 3; 0 selects nothing with four passes).
 uint16_t UnpackPass(uint16_t word, int pass, int passes, int cartridgeMode);

@@ -38,6 +38,10 @@ constexpr size_t kMaxPacketWords = 0xFFFF;
 
 // Command codes.
 enum : uint8_t {
+  kStartColumn = 1,
+  kEndColumn = 3,
+  kPaperStep = 7,
+  kResolution = 9,
   kJobStart = 11,
   kAckRequest = 14,
   kPageStart = 17,
@@ -81,6 +85,12 @@ void PutLe32(uint8_t* p, uint32_t value) {
   PutLe16(p + 2, value >> 16);
 }
 
+// Flips a few bits of the word `at` picks (modulo the size) in `words`, not empty.
+void DamageWord(std::vector<uint16_t>& words, uint32_t at) {
+  uint16_t& word = words[at % words.size()];
+  word = static_cast<uint16_t>(word ^ 0x0101);
+}
+
 std::vector<uint16_t> WordsOf(const std::vector<uint8_t>& bytes) {
   std::vector<uint16_t> words(bytes.size() / 2);
   for (size_t i = 0; i < words.size(); ++i) {
@@ -91,21 +101,10 @@ std::vector<uint16_t> WordsOf(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int32_t JobFrames(const JobGeometry& geometry) {
-  return geometry.bandsPerFrame > 0 ? geometry.bandCount / geometry.bandsPerFrame : 0;
-}
-
-VirtualPlotterOptions OptionsForJob(const PrintConfig& config, const JobGeometry& geometry) {
-  VirtualPlotterOptions options;
-  options.paper = PaperSetupFor(config, geometry);
-  options.jobFrames = JobFrames(geometry);
-  return options;
-}
-
 VirtualPlotter::VirtualPlotter(Clock& clock, const VirtualPlotterOptions& options)
     : clock_(clock),
       options_(options),
-      paper_(options.paper, options.keepPaper),
+      paper_(std::make_shared<Paper>(layout_, options.keepPaper)),
       dice_(options.faults.seed) {}
 
 // --- The seam ---------------------------------------------------------------------
@@ -125,27 +124,32 @@ int32_t VirtualPlotter::VenderScanOrPrint(int32_t, int32_t announcedLength) {
 }
 
 int32_t VirtualPlotter::WriteData(int32_t pipe, const uint8_t* buffer, int32_t length, int32_t) {
-  uint32_t takesMs = 0;
-  {
-    std::lock_guard lock(mutex_);
-    if (Vanished() || buffer == nullptr || length < 0) return -1;
-    if (pipe == kCommandPipe) {
-      TakeAnnouncement(length, "command");
-      if (length == kPlotterCommandBytes) {
-        HandleCommand(buffer);
-      } else {
-        ProtocolError("command packet of " + std::to_string(length) + " bytes");
-      }
-      return 0;
-    }
-    if (pipe != kRasterPipe) return -1;
-    TakeAnnouncement(length, "raster packet");
-    ++counters_.rasterPackets;
-    ReceiveRaster(buffer, length);
-    takesMs = options_.faults.slowPacketMs;
-  }
+  uint32_t holdMs = 0;
+  const int32_t result = TakeWrite(pipe, buffer, length, holdMs);
   // A slow pipe holds the caller, not the plotter.
-  if (takesMs > 0) clock_.SleepMs(takesMs);
+  if (holdMs > 0) clock_.SleepMs(holdMs);
+  return result;
+}
+
+int32_t VirtualPlotter::TakeWrite(int32_t pipe, const uint8_t* buffer, int32_t length,
+                                  uint32_t& holdMs) {
+  holdMs = 0;
+  std::lock_guard lock(mutex_);
+  if (Vanished() || buffer == nullptr || length < 0) return -1;
+  if (pipe == kCommandPipe) {
+    TakeAnnouncement(length, "command");
+    if (length == kPlotterCommandBytes) {
+      HandleCommand(buffer);
+    } else {
+      ProtocolError("command packet of " + std::to_string(length) + " bytes");
+    }
+    return 0;
+  }
+  if (pipe != kRasterPipe) return -1;
+  TakeAnnouncement(length, "raster packet");
+  ++counters_.rasterPackets;
+  ReceiveRaster(buffer, length);
+  holdMs = options_.faults.slowPacketMs;
   return 0;
 }
 
@@ -169,6 +173,7 @@ int32_t VirtualPlotter::ReadData(int32_t pipe, uint8_t* buffer, int32_t length, 
         unplugArmed_ = false;
         ++counters_.unplugs;
         backAtMs_ = clock_.NowMs() + options_.faults.unplugMs;
+        if (options_.onNews) options_.onNews();
       }
       return bytes;
     }
@@ -180,21 +185,26 @@ int32_t VirtualPlotter::ReadData(int32_t pipe, uint8_t* buffer, int32_t length, 
 
 // --- Public controls --------------------------------------------------------------
 
-void VirtualPlotter::LoadJob(const PaperSetup& paper, int32_t jobFrames) {
-  std::lock_guard lock(mutex_);
-  options_.paper = paper;
-  options_.jobFrames = jobFrames;
-  paper_ = Paper(paper, options_.keepPaper);
-}
-
-void VirtualPlotter::LoadJobFor(const PrintConfig& config, const JobGeometry& geometry) {
-  LoadJob(PaperSetupFor(config, geometry), JobFrames(geometry));
-}
-
 void VirtualPlotter::Unplug(uint32_t ms) {
   std::lock_guard lock(mutex_);
   ++counters_.unplugs;
   backAtMs_ = clock_.NowMs() + ms;
+  if (options_.onNews) options_.onNews();
+}
+
+uint64_t VirtualPlotter::BackAtMs() const {
+  std::lock_guard lock(mutex_);
+  return backAtMs_;
+}
+
+void VirtualPlotter::FinishOpenJob() {
+  std::lock_guard lock(mutex_);
+  if (inJob_) EndJob(false);
+}
+
+std::vector<FinishedJob> VirtualPlotter::TakeFinishedJobs() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(finished_, {});
 }
 
 PlotterCounters VirtualPlotter::Counters() const {
@@ -204,27 +214,27 @@ PlotterCounters VirtualPlotter::Counters() const {
 
 std::vector<uint8_t> VirtualPlotter::PaperBits() const {
   std::lock_guard lock(mutex_);
-  return paper_.Bits();
+  return paper_->Bits();
 }
 
 int64_t VirtualPlotter::PaperRows() const {
   std::lock_guard lock(mutex_);
-  return paper_.Rows();
+  return paper_->Rows();
 }
 
 uint64_t VirtualPlotter::PaperDigest() const {
   std::lock_guard lock(mutex_);
-  return paper_.Digest();
+  return paper_->Digest();
 }
 
 int32_t VirtualPlotter::PaperWidth() const {
   std::lock_guard lock(mutex_);
-  return paper_.Setup().Width();
+  return paper_->Setup().Width();
 }
 
 bool VirtualPlotter::WritePaperPng(const std::string& path, std::string& error) const {
   std::lock_guard lock(mutex_);
-  return paper_.WritePng(path, error);
+  return paper_->WritePng(path, error);
 }
 
 // --- Helpers ----------------------------------------------------------------------
@@ -262,7 +272,7 @@ void VirtualPlotter::Answer(uint8_t code, const uint8_t* payload, size_t payload
   }
   // Raster position: frames accepted and rows printed (low 16 bits).
   PutLe16(reply.data() + kRasterXByte, static_cast<uint32_t>(counters_.framesAccepted));
-  PutLe16(reply.data() + kRasterYByte, static_cast<uint32_t>(paper_.Rows()));
+  PutLe16(reply.data() + kRasterYByte, static_cast<uint32_t>(paper_->Rows()));
   reply_ = reply;
 }
 
@@ -279,6 +289,7 @@ void VirtualPlotter::HandleCommand(const uint8_t* packet) {
   // A new command replaces an answer nobody read.
   reply_.reset();
   if (IsParameter(code)) {
+    TakeParameter(code, packet + kArgsByte);
     Answer(static_cast<uint8_t>(code + 1));
   } else if (!HandleJobCommand(code, packet + kArgsByte) && !HandleHandshake(code)) {
     ProtocolError("unknown command " + std::to_string(code));
@@ -288,6 +299,8 @@ void VirtualPlotter::HandleCommand(const uint8_t* packet) {
 bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* args) {
   switch (code) {
     case kLockedStart:
+      // A new job is locked in: one still open was never closed.
+      if (inJob_) EndJob(false);
       Answer(static_cast<uint8_t>(code + 1));
       return true;
     case kJobStart:
@@ -311,8 +324,7 @@ bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* args) {
       Answer(static_cast<uint8_t>(code + 1));
       return true;
     case kStatus:
-      if (inJob_) ++counters_.jobsClosed;
-      inJob_ = false;
+      if (inJob_) EndJob(true);
       preparingFrame_ = false;
       pending_ = Pending::kNone;
       Answer(static_cast<uint8_t>(code + 1));
@@ -371,19 +383,59 @@ bool VirtualPlotter::HandleHandshake(uint8_t code) {
   }
 }
 
+bool VirtualPlotter::TakeParameter(uint8_t code, const uint8_t* args) {
+  // The layout's values come in the word form: a little-endian 16-bit value.
+  const int32_t value = args[0] | args[1] << 8;
+  switch (code) {
+    case kStartColumn:
+      wire_.startColumn = value;
+      return true;
+    case kEndColumn:
+      wire_.endColumn = value;
+      return true;
+    case kPaperStep:
+      wire_.paperStep = value;
+      return true;
+    case kResolution:
+      wire_.resolution = value;
+      return true;
+    default:
+      return false;  // motor, speed and factory values move nothing on the paper
+  }
+}
+
 void VirtualPlotter::StartJob(uint8_t cartridgeMode) {
-  cartridgeMode_ = cartridgeMode;
   // The start is repeated until its answer arrives; only the first one starts the job.
   if (inJob_) return;
+  wire_.cartridgeMode = cartridgeMode;
   inJob_ = true;
   ++counters_.jobsStarted;
-  paper_ = Paper(options_.paper, options_.keepPaper);
+  job_ = JobReport{};
+  job_.number = counters_.jobsStarted;
+  layout_ = PaperSetup{};
+  // A job that cannot be laid out prints nothing; its note says why.
+  if (!LearnLayout(options_.settings, wire_, layout_, job_.note)) layout_ = PaperSetup{};
+  job_.columns = layout_.columns;
+  job_.cartridges = layout_.cartridges;
+  job_.resolution = wire_.resolution;
+  paper_ = std::make_shared<Paper>(layout_, options_.keepPaper);
   frameOfJob_ = 0;
+  discardsOfJob_ = 0;
   preparingFrame_ = false;
   raster_.clear();
   hasChecked_ = false;
   paused_ = false;
   RequestFrame(kStartOfPage, 0);
+}
+
+void VirtualPlotter::EndJob(bool closed) {
+  inJob_ = false;
+  if (closed) ++counters_.jobsClosed;
+  job_.frames = frameOfJob_;
+  job_.resends = discardsOfJob_;
+  job_.closed = closed;
+  if (options_.keepFinishedJobs) finished_.push_back({job_, paper_});
+  if (options_.onNews) options_.onNews();
 }
 
 void VirtualPlotter::RequestFrame(uint8_t flag, uint16_t index) {
@@ -426,7 +478,7 @@ void VirtualPlotter::ReceiveRaster(const uint8_t* buffer, int32_t length) {
     preparingFrame_ = false;
     counters_.preparationPolls += pollsWhilePreparing_;
   }
-  const size_t frameWords = static_cast<size_t>(std::max(options_.paper.firingWords, 0));
+  const size_t frameWords = static_cast<size_t>(std::max(layout_.firingWords, 0));
   const size_t limitBytes = 4 * std::max(frameWords, 2 * kMaxPacketWords);
   if (raster_.size() + static_cast<size_t>(length) > limitBytes) {
     ProtocolError("raster data beyond two frames without a checksum request");
@@ -442,14 +494,19 @@ void VirtualPlotter::ReportChecksum() {
     raster_.clear();
     hasChecked_ = true;
     ++counters_.checksumReports;
+    const FaultPlan& faults = options_.faults;
+    const int32_t transfer = transfers_++;
+    if (transfer < faults.wireFrames && !checked_.empty()) {
+      ++counters_.wireDamagedFrames;
+      // One word damaged on the cable: what the DMA sums and what lands in memory alike.
+      DamageWord(checked_, dice_());
+    }
     dmaCode_ = FrameChecksum(checked_.data(), static_cast<int32_t>(checked_.size()));
-    const bool corrupt =
-        transfers_++ < options_.faults.corruptFrames || Roll(options_.faults.corruptRate);
+    const bool corrupt = transfer < faults.corruptFrames || Roll(faults.corruptRate);
     if (corrupt && !checked_.empty()) {
       ++counters_.corruptedFrames;
       // One word damaged on its way into memory.
-      const size_t at = static_cast<size_t>(dice_() % checked_.size());
-      checked_[at] = static_cast<uint16_t>(checked_[at] ^ 0x0101);
+      DamageWord(checked_, dice_());
     }
     dramCode_ = FrameChecksum(checked_.data(), static_cast<int32_t>(checked_.size()));
   }
@@ -460,15 +517,16 @@ void VirtualPlotter::ReportChecksum() {
 }
 
 void VirtualPlotter::AcceptFrame() {
-  // A repeated accept (its answer went missing) must not print the frame twice.
-  if (!hasChecked_) return;
+  // A repeated accept (its answer went missing) must not print the frame twice, and
+  // outside a job there is no paper to print on.
+  if (!hasChecked_ || !inJob_) return;
   hasChecked_ = false;
-  const int32_t frameWords = options_.paper.firingWords;
+  const int32_t frameWords = layout_.firingWords;
   // A page announced as compressed may still carry whole frames when compression did not
   // pay; those arrive at exactly the frame's size.
   const bool compressed =
       compressed_ && checked_.size() != static_cast<size_t>(std::max(frameWords, 0));
-  paper_.LayFrame(UndoTransfer(checked_, compressed, frameWords), cartridgeMode_);
+  paper_->LayFrame(UndoTransfer(checked_, compressed, frameWords), wire_.cartridgeMode);
   ++counters_.framesAccepted;
   AfterAccepted(frameOfJob_++);
 }
@@ -477,9 +535,10 @@ void VirtualPlotter::AfterAccepted(int32_t frame) {
   const FaultPlan& faults = options_.faults;
   // The next frame is counted after the leader (frame 0).
   RequestFrame(kNextFrame, static_cast<uint16_t>(frame));
+  // Faults after a frame play in the first job only.
+  if (job_.number != 1) return;
   if (faults.unplugMs > 0 && frame == faults.unplugAfterFrame) unplugArmed_ = true;
-  const bool lastFrame = options_.jobFrames > 0 && frame >= options_.jobFrames;
-  if (lastFrame || frame == faults.endAfterFrame) {
+  if (frame == faults.endAfterFrame) {
     pending_ = Pending::kEnd;
   } else if (frame == faults.pauseAfterFrame) {
     pending_ = Pending::kPause;
@@ -491,6 +550,7 @@ void VirtualPlotter::DiscardFrame() {
   if (!hasChecked_) return;
   hasChecked_ = false;
   ++counters_.framesDiscarded;
+  ++discardsOfJob_;
   // Asks for the same frame again.
   pending_ = Pending::kFrame;
 }

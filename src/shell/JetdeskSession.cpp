@@ -65,6 +65,9 @@ bool JetdeskSession::MakePlotter(std::string& error) {
     return true;
   }
   VirtualPlotterOptions plotterOptions;
+  // Like a real plotter it holds its head in its own settings (the same config.ini) and
+  // learns every job from the wire.
+  plotterOptions.settings = LoadPlotterSettings(options_.configPath);
   plotterOptions.keepPaper = !options_.paperDirectory.empty();
   if (!ParseFaultPlan(options_.faults, plotterOptions.faults, error)) {
     error = "--faults: " + error;
@@ -107,14 +110,9 @@ bool JetdeskSession::Start(std::string& error) {
                                                   options_.configPath);
   if (!options_.workDirectory.empty()) document_->config.WORKPATH = options_.workDirectory;
   service_ = std::make_unique<QueueService>(*document_, *usb_, clock_, prompt_);
-  if (plotter_ != nullptr) {
-    // The virtual plotter lays each job's paper out for that job.
-    service_->queue.onJobStarting = [this](const QueueEntry&) {
-      plotter_->LoadJobFor(document_->config, document_->slots[kJobDrawing].geometry);
-    };
-    if (!options_.paperDirectory.empty()) {
-      service_->queue.onJobEnded = [this](const std::string& path, bool) { ArchivePaper(path); };
-    }
+  if (plotter_ != nullptr && !options_.paperDirectory.empty()) {
+    // The virtual plotter's paper is the last job's until the next one starts.
+    service_->queue.onJobEnded = [this](const std::string& path, bool) { ArchivePaper(path); };
   }
   frame_ = std::make_unique<CMainFrame>(*document_, *service_, prompt_);
   service_->SetUp([](StartupFileSelection& selection) {

@@ -128,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "--paper-dir", "{junk}/papers"},
                     2,
                     "cannot create"},
+        MistakeCase{"emulate_is_told_nothing_of_the_job",
+                    {"--config", "{config}", "emulate", "--job", "{rect}", "--", "true"},
+                    2,
+                    "--job"},
+        MistakeCase{"emulate_writes_one_paper_or_a_folder_of_them",
+                    {"--config", "{config}", "emulate", "--paper", "{dir}/p.png", "--paper-dir",
+                     "{dir}", "--", "true"},
+                    2,
+                    "excludes"},
         MistakeCase{"unknown_option", {"info", "--bogus", "{rect}"}, 2, "bogus"}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -153,8 +162,8 @@ TEST(Cli, InfoNamesSizesAsTheQueueDoes) {
 // same number the plotter took.
 TEST(Cli, PrintThroughUsbCountsTheFramesThePlotterTook) {
   CliFixture f;
-  const CliRun run = f.Run({"--config", f.config, "emulate", "--job", f.rectangle, "--",
-                            JETDESK_CLI, "--config", f.config, "print", f.rectangle});
+  const CliRun run = f.Run({"--config", f.config, "emulate", "--", JETDESK_CLI, "--config",
+                            f.config, "print", f.rectangle});
   ASSERT_EQ(run.status, 0) << run.err;
   std::smatch printed;
   std::smatch taken;
@@ -162,6 +171,15 @@ TEST(Cli, PrintThroughUsbCountsTheFramesThePlotterTook) {
   ASSERT_TRUE(std::regex_search(run.err, taken, std::regex(" frames=([0-9]+) "))) << run.err;
   EXPECT_EQ(printed[1].str(), taken[1].str());
   EXPECT_GT(std::stoi(printed[1].str()), 0);
+}
+
+// A picture was asked for and the program printed nothing: that is no success.
+TEST(Cli, EmulateWithoutAJobHasNoPaper) {
+  CliFixture f;
+  const CliRun run = f.Run({"--config", f.config, "emulate", "--paper-dir",
+                            (f.dir.path() / "papers").string(), "--", "true"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no job was printed"), std::string::npos) << run.err;
 }
 
 }  // namespace

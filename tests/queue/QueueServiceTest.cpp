@@ -66,14 +66,12 @@ struct ServiceFixture {
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
     doc->localTime = [] { return std::tm{}; };
     VirtualPlotterOptions options;
+    options.settings = doc->config;  // the plotter is set up as the program is
     options.keepPaper = false;
     std::string error;
     EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
     plotter = std::make_unique<VirtualPlotter>(clock, options);
     service = std::make_unique<QueueService>(*doc, *plotter, clock, prompt);
-    service->queue.onJobStarting = [this](const QueueEntry&) {
-      plotter->LoadJobFor(doc->config, doc->slots[kJobDrawing].geometry);
-    };
     service->queue.onJobEnded = [this](const std::string& path, bool complete) {
       std::lock_guard lock(jobsMutex);
       jobs.push_back(

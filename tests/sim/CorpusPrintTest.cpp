@@ -46,10 +46,11 @@ TEST(CorpusPrint, EveryFilePrintsItsRender) {
     if (!job.doc.PrepareDrawing(kJobDrawing)) continue;  // a kilometre wide: refused
     ASSERT_TRUE(job.doc.PrepareRaster());
     const JobGeometry& g = job.doc.slots[kJobDrawing].geometry;
-    if (g.lengthSteps < 1 || JobFrames(g) > kMostFrames) continue;
+    if (g.lengthSteps < 1 || g.bandCount / g.bandsPerFrame > kMostFrames) continue;
     const uint64_t rendered = test::RenderedDigest(job.doc);
 
-    VirtualPlotterOptions options = OptionsForJob(job.doc.config, g);
+    VirtualPlotterOptions options;
+    options.settings = job.doc.config;  // the plotter is set up as the program is
     options.keepPaper = false;
     VirtualPlotter plotter(job.clock, options);
     test::TestPrintHost host(job.doc, plotter, job.clock);

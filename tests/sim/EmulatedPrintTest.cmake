@@ -1,44 +1,169 @@
-# The real `print` (libwirebridge, libusb) run under `emulate`: the job must complete and
-# the virtual plotter's paper must be the job rendered with its leader, pixel for pixel
-# (both pictures come from the same PNG writer, so the files are the same byte for byte).
-# Run with -DCLI=<jetdesk-cli> -DCONFIG=<config.ini> -DJOB=<plot file> -DWORK=<folder>.
+# The real programs (libwirebridge, libusb) run under `emulate`, with the virtual plotter as
+# their USB device: it learns each job from the wire, and each paper must be that job
+# rendered with its leader, pixel for pixel (both pictures come from the same PNG writer,
+# so the files are the same byte for byte). These run in real time, so their jobs are
+# small and their configuration sends compressed frames with a short pause per packet.
+#
+# Run with -DCLI=<jetdesk-cli> -DWORK=<folder> -DCASE=<case>, one of:
+#   two_jobs     two different files printed one after the other: two papers
+#   serve        the print service over a work directory of three files: three papers,
+#                and the directory empty afterwards
+#   short_unplug the plotter pulled out for 2 s during a job: the job completes
+#   long_unplug  pulled out for longer than the link is waited for: the service holds the
+#                entry and keeps the file
+#   wire_fault   five frame transfers damaged on the wire: the USB line's message, and the
+#                job prints right after resending them
+# (CASE=print_each FILES=a|b is what two_jobs runs under emulate: one print per file.)
 
-file(MAKE_DIRECTORY "${WORK}")
-set(paper "${WORK}/emulated-paper.png")
-set(rendered "${WORK}/emulated-render.png")
-file(REMOVE "${paper}" "${rendered}")
-# The leader carries the print time; fixing it makes the two pictures comparable.
-set(fixed --config "${CONFIG}" --leader-time "2026-01-02 03:04")
+# The leader carries the print time; fixing it makes the pictures comparable.
+set(fixed --config "${WORK}/config.ini" --leader-time "2026-01-02 03:04")
 
-execute_process(
-  COMMAND "${CLI}" ${fixed} emulate --job "${JOB}" --paper "${paper}"
-          -- "${CLI}" ${fixed} print "${JOB}"
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "emulate print exited with ${status}")
+if(CASE STREQUAL "print_each")
+  string(REPLACE "|" ";" FILES "${FILES}")
+  foreach(file IN LISTS FILES)
+    execute_process(COMMAND "${CLI}" ${fixed} print "${file}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "print ${file} exited with ${status}")
+    endif()
+  endforeach()
+  return()
 endif()
-if(NOT EXISTS "${paper}")
-  message(FATAL_ERROR "no paper written to ${paper}")
-endif()
 
-execute_process(COMMAND "${CLI}" ${fixed} render --leader -o "${rendered}" "${JOB}"
-                RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "render exited with ${status}")
-endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/papers" "${WORK}/renders")
+# Two HP45 cartridges in holder slots 0 and 1; printed files are deleted.
+file(WRITE "${WORK}/config.ini" "[PRINT]
+PRINTAUTO=1
+DELETEFILE=1
+DATACOMPRESS=1
+USBTIMEOUT=1
+[CTRPARAM]
+JetPrintHead=2
+Print_Line=HP45JetPrintHead
+[JetPrintHeadOpenStatus]
+JetPrintHeadOpenStatus0=1
+JetPrintHeadOpenStatus1=1
+JetPrintHeadOpenStatus2=1
+JetPrintHeadOpenStatus3=1
+[JetPrintHeadValueX]
+JetPrintHeadValueX0=0
+JetPrintHeadValueX1=29
+JetPrintHeadValueX2=1096
+JetPrintHeadValueX3=1125
+")
+# Three drawings of other widths and lengths.
+file(WRITE "${WORK}/plot-1.plt" "IN;PU0,0;PD8000,0,8000,4000,0,4000,0,0;PU;")
+file(WRITE "${WORK}/plot-2.plt" "IN;PU0,0;PD4000,0,4000,26000,0,26000,0,0;PU0,0;PD4000,26000;PU;")
+file(WRITE "${WORK}/plot-3.plt" "IN;PU500,500;PD2500,3000,500,5500;PU;")
+set(files "${WORK}/plot-1.plt" "${WORK}/plot-2.plt" "${WORK}/plot-3.plt")
 
-# Width and height, big-endian, at bytes 16 to 23 of a PNG (the IHDR chunk).
-function(png_size path out)
-  file(READ "${path}" header OFFSET 16 LIMIT 8 HEX)
-  set(${out} "${header}" PARENT_SCOPE)
+# The digest of `file` rendered with its leader, as printed, in `out`.
+function(render_digest file out)
+  get_filename_component(name "${file}" NAME_WE)
+  execute_process(COMMAND "${CLI}" ${fixed} render --leader -o "${WORK}/renders/${name}.png"
+                          "${file}"
+                  RESULT_VARIABLE status OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "render ${file} exited with ${status}")
+  endif()
+  file(SHA256 "${WORK}/renders/${name}.png" digest)
+  set(${out} "${digest}" PARENT_SCOPE)
 endfunction()
-png_size("${paper}" paperSize)
-png_size("${rendered}" renderedSize)
-if(NOT paperSize STREQUAL renderedSize)
-  message(FATAL_ERROR "paper is ${paperSize} (width, height in hex), render is ${renderedSize}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${paper}" "${rendered}"
-                RESULT_VARIABLE different)
-if(NOT different EQUAL 0)
-  message(FATAL_ERROR "the paper differs from the render in its pixels")
+
+# Runs `emulate` with ARGN (its options, then -- and the program) and checks its status.
+function(emulate want)
+  execute_process(COMMAND "${CLI}" ${fixed} emulate ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("${out}${err}")
+  if(NOT status EQUAL want)
+    message(FATAL_ERROR "emulate exited with ${status}, not ${want}")
+  endif()
+  set(emulated "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+# Fails unless the paper at `paper` is `file` rendered.
+function(expect_paper paper file)
+  if(NOT EXISTS "${paper}")
+    message(FATAL_ERROR "no paper written to ${paper}")
+  endif()
+  render_digest("${file}" rendered)
+  file(SHA256 "${paper}" printed)
+  if(NOT printed STREQUAL rendered)
+    message(FATAL_ERROR "${paper} is not ${file} as rendered")
+  endif()
+endfunction()
+
+function(expect_said text)
+  string(FIND "${emulated}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "nothing said \"${text}\"")
+  endif()
+endfunction()
+
+list(GET files 0 first)
+list(GET files 1 second)
+set(papers "${WORK}/papers")
+if(CASE STREQUAL "two_jobs")
+  emulate(0 --paper-dir "${papers}" -- "${CMAKE_COMMAND}" -DCASE=print_each -DCLI=${CLI}
+          -DWORK=${WORK} "-DFILES=${first}|${second}" -P "${CMAKE_CURRENT_LIST_FILE}")
+  expect_said("job 1: frames=")
+  expect_said("job 2: frames=")
+  expect_said("jobs=2 closed=2 ")
+  expect_paper("${papers}/job-1.png" "${first}")
+  expect_paper("${papers}/job-2.png" "${second}")
+elseif(CASE STREQUAL "serve")
+  # Rendered first: the service deletes every file it has printed.
+  set(rendered "")
+  file(MAKE_DIRECTORY "${WORK}/work")
+  foreach(file IN LISTS files)
+    render_digest("${file}" digest)
+    list(APPEND rendered "${digest}")
+    get_filename_component(name "${file}" NAME)
+    file(RENAME "${file}" "${WORK}/work/${name}")
+  endforeach()
+  emulate(0 --paper-dir "${papers}" -- "${CLI}" ${fixed} serve --work-dir "${WORK}/work"
+          --exit-when-idle)
+  expect_said("jobs=3 closed=3 ")
+  # In whatever order the service took them, each paper is one of the files.
+  foreach(job 1 2 3)
+    if(NOT EXISTS "${papers}/job-${job}.png")
+      message(FATAL_ERROR "no paper for job ${job}")
+    endif()
+    file(SHA256 "${papers}/job-${job}.png" printed)
+    list(FIND rendered "${printed}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the paper of job ${job} is none of the files as rendered")
+    endif()
+    list(REMOVE_AT rendered ${at})
+  endforeach()
+  file(GLOB left "${WORK}/work/*")
+  if(left)
+    message(FATAL_ERROR "the work directory still holds ${left}")
+  endif()
+elseif(CASE STREQUAL "short_unplug")
+  emulate(0 --faults unplug=2@1 --paper "${papers}/paper.png" -- "${CLI}" ${fixed}
+          print "${first}")
+  expect_said(" completed")
+  expect_paper("${papers}/paper.png" "${first}")
+elseif(CASE STREQUAL "long_unplug")
+  # Gone for longer than the print thread waits for a vanished plotter (30 s).
+  file(MAKE_DIRECTORY "${WORK}/work")
+  file(COPY "${first}" DESTINATION "${WORK}/work")
+  emulate(3 --faults unplug=35@1 -- "${CLI}" ${fixed} serve --work-dir "${WORK}/work"
+          --exit-when-idle)
+  expect_said("与绘图仪的连接已断开，作业已保留，请检查USB线路！")
+  expect_said("job 1: frames=2 resends=0 closed=no")
+  get_filename_component(name "${first}" NAME)
+  if(NOT EXISTS "${WORK}/work/${name}")
+    message(FATAL_ERROR "the file of the lost job was deleted")
+  endif()
+elseif(CASE STREQUAL "wire_fault")
+  # Five damaged transfers in a row make the print thread ask; --yes keeps it retrying.
+  emulate(0 --faults wire=5 --paper "${papers}/paper.png" -- "${CLI}" ${fixed} --yes
+          print "${first}")
+  expect_said("USB线路校验出错!")
+  expect_said(" resends=5 ")
+  expect_paper("${papers}/paper.png" "${first}")
+else()
+  message(FATAL_ERROR "unknown CASE ${CASE}")
 endif()

@@ -36,15 +36,22 @@ struct PreparedJob {
   std::unique_ptr<COrvixD4ServerDoc> doc;
   std::vector<uint8_t> rendered;  // rows of bytesPerRow bytes
   int32_t jobFrames = 0;          // frames after the leader
+  std::filesystem::path config;   // its config.ini, the plotter's settings too
 
   const JobGeometry& geometry() const { return doc->slots[kJobDrawing].geometry; }
   int64_t RowBytes() const { return geometry().bytesPerRow; }
 };
 
-std::unique_ptr<PreparedJob> Prepare(const std::string& ini, float startCm = 0) {
+// A drawing three quarters of a metre across, wider than the shortest carriage travel:
+// its passes have more columns than those of kDrawing.
+constexpr const char* kWideDrawing = "IN;PU0,0;PD1000,0,1000,30000,0,30000,0,0;PU;";
+
+std::unique_ptr<PreparedJob> Prepare(const std::string& ini, float startCm = 0,
+                                     const char* drawing = kDrawing) {
   auto job = std::make_unique<PreparedJob>();
   const auto config = job->dir.WriteFile("config.ini", ini);
-  const auto plot = job->dir.WriteFile("job.plt", kDrawing);
+  job->config = config;
+  const auto plot = job->dir.WriteFile("job.plt", drawing);
   job->doc = std::make_unique<COrvixD4ServerDoc>(
       DocumentServices{job->clock, job->glyphs, job->prompt}, config);
   COrvixD4ServerDoc& doc = *job->doc;
@@ -65,10 +72,10 @@ std::unique_ptr<PreparedJob> Prepare(const std::string& ini, float startCm = 0) 
   return job;
 }
 
+// The plotter is set up with the job's config.ini; the job it learns from the wire.
 VirtualPlotterOptions OptionsFor(const PreparedJob& job, const std::string& faults = "") {
   VirtualPlotterOptions options;
-  options.paper = PaperSetupFor(job.doc->config, job.geometry());
-  options.jobFrames = job.jobFrames;
+  options.settings = LoadPlotterSettings(job.config);
   std::string error;
   EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
   return options;
@@ -120,7 +127,7 @@ TEST_P(PrintOnVirtualPlotter, PaperEqualsTheRender) {
   EXPECT_EQ(counters.framesAccepted, job->jobFrames + 1);
   // While a frame is prepared the controller is polled after each pass is rasterised and
   // after it is mapped, and once before compression: for every frame, the leader's too.
-  const int32_t passes = PaperSetupFor(job->doc->config, job->geometry()).PassesPerFrame();
+  const int32_t passes = job->geometry().bandsPerFrame;
   EXPECT_EQ(counters.preparationPolls, outcome.framesSent * (2 * passes + 1));
   EXPECT_EQ(counters.protocolErrors, 0) << counters.lastProtocolError;
   EXPECT_EQ(counters.jobsClosed, 1);
@@ -159,6 +166,35 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"ThreeCompressed", Heads(3, {0, 1, 2}) + kCompressed + kOffsets + kReverseShifts},
         HeadCase{"FourPlain", Heads(4, {0, 1, 2, 3}) + kOffsets + kReverseShifts}),
     [](const testing::TestParamInfo<HeadCase>& param) { return param.param.name; });
+
+TEST(PrintOnVirtualPlotter, OnePlotterLearnsEveryJobFromTheWire) {
+  // One head; jobs of other widths, start positions and compression, one after the other.
+  const std::string head = Heads(2, {1, 2}) + kOffsets + kReverseShifts;
+  std::unique_ptr<PreparedJob> jobs[] = {Prepare(head + kCompressed),
+                                         Prepare(head, 1.0f, kWideDrawing)};
+  ASSERT_TRUE(jobs[0] && jobs[1]);
+  ASSERT_NE(jobs[0]->geometry().columns, jobs[1]->geometry().columns);
+  VirtualPlotterOptions options = OptionsFor(*jobs[0]);
+  options.keepFinishedJobs = true;
+  VirtualPlotter plotter(jobs[0]->clock, options);
+  for (const auto& job : jobs) {
+    ASSERT_TRUE(test::TestPrintHost(*job->doc, plotter, job->clock).RunJob().completed);
+  }
+  const std::vector<FinishedJob> finished = plotter.TakeFinishedJobs();
+  ASSERT_EQ(finished.size(), 2u);
+  for (size_t i = 0; i < finished.size(); ++i) {
+    SCOPED_TRACE("job " + std::to_string(i + 1));
+    const JobReport& report = finished[i].report;
+    EXPECT_EQ(report.number, static_cast<int32_t>(i + 1));
+    EXPECT_TRUE(report.closed);
+    EXPECT_EQ(report.frames, jobs[i]->jobFrames + 1);
+    EXPECT_EQ(report.columns, jobs[i]->geometry().columns);
+    EXPECT_EQ(report.note, "");
+    EXPECT_EQ(FirstDifference(finished[i].paper->Bits(), jobs[i]->rendered, jobs[i]->RowBytes()),
+              "");
+  }
+  EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
+}
 
 // --- Faults -----------------------------------------------------------------------
 
@@ -203,6 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(c.framesDiscarded, 2);
                     EXPECT_EQ(o.framesSent, j.jobFrames + 1 + 2);
                   }},
+        FaultCase{"FramesDamagedOnTheWireAreSentAgain", "wire=2",
+                  [](const test::HostOutcome& o, const PlotterCounters& c, const PreparedJob& j) {
+                    EXPECT_EQ(c.wireDamagedFrames, 2);
+                    EXPECT_EQ(c.framesDiscarded, 2);
+                    EXPECT_EQ(o.framesSent, j.jobFrames + 1 + 2);
+                  }},
         FaultCase{"NotReadyRepliesAreReadAgain", "notready=0.4,seed=11",
                   [](const test::HostOutcome&, const PlotterCounters& c, const PreparedJob& j) {
                     EXPECT_GT(c.notReadyReplies, 0);
@@ -234,10 +276,11 @@ TEST(FaultsOnVirtualPlotter, EarlyEndLeavesTheFirstFramesOnThePaper) {
   test::TestPrintHost host(*job->doc, plotter, job->clock);
   ASSERT_TRUE(host.RunJob().completed);
   const std::vector<uint8_t> paper = plotter.PaperBits();
-  const PaperSetup setup = PaperSetupFor(job->doc->config, job->geometry());
+  const PrintConfig& config = job->doc->config;
   // Two frames of four passes each.
   const auto twoFrames =
-      static_cast<size_t>(2 * setup.PassesPerFrame() * setup.RowCount() * job->RowBytes());
+      static_cast<size_t>(2 * job->geometry().bandsPerFrame * config.JetPrintHead *
+                          config.nozzlesPerCartridge * job->RowBytes());
   ASSERT_EQ(paper.size(), twoFrames);
   const std::vector<uint8_t> start(job->rendered.begin(),
                                    job->rendered.begin() + static_cast<ptrdiff_t>(twoFrames));

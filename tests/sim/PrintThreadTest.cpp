@@ -84,7 +84,8 @@ struct Job {
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
     doc->slots[kJobDrawing].path = plot.string();
     EXPECT_TRUE(doc->PrepareDrawing(kJobDrawing) && doc->PrepareRaster());
-    VirtualPlotterOptions options = OptionsForJob(doc->config, doc->slots[kJobDrawing].geometry);
+    VirtualPlotterOptions options;
+    options.settings = LoadPlotterSettings(config);
     std::string error;
     EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
     plotter = std::make_unique<VirtualPlotter>(clock, options);
@@ -93,18 +94,28 @@ struct Job {
 };
 
 TEST(PrintThread, FiveChecksumFailuresAskTheOperator) {
-  for (bool keepTrying : {true, false}) {
-    Job job("corrupt=5");
-    test::TestPrintHost host(*job.doc, *job.plotter, job.clock);
-    host.prompt.answer = keepTrying;
-    const test::HostOutcome outcome = host.RunJob();
-    ASSERT_EQ(host.prompt.questions.size(), 1u);
-    const std::string& report = host.prompt.questions[0];
-    EXPECT_EQ(report.rfind("通信错误，请检查USB线路! 需要继续重试，请选择YES", 0), 0u);
-    EXPECT_NE(report.find("PC CODE:"), std::string::npos);
-    EXPECT_NE(report.find("主控板内存校验出错!"), std::string::npos);
-    // YES goes on and prints the job; NO ends it without the end of a completed job.
-    EXPECT_EQ(outcome.completed, keepTrying) << outcome.failure;
+  // Damage in the plotter's memory spoils only its DRAM sum; damage on the wire its DMA
+  // sum as well, and the report then blames the USB line too.
+  const struct {
+    const char* faults;
+    bool lineBlamed;  // the report says the USB line's check failed
+  } cases[] = {{"corrupt=5", false}, {"wire=5", true}};
+  for (const auto& c : cases) {
+    for (bool keepTrying : {true, false}) {
+      SCOPED_TRACE(std::string(c.faults) + (keepTrying ? ", YES" : ", NO"));
+      Job job(c.faults);
+      test::TestPrintHost host(*job.doc, *job.plotter, job.clock);
+      host.prompt.answer = keepTrying;
+      const test::HostOutcome outcome = host.RunJob();
+      ASSERT_EQ(host.prompt.questions.size(), 1u);
+      const std::string& report = host.prompt.questions[0];
+      EXPECT_EQ(report.rfind("通信错误，请检查USB线路! 需要继续重试，请选择YES", 0), 0u);
+      EXPECT_NE(report.find("PC CODE:"), std::string::npos);
+      EXPECT_NE(report.find("主控板内存校验出错!"), std::string::npos);
+      EXPECT_EQ(report.find("USB线路校验出错!") != std::string::npos, c.lineBlamed);
+      // YES goes on and prints the job; NO ends it without the end of a completed job.
+      EXPECT_EQ(outcome.completed, keepTrying) << outcome.failure;
+    }
   }
 }
 

@@ -18,27 +18,36 @@ namespace {
 
 using Reply = std::array<uint8_t, kReplyPacketBytes>;
 
-// A tiny one-cartridge layout; the packet tests send frames of this size.
-PaperSetup TinySetup() {
-  PaperSetup s;
-  s.bytesPerRow = 1;
-  s.columns = 8;
-  s.firingSlots = 154;
-  s.firingWords = 20;
-  s.nozzlesPerCartridge = 150;
-  s.cartridges = 1;
-  return s;
+// A plotter with one HP45 cartridge in holder slot 0 and no column offsets.
+PrintConfig TinyHead() {
+  PrintConfig head;
+  head.nozzlesPerCartridge = kHp45Nozzles;
+  head.firingSlots = kHp45FiringSlots;
+  head.JetPrintHead = 1;
+  head.JetPrintHeadOpenStatus[0] = head.JetPrintHeadOpenStatus[1] = 1;
+  head.EdStepB = 1096;
+  return head;
 }
 
 class PlotterPackets : public testing::Test {
  protected:
-  VirtualPlotter Make(const std::string& faults = "", int32_t jobFrames = 0) {
+  VirtualPlotter Make(const std::string& faults = "", bool keepFinishedJobs = false) {
     VirtualPlotterOptions options;
-    options.paper = TinySetup();
-    options.jobFrames = jobFrames;
+    options.settings = TinyHead();
+    options.keepFinishedJobs = keepFinishedJobs;
     std::string error;
     EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
     return VirtualPlotter(clock, options);
+  }
+  // Locks a job in, sends its layout (one cartridge, passes of `columns` step columns) and
+  // starts it, as the print thread does.
+  static void StartJob(VirtualPlotter& p, int32_t columns = 8) {
+    Exchange(p, kCmdLockedStart);
+    Exchange(p, kCmdStartColumn, 400);
+    Exchange(p, kCmdEndColumn, 400 + columns);
+    Exchange(p, kCmdPaperStep, 1096);
+    Exchange(p, kCmdResolution, 6653);
+    EXPECT_EQ(Exchange(p, kCmdJobStart, 0, 1)[0], 12);
   }
   // Announces and writes one command.
   static void Send(VirtualPlotter& p, uint8_t code, int32_t a = 0, int32_t b = 0,
@@ -148,9 +157,9 @@ TEST_F(PlotterPackets, BadPacketsAndAnnouncementsAreCounted) {
 }
 
 TEST_F(PlotterPackets, JobFlowRequestsFramesInTurn) {
-  VirtualPlotter p = Make("", 1);
+  VirtualPlotter p = Make();
   EXPECT_EQ(Exchange(p, kCmdPoll)[0], kReplyIdle);  // no job yet
-  EXPECT_EQ(Exchange(p, kCmdJobStart, 0, 1)[0], 12);
+  StartJob(p);
   Reply r = Exchange(p, kCmdPoll);
   EXPECT_EQ(r[0], kReplyFrameRequest);
   EXPECT_EQ(r[2] | r[3] << 8, 0);
@@ -183,47 +192,88 @@ TEST_F(PlotterPackets, JobFlowRequestsFramesInTurn) {
   SendWords(p, frame);
   Exchange(p, kCmdChecksumReport);
   Exchange(p, kCmdFrameAccepted);
-  // One frame after the leader was all the job had.
-  EXPECT_EQ(Exchange(p, kCmdPoll)[0], kReplyControllerEnds);
-  EXPECT_EQ(Exchange(p, kCmdAckEnd)[0], kReplyEndConfirmed);
-  EXPECT_EQ(Exchange(p, kCmdPoll)[0], kReplyIdle);
-  EXPECT_EQ(Exchange(p, kCmdStatus)[0], 24);
-  EXPECT_EQ(p.Counters().jobsClosed, 1);
-}
-
-TEST_F(PlotterPackets, CorruptedFrameIsReportedDiscardedAndAskedForAgain) {
-  VirtualPlotter p = Make("corrupt=1");
-  Exchange(p, kCmdJobStart, 0, 1);
-  Exchange(p, kCmdPoll);
-  Exchange(p, kCmdAckRequest);
-  const std::vector<uint16_t> frame = SomeFrame();
-  const uint32_t sum = FrameChecksum(frame.data(), static_cast<int32_t>(frame.size()));
-  SendWords(p, frame);
-  Reply r = Exchange(p, kCmdChecksumReport);
-  EXPECT_EQ(Le32(r, 2), sum);                   // arrived intact over the wire
-  EXPECT_NE(Le32(r, 6), sum);                   // damaged in memory
-  SendWords(p, std::vector<uint16_t>(100, 0));  // the host flushes the failed frame
-  EXPECT_EQ(Exchange(p, kCmdDiscardFrame)[0], 28);
   r = Exchange(p, kCmdPoll);
   EXPECT_EQ(r[0], kReplyFrameRequest);
-  EXPECT_EQ(r[4], 0x00);  // the same request again
-  Exchange(p, kCmdAckRequest);
-  SendWords(p, frame);
-  r = Exchange(p, kCmdChecksumReport);
-  EXPECT_EQ(Le32(r, 6), sum);
-  EXPECT_EQ(p.Counters().framesDiscarded, 1);
-  EXPECT_EQ(p.PaperRows(), 0);
+  EXPECT_EQ(r[2] | r[3] << 8, 1);
+  // The host has no more: it closes the job.
+  EXPECT_EQ(Exchange(p, kCmdStatus)[0], 24);
+  EXPECT_EQ(Exchange(p, kCmdPoll)[0], kReplyIdle);
+  EXPECT_EQ(p.Counters().jobsClosed, 1);
+  EXPECT_EQ(p.PaperRows(), 8 * 150);
+}
+
+TEST_F(PlotterPackets, EveryJobIsLaidOutAsItsParametersSay) {
+  VirtualPlotter p = Make("", true);
+  for (int32_t columns : {8, 24}) {
+    StartJob(p, columns);  // the first job is never closed: the next is locked in
+    EXPECT_EQ(p.PaperWidth(), columns);
+  }
+  EXPECT_EQ(Exchange(p, kCmdStatus)[0], 24);
+  const std::vector<FinishedJob> jobs = p.TakeFinishedJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_FALSE(jobs[0].report.closed);
+  EXPECT_TRUE(jobs[1].report.closed);
+  EXPECT_EQ(jobs[1].report.number, 2);
+  EXPECT_EQ(jobs[1].report.columns, 24);
+  EXPECT_EQ(jobs[1].report.resolution, 6653);
+  EXPECT_TRUE(p.TakeFinishedJobs().empty());
+  // A job that never said where its passes lie prints nothing, and says why.
+  VirtualPlotter fresh = Make("", true);
+  Exchange(fresh, kCmdJobStart, 0, 1);
+  Exchange(fresh, kCmdStatus);
+  const std::vector<FinishedJob> unknown = fresh.TakeFinishedJobs();
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_NE(unknown[0].report.note.find("no start and end column"), std::string::npos);
+  EXPECT_EQ(fresh.PaperRows(), 0);
+}
+
+TEST_F(PlotterPackets, DamagedFrameIsReportedDiscardedAndAskedForAgain) {
+  // Damaged in memory, the frame came over the wire intact (its DMA sum is right); damaged
+  // on the wire, both sums are wrong.
+  const struct {
+    const char* faults;
+    bool dmaRight;  // the DMA code is the frame's sum
+  } cases[] = {{"corrupt=1", true}, {"wire=1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults);
+    VirtualPlotter p = Make(c.faults);
+    StartJob(p);
+    Exchange(p, kCmdPoll);
+    Exchange(p, kCmdAckRequest);
+    const std::vector<uint16_t> frame = SomeFrame();
+    const uint32_t sum = FrameChecksum(frame.data(), static_cast<int32_t>(frame.size()));
+    SendWords(p, frame);
+    Reply r = Exchange(p, kCmdChecksumReport);
+    EXPECT_EQ(Le32(r, 2) == sum, c.dmaRight);
+    EXPECT_NE(Le32(r, 6), sum);
+    SendWords(p, std::vector<uint16_t>(100, 0));  // the host flushes the failed frame
+    EXPECT_EQ(Exchange(p, kCmdDiscardFrame)[0], 28);
+    r = Exchange(p, kCmdPoll);
+    EXPECT_EQ(r[0], kReplyFrameRequest);
+    EXPECT_EQ(r[4], 0x00);  // the same request again
+    Exchange(p, kCmdAckRequest);
+    SendWords(p, frame);
+    r = Exchange(p, kCmdChecksumReport);
+    EXPECT_EQ(Le32(r, 2), sum);
+    EXPECT_EQ(Le32(r, 6), sum);
+    EXPECT_EQ(p.Counters().framesDiscarded, 1);
+    EXPECT_EQ(p.PaperRows(), 0);
+  }
 }
 
 TEST_F(PlotterPackets, CorruptionCountsTransfersNotRequests) {
   const struct {
     const char* faults;
     int32_t corrupted;  // of three transfers
-  } cases[] = {{"", 0}, {"corrupt=2", 2}, {"corrupt-rate=1", 3}, {"corrupt=1,corrupt-rate=1", 3}};
+  } cases[] = {{"", 0},
+               {"corrupt=2", 2},
+               {"corrupt-rate=1", 3},
+               {"corrupt=1,corrupt-rate=1", 3},
+               {"wire=2", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
     VirtualPlotter p = Make(c.faults);
-    Exchange(p, kCmdJobStart, 0, 1);
+    StartJob(p);
     for (int i = 0; i < 3; ++i) {
       SendWords(p, SomeFrame());
       Exchange(p, kCmdChecksumReport);
@@ -255,7 +305,7 @@ TEST_F(PlotterPackets, SameSeedSameFaults) {
 
 TEST_F(PlotterPackets, PauseRequestThenResumeAfterItsTime) {
   VirtualPlotter p = Make("pause=0");
-  Exchange(p, kCmdJobStart, 0, 1);
+  StartJob(p);
   Exchange(p, kCmdPoll);
   Exchange(p, kCmdAckRequest);
   SendWords(p, SomeFrame());

@@ -21,8 +21,9 @@ inline constexpr int kExitSomeHeld = 3;
 
 // Options every command shares.
 struct GlobalOptions {
-  std::filesystem::path configPath;  // config.ini to use
+  std::filesystem::path configPath;  // config.ini to use (the virtual plotter's settings too)
   std::string leaderTime;            // "YYYY-MM-DD HH:MM" printed on the leader; empty: now
+  bool answerYes = false;            // answer Yes to the questions a job asks, not No
 };
 
 // What `render` is asked to do.
@@ -52,9 +53,8 @@ struct PrintOptions {
 
 // What `emulate` is asked to do.
 struct EmulateOptions {
-  std::string job;                   // plot file the program prints, for the paper's layout
-  float startCm = 0;                 // its start position along the paper, centimetres
-  std::string paper;                 // PNG of the virtual plotter's paper, when given
+  std::string paper;                 // PNG of the last job's paper, when given
+  std::string paperDirectory;        // folder for every job's paper (job-N.png), when given
   std::string faults;                // faults the virtual plotter plays, "kind=value,..."
   std::vector<std::string> command;  // the program and its arguments
 };
@@ -81,7 +81,8 @@ int RunRender(CommandSetup& setup, const RenderOptions& render);
 int RunFrames(CommandSetup& setup, const FramesOptions& frames);
 // One whole job through the print thread; 0 only when it completed.
 int RunPrint(CommandSetup& setup, const PrintOptions& print);
-// `command` run with the virtual plotter as its USB device; its exit status.
+// `command` run with the virtual plotter as its USB device, every job it prints one paper;
+// its exit status.
 int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate);
 // The headless print service over the work directory; 0 when it ended cleanly,
 // kExitSomeHeld when --exit-when-idle ended it with entries left held.

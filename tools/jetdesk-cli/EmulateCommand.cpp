@@ -1,23 +1,25 @@
 // emulate: any program run with the virtual plotter as its USB device. The plotter is
 // plugged into a umockdev testbed and the program runs with umockdev's preload, so its
 // libwirebridge and libusb reach the plotter through usbdevfs as they would a real one.
+// umockdev is loaded only here, when the command runs.
 
 #include <sys/wait.h>
-#include <umockdev.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
-#include "EmulatedUsbDevice.h"
 #include "JobSetup.h"
-#include "VirtualPlotterDevice.h"
+#include "Umockdev.h"
+#include "VirtualPlotterTestbed.h"
 #include "wirebridge.h"
 
 extern char** environ;
@@ -49,22 +51,53 @@ void AddToList(std::vector<std::string>& environment, const std::string& name,
   environment.push_back(prefix + value);
 }
 
-// Runs `command` with the umockdev preload in front and waits for it; returns its exit
-// status, or a shell's for a signal or a program that could not be run.
-int RunChild(const std::vector<std::string>& command) {
+bool UnderPreload() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, kPreload) != nullptr;
+}
+
+// This process's environment with umockdev's preload in front.
+std::vector<std::string> PreloadEnvironment() {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  AddToList(environment, "LD_PRELOAD", kPreload, ':', false);
+  if (!UnderPreload()) AddToList(environment, "LD_PRELOAD", kPreload, ':', false);
   // The preload comes before the sanitizer's runtime of an ASan program; tell it that
   // this is wanted, keeping whatever else the caller asked of it.
   AddToList(environment, "ASAN_OPTIONS", "verify_asan_link_order=0", ':', true);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts this program again, with the same arguments, under umockdev's preload: the
+// testbed's device events are sent from here, and umockdev finds the device for them only
+// in the view of the system its preload gives. Returns only when that fails.
+void RunAgainUnderPreload() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  for (std::string arg; std::getline(file, arg, '\0');) args.push_back(arg);
+  if (args.empty()) return;
+  std::vector<std::string> environment = PreloadEnvironment();
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(environment);
+  std::fflush(nullptr);
+  execve("/proc/self/exe", argv.data(), envp.data());
+  std::fprintf(stderr, "jetdesk-cli: emulate: cannot start again under %s: %s\n", kPreload,
+               std::strerror(errno));
+}
+
+// Runs `command` with the umockdev preload in front and waits for it; returns its exit
+// status, or a shell's for a signal or a program that could not be run.
+int RunChild(const std::vector<std::string>& command) {
+  std::vector<std::string> environment = PreloadEnvironment();
+  std::vector<char*> envp = Pointers(environment);
   std::vector<std::string> args = command;
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Pointers(args);
 
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -85,40 +118,94 @@ int RunChild(const std::vector<std::string>& command) {
   return WEXITSTATUS(status);
 }
 
+// Writes each job's paper where it was asked for and says on stderr how the job went.
+class PaperWriter {
+ public:
+  explicit PaperWriter(const EmulateOptions& emulate) : emulate_(emulate) {}
+
+  void JobEnded(jetdesk::FinishedJob& job) {
+    const JobReport& r = job.report;
+    std::string target;
+    if (!emulate_.paperDirectory.empty()) {
+      target = (std::filesystem::path(emulate_.paperDirectory) /
+                ("job-" + std::to_string(r.number) + ".png"))
+                   .string();
+    } else if (!emulate_.paper.empty()) {
+      target = emulate_.paper;
+    }
+    std::fprintf(stderr,
+                 "jetdesk-cli: virtual plotter: job %d: frames=%d resends=%d closed=%s%s%s\n",
+                 r.number, r.frames, r.resends, r.closed ? "yes" : "no",
+                 target.empty() ? "" : " paper=", target.c_str());
+    if (!r.note.empty()) {
+      std::fprintf(stderr, "jetdesk-cli: virtual plotter: job %d: %s\n", r.number, r.note.c_str());
+    }
+    if (target.empty()) return;
+    std::string error;
+    if (!job.paper->WritePng(target, error)) {
+      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", target.c_str(), error.c_str());
+      failed_ = true;
+    }
+    written_ = true;
+  }
+
+  // A paper was asked for and one could not be written, or none was printed at all.
+  bool Failed() const {
+    const bool paperWanted = !emulate_.paper.empty() || !emulate_.paperDirectory.empty();
+    return failed_ || (paperWanted && !written_);
+  }
+
+ private:
+  const EmulateOptions& emulate_;
+  bool failed_ = false;   // a paper could not be written
+  bool written_ = false;  // a job ended with a paper to write
+};
+
 }  // namespace
 
 int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate) {
-  // The paper is laid out for the job the program will print.
-  if (!PrepareJob(setup, emulate.job, emulate.startCm)) return kExitBadInput;
+  std::string error;
+  if (wirebridge::emulation::LoadUmockdev(error) == nullptr) {
+    std::fprintf(stderr, "jetdesk-cli: emulate: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  if (!UnderPreload()) {
+    RunAgainUnderPreload();
+    return kExitFailed;
+  }
   VirtualPlotterOptions plotterOptions;
-  if (!VirtualPlotterOptionsFor(setup.document, emulate.faults, !emulate.paper.empty(),
-                                plotterOptions)) {
+  const bool keepPaper = !emulate.paper.empty() || !emulate.paperDirectory.empty();
+  if (!VirtualPlotterOptionsFor(setup.options, emulate.faults, keepPaper, plotterOptions)) {
     return kExitBadInput;
   }
-  // The plotter answers at once; only its fault plan makes it pause, on the worker thread.
-  VirtualPlotter plotter(setup.clock, plotterOptions);
-  wirebridge::emulation::VirtualPlotterDevice model(plotter);
-  wirebridge::emulation::EmulatedUsbDevice device(model);
-
-  // Sets UMOCKDEV_DIR in our environment, which the program inherits.
-  UMockdevTestbed* testbed = umockdev_testbed_new();
-  device.Plug(testbed, WIREBRIDGE_VENDOR_ID, WIREBRIDGE_PRODUCT_ID);
-  // umockdev's worker thread serves the device while we wait.
+  if (!emulate.paperDirectory.empty()) {
+    std::error_code failed;
+    std::filesystem::create_directories(emulate.paperDirectory, failed);
+    if (failed) {
+      std::fprintf(stderr, "jetdesk-cli: cannot create %s: %s\n", emulate.paperDirectory.c_str(),
+                   failed.message().c_str());
+      return kExitBadInput;
+    }
+  }
+  PaperWriter papers(emulate);
+  wirebridge::emulation::VirtualPlotterTestbed testbed(
+      setup.clock, plotterOptions, [&papers](jetdesk::FinishedJob& job) { papers.JobEnded(job); });
+  if (!testbed.Start(WIREBRIDGE_VENDOR_ID, WIREBRIDGE_PRODUCT_ID, error)) {
+    std::fprintf(stderr, "jetdesk-cli: emulate: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  // The testbed's threads serve the device while we wait.
   int status = RunChild(emulate.command);
-  device.Unplug(testbed);
-  g_object_unref(testbed);
+  testbed.Finish();
 
-  const PlotterCounters counters = plotter.Counters();
+  const PlotterCounters counters = testbed.Plotter().Counters();
   std::fprintf(
       stderr, "jetdesk-cli: virtual plotter: jobs=%d closed=%d frames=%d protocolErrors=%d%s%s\n",
       counters.jobsStarted, counters.jobsClosed, counters.framesAccepted, counters.protocolErrors,
       counters.protocolErrors > 0 ? " last: " : "", counters.lastProtocolError.c_str());
-  if (!emulate.paper.empty()) {
-    std::string error;
-    if (!plotter.WritePaperPng(emulate.paper, error)) {
-      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", emulate.paper.c_str(), error.c_str());
-      if (status == 0) status = kExitFailed;
-    }
+  if (papers.Failed()) {
+    if (counters.jobsStarted == 0) std::fprintf(stderr, "jetdesk-cli: no job was printed\n");
+    if (status == 0) status = kExitFailed;
   }
   return status;
 }

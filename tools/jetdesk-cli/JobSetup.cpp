@@ -9,7 +9,9 @@
 namespace jetdesk::cli {
 
 CommandSetup::CommandSetup(const GlobalOptions& global)
-    : options(global), document(DocumentServices{clock, *glyphs, prompt}, global.configPath) {}
+    : options(global),
+      prompt(global.answerYes),
+      document(DocumentServices{clock, *glyphs, prompt}, global.configPath) {}
 
 PlotterConnection ConnectPlotter(Clock& clock, bool useVirtual,
                                  const VirtualPlotterOptions& options) {
@@ -64,11 +66,12 @@ bool NothingToPrint(const COrvixD4ServerDoc& document) {
   return g.widthSteps < 1 || g.lengthSteps < 1;
 }
 
-bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
-                              bool keepPaper, VirtualPlotterOptions& options) {
-  options = OptionsForJob(document.config, document.slots[kJobDrawing].geometry);
-  options.keepPaper = keepPaper;
-  return ParseFaults(faults, options);
+bool VirtualPlotterOptionsFor(const GlobalOptions& options, const std::string& faults,
+                              bool keepPaper, VirtualPlotterOptions& plotterOptions) {
+  plotterOptions = VirtualPlotterOptions{};
+  plotterOptions.settings = LoadPlotterSettings(options.configPath);
+  plotterOptions.keepPaper = keepPaper;
+  return ParseFaults(faults, plotterOptions);
 }
 
 }  // namespace jetdesk::cli

@@ -21,7 +21,7 @@ namespace jetdesk::cli {
 struct CommandSetup {
   GlobalOptions options;  // the options every command shares
   SystemClock clock;
-  ConsolePrompt prompt{false};  // nobody is there to ask: every question is answered No
+  ConsolePrompt prompt;  // nobody is there to ask: every question gets the options' answer
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document;
 
@@ -50,11 +50,12 @@ bool PrepareJob(CommandSetup& setup, const std::string& file, float startCm);
 // A drawing without strokes has no frames at all, not even the leader.
 bool NothingToPrint(const COrvixD4ServerDoc& document);
 
-// The virtual plotter's options for the job prepared in `document`, playing `faults`
-// ("kind=value,..."); the printed rows are held only when `keepPaper` (a picture is
-// wanted). False, reported on stderr, when the faults do not parse.
-bool VirtualPlotterOptionsFor(const COrvixD4ServerDoc& document, const std::string& faults,
-                              bool keepPaper, VirtualPlotterOptions& options);
+// The virtual plotter's options: its settings read from the configuration of `options`
+// (the plotter learns every job from the wire), playing `faults` ("kind=value,..."); the
+// printed rows are held only when `keepPaper` (a picture is wanted). False, reported on
+// stderr, when the faults do not parse.
+bool VirtualPlotterOptionsFor(const GlobalOptions& options, const std::string& faults,
+                              bool keepPaper, VirtualPlotterOptions& plotterOptions);
 
 // Makes `document` print the leader time of `options` instead of the time now, when one is
 // given; false, reported on stderr, when it is not "YYYY-MM-DD HH:MM".

@@ -73,8 +73,8 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print) {
   const JobGeometry& g = document.slots[kJobDrawing].geometry;
 
   VirtualPlotterOptions plotterOptions;
-  if (print.virtualPlotter &&
-      !VirtualPlotterOptionsFor(document, print.faults, !print.paper.empty(), plotterOptions)) {
+  if (print.virtualPlotter && !VirtualPlotterOptionsFor(setup.options, print.faults,
+                                                        !print.paper.empty(), plotterOptions)) {
     return kExitBadInput;
   }
   PlotterConnection plotter = ConnectPlotter(setup.clock, print.virtualPlotter, plotterOptions);

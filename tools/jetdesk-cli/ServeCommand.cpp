@@ -94,8 +94,11 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
   }
 
   VirtualPlotterOptions plotterOptions;
-  plotterOptions.keepPaper = !serve.paperDirectory.empty();
-  if (serve.virtualPlotter && !ParseFaults(serve.faults, plotterOptions)) return kExitBadInput;
+  if (serve.virtualPlotter &&
+      !VirtualPlotterOptionsFor(setup.options, serve.faults, !serve.paperDirectory.empty(),
+                                plotterOptions)) {
+    return kExitBadInput;
+  }
   PlotterConnection connection = ConnectPlotter(setup.clock, serve.virtualPlotter, plotterOptions);
   VirtualPlotter* plotter = connection.virtualPlotter;
   Clock& clock = setup.clock;
@@ -107,17 +110,12 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
     std::fprintf(stderr, "jetdesk-cli: %s\n", text.c_str());
   };
   std::unique_ptr<PaperArchive> archive;
-  if (plotter) {
-    // The virtual plotter lays each job's paper out for that job.
-    service.queue.onJobStarting = [plotter, &document](const QueueEntry&) {
-      plotter->LoadJobFor(document.config, document.slots[kJobDrawing].geometry);
+  if (plotter && !serve.paperDirectory.empty()) {
+    // The virtual plotter learns each job from the wire; its paper is the last job's.
+    archive = std::make_unique<PaperArchive>(*plotter, serve.paperDirectory);
+    service.queue.onJobEnded = [&archive](const std::string& path, bool) {
+      archive->JobEnded(path);
     };
-    if (!serve.paperDirectory.empty()) {
-      archive = std::make_unique<PaperArchive>(*plotter, serve.paperDirectory);
-      service.queue.onJobEnded = [&archive](const std::string& path, bool) {
-        archive->JobEnded(path);
-      };
-    }
   }
   if (!service.link.ProbeDevice()) {
     std::fprintf(stderr, "jetdesk-cli: no plotter found yet; waiting for one\n");

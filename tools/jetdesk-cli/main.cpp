@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   std::string configPath;
   app.add_option("--config", configPath,
                  "config.ini to use (default: config.ini beside the program)");
+  app.add_flag("--yes", options.answerYes,
+               "answer Yes to the questions a job asks (whether to keep retrying a frame the "
+               "plotter keeps receiving damaged); without it every question is answered No");
   app.add_option("--leader-time", options.leaderTime,
                  "time printed on the leader, \"YYYY-MM-DD HH:MM\" (default: now); a fixed "
                  "time makes the paper of a print and its render comparable");
@@ -87,23 +90,30 @@ int main(int argc, char** argv) {
   printCommand->add_option("--paper", print.paper, "write the virtual plotter's paper to this PNG");
   printCommand->add_option(
       "--faults", print.faults,
-      "faults the virtual plotter plays: corrupt=N, corrupt-rate=P, notready=P, unplug=S@F, "
-      "pause=F, end=F, slow=MS, seed=N, comma-separated");
+      "faults the virtual plotter plays, comma-separated: corrupt=N (frame transfers damaged "
+      "in its memory), wire=N (damaged on the wire), corrupt-rate=P, notready=P, unplug=S@F, "
+      "pause=F, end=F (after frame F of the first job), slow=MS (per raster packet), seed=N");
 
   EmulateOptions emulate;
   CLI::App* emulateCommand = app.add_subcommand(
       "emulate",
       "Runs COMMAND with the virtual plotter as its USB device (through umockdev: libwirebridge "
-      "and libusb in COMMAND reach it over usbdevfs), then writes the paper and exits with "
-      "COMMAND's status. The paper is laid out for --job, the plot file COMMAND prints");
-  emulateCommand->add_option("--job", emulate.job, "plot file COMMAND prints")->required();
+      "and libusb in COMMAND reach it over usbdevfs) and exits with COMMAND's status. Like a "
+      "real plotter it takes its head from its settings (the --config file) and learns every "
+      "job from the wire, so COMMAND may print any number of jobs: one line each on stderr "
+      "(frames, resends, whether it closed through the end-of-job exchange), and each its "
+      "paper. Needs umockdev installed");
+  // `emulate --config PATH` names the plotter's settings where the command is given.
+  emulateCommand->fallthrough();
+  CLI::Option* emulatePaper = emulateCommand->add_option(
+      "--paper", emulate.paper, "write the paper of the last job COMMAND prints to this PNG");
   emulateCommand
-      ->add_option("--start-cm", emulate.startCm, "its start position along the paper, centimetres")
-      ->check(startPosition);
-  emulateCommand->add_option("--paper", emulate.paper,
-                             "write the virtual plotter's paper to this PNG");
+      ->add_option("--paper-dir", emulate.paperDirectory,
+                   "write every job's paper there, numbered in order: job-1.png, job-2.png, ...")
+      ->excludes(emulatePaper);
   emulateCommand->add_option("--faults", emulate.faults,
-                             "faults the virtual plotter plays, as for print --faults");
+                             "faults the virtual plotter plays, as for print --faults; unplug "
+                             "pulls the device out of the emulated bus and plugs it back");
   emulateCommand->add_option("COMMAND", emulate.command, "program and arguments, after --")
       ->required();
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace wirebridge::emulation {
@@ -91,59 +92,142 @@ struct EmulatedUsbDevice::Urb {
 };
 
 EmulatedUsbDevice::EmulatedUsbDevice(UsbDeviceModel& model) : model_(model) {
-  handler_ = umockdev_ioctl_base_new();
-  g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&EmulatedUsbDevice::OnIoctl), this);
+  std::string error;
+  umockdev_ = LoadUmockdev(error);
+  if (umockdev_ == nullptr) return;  // the owner learns why from LoadUmockdev
+  handler_ = umockdev_->ioctlBaseNew();
+  umockdev_->signalConnectData(handler_, "handle-ioctl",
+                               reinterpret_cast<GCallback>(&EmulatedUsbDevice::OnIoctl), this,
+                               nullptr, static_cast<GConnectFlags>(0));
+  retryThread_ = std::thread([this] { RetryWhenDue(); });
 }
 
 EmulatedUsbDevice::~EmulatedUsbDevice() {
-  g_object_unref(handler_);
+  if (retryThread_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    retryCv_.notify_all();
+    retryThread_.join();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    DropUrbs();
+    CloseFifo();
+  }
+  if (handler_ != nullptr) umockdev_->objectUnref(handler_);
 }
 
 std::string EmulatedUsbDevice::Plug(UMockdevTestbed* testbed, uint16_t vendor, uint16_t product) {
-  gchar* syspath = umockdev_testbed_add_device(
+  if (umockdev_ == nullptr) return {};
+  gchar* syspath = umockdev_->testbedAddDevice(
       testbed, "usb", kDeviceName, nullptr,
       // attributes
       "busnum", "1\n", "devnum", "2\n", "speed", "480\n", "bConfigurationValue", "1\n", nullptr,
       // properties
       "DEVNAME", kDeviceNode, "DEVTYPE", "usb_device", "BUSNUM", "001", "DEVNUM", "002", nullptr);
   syspath_ = syspath;
-  g_free(syspath);
+  umockdev_->free(syspath);
   std::vector<uint8_t> descriptors = Descriptors(vendor, product);
-  umockdev_testbed_set_attribute_binary(testbed, syspath_.c_str(), "descriptors",
-                                        descriptors.data(), static_cast<gint>(descriptors.size()));
+  umockdev_->testbedSetAttributeBinary(testbed, syspath_.c_str(), "descriptors", descriptors.data(),
+                                       static_cast<gint>(descriptors.size()));
+  // The device was announced as it was added, before its descriptors were there: a USB
+  // stack that looked at it then did not take it. Announced again, it is complete.
+  umockdev_->testbedUevent(testbed, syspath_.c_str(), "add");
   // Attached once: a handler taken off the node would leave open handles waiting forever.
   if (!attached_)
-    attached_ = umockdev_testbed_attach_ioctl(testbed, kDeviceNode, handler_, nullptr);
+    attached_ = umockdev_->testbedAttachIoctl(testbed, kDeviceNode, handler_, nullptr);
 
   // A plain file would always poll ready and make libusb spin; a FIFO that is writable only
   // while a URB waits to be reaped wakes it exactly when there is something to do.
-  gchar* root = umockdev_testbed_get_root_dir(testbed);
-  fifoPath_ = std::string(root) + kDeviceNode;
-  g_free(root);
+  gchar* root = umockdev_->testbedGetRootDir(testbed);
+  const std::string fifoPath = std::string(root) + kDeviceNode;
+  umockdev_->free(root);
+  std::lock_guard lock(mutex_);
+  // Whatever the host left unreaped on the device that went is gone with it.
+  DropUrbs();
+  CloseFifo();
+  fifoPath_ = fifoPath;
   unlink(fifoPath_.c_str());
-  gchar* folder = g_path_get_dirname(fifoPath_.c_str());
-  g_mkdir_with_parents(folder, 0755);
-  g_free(folder);
-  mkfifo(fifoPath_.c_str(), 0666);
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(fifoPath_).parent_path(), ignored);
+  mkfifo(fifoPath_.c_str(), 0600);
   fifoRead_ = open(fifoPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   fifoWrite_ = open(fifoPath_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   fcntl(fifoWrite_, F_SETPIPE_SZ, static_cast<int>(kPageBytes));
-  std::lock_guard lock(mutex_);
   unplugged_ = false;
   SignalCompletions();
   return syspath_;
 }
 
 void EmulatedUsbDevice::Unplug(UMockdevTestbed* testbed) {
+  if (umockdev_ == nullptr || syspath_.empty()) return;
   {
     std::lock_guard lock(mutex_);
     unplugged_ = true;
+    claims_ = 0;
+    // As the kernel does when a device goes: what was in flight ends with ENODEV and can
+    // still be reaped, so the host learns the device has gone instead of waiting on it.
+    while (!waiting_.empty()) {
+      Finish(waiting_.front(), -ENODEV, 0);
+      waiting_.pop_front();
+    }
+    retryAt_.reset();
+    model_.Unplugged();
+    SignalCompletions();
+    unlink(fifoPath_.c_str());
   }
-  umockdev_testbed_remove_device(testbed, syspath_.c_str());
-  unlink(fifoPath_.c_str());
-  close(fifoRead_);
-  close(fifoWrite_);
+  // Told before the device goes, while its properties are still there to be sent.
+  umockdev_->testbedUevent(testbed, syspath_.c_str(), "remove");
+  umockdev_->testbedRemoveDevice(testbed, syspath_.c_str());
+}
+
+void EmulatedUsbDevice::CloseFifo() {
+  if (fifoRead_ >= 0) close(fifoRead_);
+  if (fifoWrite_ >= 0) close(fifoWrite_);
   fifoRead_ = fifoWrite_ = -1;
+}
+
+void EmulatedUsbDevice::DropUrbs() {
+  for (Urb* urb : waiting_) {
+    umockdev_->objectUnref(urb->data);
+    delete urb;
+  }
+  for (Urb* urb : finished_) {
+    umockdev_->objectUnref(urb->data);
+    delete urb;
+  }
+  waiting_.clear();
+  finished_.clear();
+  inFlight_ = 0;
+}
+
+void EmulatedUsbDevice::ScheduleRetry() {
+  const std::optional<uint32_t> inMs = waiting_.empty() ? std::nullopt : model_.RetryInMs();
+  if (!inMs) {
+    retryAt_.reset();
+    return;
+  }
+  retryAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(*inMs);
+  retryCv_.notify_all();
+}
+
+void EmulatedUsbDevice::RetryWhenDue() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!retryAt_) {
+      retryCv_.wait(lock);
+    } else if (std::chrono::steady_clock::now() < *retryAt_) {
+      retryCv_.wait_until(lock, *retryAt_);
+    } else {
+      retryAt_.reset();
+      if (unplugged_) continue;
+      RetryWaiting();
+      ScheduleRetry();
+      SignalCompletions();
+    }
+  }
 }
 
 void EmulatedUsbDevice::ResetStatistics() {
@@ -175,34 +259,38 @@ gboolean EmulatedUsbDevice::OnIoctl(UMockdevIoctlBase* /*handler*/, UMockdevIoct
 }
 void EmulatedUsbDevice::Handle(UMockdevIoctlClient* client) {
   std::lock_guard lock(mutex_);
-  if (unplugged_) {
-    umockdev_ioctl_client_complete(client, -1, ENODEV);
+  const UmockdevCalls& u = *umockdev_;
+  const gulong request = u.ioctlClientGetRequest(client);
+  const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
+  // A device that has gone only gives back what ended with it.
+  if (unplugged_ && !(reap && !finished_.empty())) {
+    u.ioctlClientComplete(client, -1, ENODEV);
+    SignalCompletions();
     return;
   }
-  switch (umockdev_ioctl_client_get_request(client)) {
+  switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
-      UMockdevIoctlData* caps =
-          umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, 4, nullptr);
+      UMockdevIoctlData* caps = u.ioctlDataResolve(u.ioctlClientGetArg(client), 0, 4, nullptr);
       if (caps == nullptr) {
-        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        umockdev_->ioctlClientComplete(client, -1, EFAULT);
         break;
       }
       std::memcpy(caps->data, &kCapabilities, sizeof kCapabilities);
-      g_object_unref(caps);
-      umockdev_ioctl_client_complete(client, 0, 0);
+      umockdev_->objectUnref(caps);
+      umockdev_->ioctlClientComplete(client, 0, 0);
       break;
     }
     case USBDEVFS_CLAIMINTERFACE:
       maxClaims_ = std::max(maxClaims_, ++claims_);
-      umockdev_ioctl_client_complete(client, 0, 0);
+      umockdev_->ioctlClientComplete(client, 0, 0);
       break;
     case USBDEVFS_RELEASEINTERFACE:
       --claims_;
-      umockdev_ioctl_client_complete(client, 0, 0);
+      umockdev_->ioctlClientComplete(client, 0, 0);
       break;
     case USBDEVFS_CLEAR_HALT:
     case USBDEVFS_RESETEP:
-      umockdev_ioctl_client_complete(client, 0, 0);
+      umockdev_->ioctlClientComplete(client, 0, 0);
       break;
     case USBDEVFS_SUBMITURB:
       Submit(client);
@@ -215,28 +303,29 @@ void EmulatedUsbDevice::Handle(UMockdevIoctlClient* client) {
       Discard(client);
       break;
     default:
-      umockdev_ioctl_client_complete(client, -1, ENOTTY);
+      u.ioctlClientComplete(client, -1, ENOTTY);
       break;
   }
+  ScheduleRetry();
   SignalCompletions();
 }
 
 void EmulatedUsbDevice::Submit(UMockdevIoctlClient* client) {
-  UMockdevIoctlData* data = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
+  UMockdevIoctlData* data = umockdev_->ioctlDataResolve(umockdev_->ioctlClientGetArg(client), 0,
                                                         sizeof(usbdevfs_urb), nullptr);
   if (data == nullptr) {
-    umockdev_ioctl_client_complete(client, -1, EFAULT);
+    umockdev_->ioctlClientComplete(client, -1, EFAULT);
     return;
   }
   auto* urb = new Urb{data};
   if (urb->Fields()->buffer_length > 0) {
     UMockdevIoctlData* buffer =
-        umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer),
+        umockdev_->ioctlDataResolve(data, offsetof(usbdevfs_urb, buffer),
                                     static_cast<gsize>(urb->Fields()->buffer_length), nullptr);
-    if (buffer != nullptr) g_object_unref(buffer);  // the URB's data keeps it
+    if (buffer != nullptr) umockdev_->objectUnref(buffer);  // the URB's data keeps it
   }
   maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
-  umockdev_ioctl_client_complete(client, 0, 0);
+  umockdev_->ioctlClientComplete(client, 0, 0);
   // What the new transfer did may have given a waiting one its answer.
   RetryWaiting();
   if (!Run(*urb)) waiting_.push_back(urb);
@@ -301,38 +390,38 @@ void EmulatedUsbDevice::Finish(Urb* urb, int status, int actualLength) {
 
 void EmulatedUsbDevice::Reap(UMockdevIoctlClient* client) {
   if (finished_.empty()) {
-    umockdev_ioctl_client_complete(client, -1, EAGAIN);
+    umockdev_->ioctlClientComplete(client, -1, EAGAIN);
     return;
   }
   UMockdevIoctlData* pointer =
-      umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(void*), nullptr);
+      umockdev_->ioctlDataResolve(umockdev_->ioctlClientGetArg(client), 0, sizeof(void*), nullptr);
   if (pointer == nullptr) {
-    umockdev_ioctl_client_complete(client, -1, EFAULT);
+    umockdev_->ioctlClientComplete(client, -1, EFAULT);
     return;
   }
   Urb* urb = finished_.front();
   finished_.pop_front();
-  umockdev_ioctl_data_set_ptr(pointer, 0, urb->data);  // the client learns which URB it was
-  g_object_unref(pointer);
-  g_object_unref(urb->data);
+  umockdev_->ioctlDataSetPtr(pointer, 0, urb->data);  // the client learns which URB it was
+  umockdev_->objectUnref(pointer);
+  umockdev_->objectUnref(urb->data);
   delete urb;
   --inFlight_;
-  umockdev_ioctl_client_complete(client, 0, 0);
+  umockdev_->ioctlClientComplete(client, 0, 0);
 }
 
 void EmulatedUsbDevice::Discard(UMockdevIoctlClient* client) {
-  const auto address = *reinterpret_cast<gulong*>(umockdev_ioctl_client_get_arg(client)->data);
+  const auto address = *reinterpret_cast<gulong*>(umockdev_->ioctlClientGetArg(client)->data);
   const auto found = std::find_if(waiting_.begin(), waiting_.end(),
                                   [&](Urb* urb) { return urb->data->client_addr == address; });
   if (found == waiting_.end()) {
-    umockdev_ioctl_client_complete(client, -1, EINVAL);
+    umockdev_->ioctlClientComplete(client, -1, EINVAL);
     return;
   }
   ++discards_;
   Urb* urb = *found;
   waiting_.erase(found);
   Finish(urb, -ENOENT, 0);
-  umockdev_ioctl_client_complete(client, 0, 0);
+  umockdev_->ioctlClientComplete(client, 0, 0);
 }
 
 void EmulatedUsbDevice::SignalCompletions() {

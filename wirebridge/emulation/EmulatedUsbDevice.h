@@ -2,16 +2,23 @@
 // A USB device behind usbdevfs, emulated with umockdev: it answers the requests libusb
 // makes on the device node (capabilities, claims, URB submit, reap and discard) and hands
 // every transfer to a model of the device. The handler runs on umockdev's worker thread
-// and never blocks, so the model must answer at once.
+// and never blocks, so the model must answer at once; a transfer the model finishes later
+// (a slow pipe) is finished by the device's own timer.
 
 #include <umockdev.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+
+#include "Umockdev.h"
 
 namespace wirebridge::emulation {
 
@@ -32,8 +39,9 @@ struct ControlSetup {
   uint16_t length = 0;      // wLength, bytes of the data stage
 };
 
-// A bulk IN transfer the device has nothing for yet: it stays in flight until the host
-// cancels it or the device is asked again.
+// A bulk transfer the device has not finished yet: it stays in flight until the host
+// cancels it or the device is asked again (at the next request of the host, or when the
+// model's RetryInMs has passed).
 inline constexpr int kNothingYet = -EAGAIN;
 
 // What the emulated device does with each transfer. Every call comes from umockdev's
@@ -45,12 +53,18 @@ class UsbDeviceModel {
   // `data` holds setup.length bytes: what the host sent, or room for the answer. Returns
   // the bytes of the data stage transferred.
   virtual int Control(const ControlSetup& setup, uint8_t* data) = 0;
-  // Returns the bytes taken from `data`.
+  // Returns the bytes taken from `data`, or kNothingYet.
   virtual int BulkOut(int endpointIndex, const uint8_t* data, int length) = 0;
   // Returns the bytes put in `buffer`, or kNothingYet.
   virtual int BulkIn(int endpointIndex, uint8_t* buffer, int length) = 0;
+  // How soon a transfer answered kNothingYet is to be asked again without waiting for the
+  // host, ms; nullopt when only the host's next request can change its answer.
+  virtual std::optional<uint32_t> RetryInMs() { return std::nullopt; }
+  // The device was pulled out: whatever transfer was under way is gone.
+  virtual void Unplugged() {}
 };
 
+// Loads umockdev (LoadUmockdev) when it is made; without it the device cannot be plugged.
 class EmulatedUsbDevice {
  public:
   explicit EmulatedUsbDevice(UsbDeviceModel& model);
@@ -58,10 +72,11 @@ class EmulatedUsbDevice {
   EmulatedUsbDevice(const EmulatedUsbDevice&) = delete;
   EmulatedUsbDevice& operator=(const EmulatedUsbDevice&) = delete;
 
-  // Adds the device to the testbed under /dev/bus/usb/001/002 and attaches the handler to
-  // it. Returns its sysfs path.
+  // Adds the device to the testbed under /dev/bus/usb/001/002 (an "add" event) and attaches
+  // the handler to it. Returns its sysfs path; empty when umockdev could not be loaded.
   std::string Plug(UMockdevTestbed* testbed, uint16_t vendor, uint16_t product);
-  // Like a device pulled from the port: the node goes, handles still open fail with ENODEV.
+  // Like a device pulled from the port: a "remove" event, the node goes, transfers in
+  // flight end and handles still open fail with ENODEV.
   void Unplug(UMockdevTestbed* testbed);
 
   // Statistics since the last ResetStatistics; all thread-safe.
@@ -83,9 +98,18 @@ class EmulatedUsbDevice {
   bool RunBulk(Urb& urb);
   void Finish(Urb* urb, int status, int actualLength);
   void SignalCompletions();
+  void ScheduleRetry();
+  void RetryWhenDue();
+  void DropUrbs();
+  void CloseFifo();
 
   UsbDeviceModel& model_;
-  std::mutex mutex_;  // guards everything below and serialises the model's calls
+  const UmockdevCalls* umockdev_ = nullptr;  // the loaded calls; nullptr: not loadable
+  std::mutex mutex_;                 // guards everything below and serialises the model's calls
+  std::condition_variable retryCv_;  // wakes the retry thread: a new time or the end
+  std::optional<std::chrono::steady_clock::time_point> retryAt_;  // when to ask again
+  bool stopping_ = false;                                         // the retry thread ends
+  std::thread retryThread_;  // asks the model again when its RetryInMs has passed
   UMockdevIoctlBase* handler_ = nullptr;
   std::string syspath_;
   std::string fifoPath_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace wirebridge::emulation {
 
@@ -58,18 +59,48 @@ void VirtualPlotterDevice::AnnounceShortTransfer(int length) {
 int VirtualPlotterDevice::BulkOut(int endpointIndex, const uint8_t* data, int length) {
   if (endpointIndex != jetdesk::kCommandPipe && endpointIndex != jetdesk::kRasterPipe)
     return -EPIPE;
+  if (held_ && endpointIndex == jetdesk::kRasterPipe) {
+    // The held write asked again: done once its time has passed.
+    if (std::chrono::steady_clock::now() < held_->until) return kNothingYet;
+    const int done = held_->length;
+    held_.reset();
+    return done;
+  }
   AnnounceShortTransfer(length);
   if (announcedBytes_ > 0) {
     // The plotter takes the announced transfer whole, once its last piece is here.
     gathered_.insert(gathered_.end(), data, data + length);
     if (gathered_.size() < announcedBytes_) return length;
-    const int32_t result = plotter_.WriteData(endpointIndex, gathered_.data(),
-                                              static_cast<int32_t>(gathered_.size()), 0);
+    const int result =
+        Take(endpointIndex, gathered_.data(), static_cast<int>(gathered_.size()), length);
     announcedBytes_ = 0;
     gathered_.clear();
-    return result == 0 ? length : -EPIPE;
+    return result;
   }
-  return plotter_.WriteData(endpointIndex, data, length, 0) == 0 ? length : -EPIPE;
+  return Take(endpointIndex, data, length, length);
+}
+
+int VirtualPlotterDevice::Take(int endpointIndex, const uint8_t* data, int length, int urbLength) {
+  uint32_t holdMs = 0;
+  if (plotter_.TakeWrite(endpointIndex, data, length, holdMs) != 0) return -EPIPE;
+  if (holdMs == 0) return urbLength;
+  held_ =
+      HeldWrite{std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs), urbLength};
+  return kNothingYet;
+}
+
+void VirtualPlotterDevice::Unplugged() {
+  held_.reset();
+  shortAnnounced_ = false;
+  announcedBytes_ = 0;
+  gathered_.clear();
+}
+
+std::optional<uint32_t> VirtualPlotterDevice::RetryInMs() {
+  if (!held_) return std::nullopt;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      held_->until - std::chrono::steady_clock::now());
+  return static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
 }
 
 int VirtualPlotterDevice::BulkIn(int endpointIndex, uint8_t* buffer, int length) {
