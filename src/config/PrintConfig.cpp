@@ -133,19 +133,6 @@ void ApplyHead(PrintConfig& c, const std::string& printLine) {
   c.firingSlotsAllCartridges = c.JetPrintHead * c.firingSlots;
 }
 
-void ApplySpeedCorrection(PrintConfig& c) {
-  if (!c.ENSPEED) return;
-  if (c.UCSPEED == 0) c.EdLRCrcValue = c.EdLRCrcValueLow;
-  if (c.UCSPEED == 1) c.EdLRCrcValue = c.EdLRCrcValueMiddle;
-  if (c.UCSPEED == 2) c.EdLRCrcValue = c.EdLRCrcValueHigh;
-}
-
-void SelectEncoderResolution(PrintConfig& c) {
-  if (c.encoderType == 0) c.DPINumPerM = c.DPINumPerMLinear;
-  if (c.encoderType == 1) c.DPINumPerM = c.DPINumPerMDisk6;
-  if (c.encoderType == 3) c.DPINumPerM = c.DPINumPerMDisk4;
-}
-
 // Rounds down to whole USB blocks within the range the link can announce.
 int32_t UsableUsbPackage(int32_t bytes) {
   return std::clamp(bytes / kUsbBlockBytes * kUsbBlockBytes, kMinUsbPackageBytes,
@@ -179,6 +166,37 @@ int32_t StartOffsetDots(const PrintConfig& c) {
   double steps =
       static_cast<double>(c.EdLeftValue * static_cast<float>(c.DPINumPerM)) * kMetresPerMillimetre;
   return std::max(TruncateToInt32(steps), 0);
+}
+
+int32_t* SelectedSpeedCorrection(PrintConfig& c) {
+  switch (c.UCSPEED) {
+    case 0:
+      return &c.EdLRCrcValueLow;
+    case 1:
+      return &c.EdLRCrcValueMiddle;
+    case 2:
+      return &c.EdLRCrcValueHigh;
+    default:
+      return nullptr;
+  }
+}
+
+void TakeSelectedSpeedCorrection(PrintConfig& c) {
+  if (!c.ENSPEED) return;
+  if (const int32_t* remembered = SelectedSpeedCorrection(c)) c.EdLRCrcValue = *remembered;
+}
+
+int32_t* EncoderResolution(PrintConfig& c, int32_t encoder) {
+  switch (encoder) {
+    case 0:
+      return &c.DPINumPerMLinear;
+    case 1:
+      return &c.DPINumPerMDisk6;
+    case 3:
+      return &c.DPINumPerMDisk4;
+    default:
+      return nullptr;
+  }
 }
 
 int32_t StepBaseAll(const PrintConfig& c) {
@@ -245,7 +263,7 @@ bool PrintConfig::Load(const std::filesystem::path& iniPath) {
   USBPACKAGESIZE = UsableUsbPackage(USBPACKAGESIZE);
   USBTIMEOUT = std::clamp(USBTIMEOUT, 0, kMaxUsbTimeoutMs);
   // The correction follows the selected speed.
-  ApplySpeedCorrection(c);
+  TakeSelectedSpeedCorrection(c);
   // The leader bar width is 3 × BELTWIDTH + 3 units, drawn one stroke per unit.
   BELTWIDTH = std::clamp(BELTWIDTH, 0, kMaxBeltWidth);
   // Factory values; a display type or language above 1 is not offered.
@@ -259,7 +277,7 @@ bool PrintConfig::Load(const std::filesystem::path& iniPath) {
   DPINumPerMDisk4 = ResolutionOrDefault(DPINumPerMDisk4);
   DPINumPerMLinear = ResolutionOrDefault(DPINumPerMLinear);
   DPINumPerMDisk6 = ResolutionOrDefault(DPINumPerMDisk6);
-  SelectEncoderResolution(c);
+  if (const int32_t* resolution = EncoderResolution(c, encoderType)) DPINumPerM = *resolution;
   // A limit of 0 or below (an empty value) would refuse every drawing: it means the default.
   if (!(MAXLENGTHM > 0)) MAXLENGTHM = ParseRealText(EntryOf("MAXLENGTHM").fallback);
   return !ini.ReadFailed();

@@ -152,6 +152,14 @@ float DotsPerUnit(const PrintConfig& config);
 float RowsPerUnit(const PrintConfig& config);
 // EdLeftValue in carriage steps at DPINumPerM, truncated and kept within 0 … INT32_MAX.
 int32_t StartOffsetDots(const PrintConfig& config);
+// The correction remembered for the selected speed (UCSPEED 0, 1, 2); null for any other.
+int32_t* SelectedSpeedCorrection(PrintConfig& config);
+// With speed selection on, the correction remembered for the selected speed becomes the
+// active one.
+void TakeSelectedSpeedCorrection(PrintConfig& config);
+// The resolution remembered for encoder type `encoder` (0 linear scale, 1 six-line disk,
+// 3 four-line disk); null for any other.
+int32_t* EncoderResolution(PrintConfig& config, int32_t encoder);
 // EdStepB × JetPrintHead, saturated to 32 bits.
 int32_t StepBaseAll(const PrintConfig& config);
 // After an editor changed values: the cartridge count, line width, USB packet and pause,

@@ -112,20 +112,6 @@ int32_t Flag(bool value) {
   return value ? 1 : 0;
 }
 
-// The remembered correction of the selected speed; null for a speed that has none.
-int32_t* CorrectionOfSelectedSpeed(PrintConfig& config) {
-  switch (config.UCSPEED) {
-    case 0:
-      return &config.EdLRCrcValueLow;
-    case 1:
-      return &config.EdLRCrcValueMiddle;
-    case 2:
-      return &config.EdLRCrcValueHigh;
-    default:
-      return nullptr;
-  }
-}
-
 float ScaleLengthOrOne(float length) {
   return length == 0 ? 1.0f : length;
 }
@@ -138,9 +124,9 @@ const std::vector<std::string>& SettingsPageTitles() {
   return titles;
 }
 
-const std::vector<ControlSpec>& SettingsControls() {
+const std::vector<DialogControl>& SettingsControls() {
   using K = ControlKind;
-  static const std::vector<ControlSpec> controls = {
+  static const std::vector<DialogControl> controls = {
       // "系统"
       {kPageSystem, 1011, K::kDigits, "线宽:", "", "HPP", "", 0, ""},
       {kPageSystem, 1014, K::kRadio, "", "单喷", "", "HP45墨盒个数设置", 1, "heads"},
@@ -243,13 +229,6 @@ const std::vector<ControlSpec>& SettingsControls() {
   return controls;
 }
 
-void TakeSelectedSpeedCorrection(PrintConfig& config) {
-  if (!config.ENSPEED) return;
-  if (const int32_t* remembered = CorrectionOfSelectedSpeed(config)) {
-    config.EdLRCrcValue = *remembered;
-  }
-}
-
 FormValues FillSettingsForm(PrintConfig& config) {
   TakeSelectedSpeedCorrection(config);
   const PrintConfig& c = config;
@@ -350,16 +329,14 @@ void ReadBackSettingsForm(const FormValues& form, PrintConfig& c,
   // 4. "高级".
   c.DPINumPerM = ResolutionOrDefault(integer(kPageAdvanced, kResolutionBox));
   c.dotsPerUnit = DotsPerUnit(c);
-  c.rowsPerUnit = RowsPerUnit(c);
   c.EdStepB = integer(kPageAdvanced, 1009);
-  c.stepBaseAll = StepBaseAll(c);
   c.MAXWIDTH = static_cast<float>(integer(kPageAdvanced, 11111));
   c.UCSPEED = ReadRadios(form, kPageAdvanced, kSpeeds, c.UCSPEED);
   c.ENSPEED = checked(kPageAdvanced, kSpeedEnabled);
   if (c.ENSPEED) {
     // The value in memory (filled in, taken over by a speed click or applied with
     // "设置"), not the box: a value typed and saved without "设置" is not remembered.
-    if (int32_t* remembered = CorrectionOfSelectedSpeed(c)) *remembered = c.EdLRCrcValue;
+    if (int32_t* remembered = SelectedSpeedCorrection(c)) *remembered = c.EdLRCrcValue;
   }
   const int64_t packageBytes = int64_t{integer(kPageAdvanced, 10231)} * kUsbBlockBytes;
   c.USBPACKAGESIZE = static_cast<int32_t>(
@@ -371,8 +348,6 @@ void ReadBackSettingsForm(const FormValues& form, PrintConfig& c,
     c.*box.field = ScaleLengthOrOne(form.Real({kPagePrint, box.id}));
   }
   c.XJUMP = std::max(integer(kPagePrint, 10051), 0);
-  c.xScaleRatio = ScaleRatio(c.XSCALE_T, c.XSCALE_R);
-  c.yScaleRatio = ScaleRatio(c.YSCALE_T, c.YSCALE_R);
   c.PRINTMIRROR = checked(kPagePrint, 1000);
   c.PRINTAUTO = checked(kPagePrint, 1002);
   c.PRINTROTATION90 = checked(kPagePrint, 1001);
@@ -400,25 +375,21 @@ void ReadBackSettingsForm(const FormValues& form, PrintConfig& c,
   for (const RadioChoice& encoder : kEncoders) {
     if (!checked(kPageFactory, encoder.id)) continue;
     c.encoderType = encoder.value;
-    if (encoder.value == 3) c.DPINumPerMDisk4 = c.DPINumPerM;
-    if (encoder.value == 1) c.DPINumPerMDisk6 = c.DPINumPerM;
-    if (encoder.value == 0) c.DPINumPerMLinear = c.DPINumPerM;
+    *EncoderResolution(c, encoder.value) = c.DPINumPerM;
     break;
   }
   c.FACTORYLCDTYPE = ReadRadios(form, kPageFactory, kDisplays, c.FACTORYLCDTYPE);
   c.FACTORYMENULANGUAGE = ReadRadios(form, kPageFactory, kLanguages, c.FACTORYMENULANGUAGE);
   // 11. Deleting printed files.
   c.DELETEFILE = Flag(checked(kPagePrint, 1003));
+  // Nozzle counts, step base, rows per unit and scale ratios follow what was read.
   KeepEditedValuesUsable(c);
 }
 
 std::string ChooseEncoder(PrintConfig& config, int radioId) {
   for (const RadioChoice& encoder : kEncoders) {
     if (encoder.id != radioId) continue;
-    const int32_t remembered = encoder.value == 3   ? config.DPINumPerMDisk4
-                               : encoder.value == 1 ? config.DPINumPerMDisk6
-                                                    : config.DPINumPerMLinear;
-    config.DPINumPerM = ResolutionOrDefault(remembered);
+    config.DPINumPerM = ResolutionOrDefault(*EncoderResolution(config, encoder.value));
     config.encoderType = encoder.value;
   }
   return IntegerText(config.DPINumPerM);
@@ -428,7 +399,7 @@ std::string ChooseSpeed(PrintConfig& config, int radioId, bool speedSelection) {
   for (const RadioChoice& speed : kSpeeds) {
     if (speed.id != radioId) continue;
     config.UCSPEED = speed.value;
-    if (speedSelection) config.EdLRCrcValue = *CorrectionOfSelectedSpeed(config);
+    if (speedSelection) config.EdLRCrcValue = *SelectedSpeedCorrection(config);
   }
   return IntegerText(config.EdLRCrcValue);
 }
@@ -449,7 +420,7 @@ void TakeCorrectionValue(PrintConfig& config, std::string_view boxText) {
   config.CrcAddorSub = 1;
   config.EdLRCrcValue = ParseIntText(boxText);
   if (config.ENSPEED) {
-    if (int32_t* remembered = CorrectionOfSelectedSpeed(config)) *remembered = config.EdLRCrcValue;
+    if (int32_t* remembered = SelectedSpeedCorrection(config)) *remembered = config.EdLRCrcValue;
   }
 }
 

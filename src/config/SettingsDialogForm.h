@@ -51,7 +51,7 @@ enum class ControlKind {
 };
 
 // One control as a page lays it out.
-struct ControlSpec {
+struct DialogControl {
   int page;              // SettingsPage
   int id;                // control id (the widget's object name); 0 for a heading
   ControlKind kind;      // what it is
@@ -66,7 +66,7 @@ struct ControlSpec {
 // Titles of the pages, in tab order.
 const std::vector<std::string>& SettingsPageTitles();
 // Every control of every page, page by page, in the order they are laid out.
-const std::vector<ControlSpec>& SettingsControls();
+const std::vector<DialogControl>& SettingsControls();
 
 // Fills the controls from `config`. With speed selection on, EdLRCrcValue is first
 // replaced in `config` by the correction remembered for the selected speed.
@@ -93,10 +93,6 @@ bool SettingsUsableWhilePrinting(FormControl control);
 inline constexpr float kLowestStartPointMm = 80.0f;
 // The warning.
 inline constexpr std::string_view kStartPointMessage = "打印起始点必须大于80";
-
-// Before either dialog fills its correction box: with speed selection on, the correction
-// remembered for the selected speed becomes the active one.
-void TakeSelectedSpeedCorrection(PrintConfig& config);
 
 // The print start point of either dialog: `mm` becomes EdLeftValue (below 80 mm after
 // calling `tooSmall`) and the left margin in steps follows.

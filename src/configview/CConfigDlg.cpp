@@ -80,11 +80,11 @@ QWidget* CConfigDlg::BuildPage(int page) {
   int gridRow = -1;
   int rowTag = -1;
   int column = 0;
-  for (const ControlSpec& spec : SettingsControls()) {
-    if (spec.page != page) continue;
-    if (grid == nullptr || std::string_view(group) != spec.group) {
+  for (const DialogControl& item : SettingsControls()) {
+    if (item.page != page) continue;
+    if (grid == nullptr || std::string_view(group) != item.group) {
       // A new frame (or a plain area) for each run of controls of one group.
-      group = spec.group;
+      group = item.group;
       QWidget* area = group[0] != '\0' ? new QGroupBox(Utf8(group), widget) : new QWidget(widget);
       grid = new QGridLayout(area);
       if (group[0] == '\0') grid->setContentsMargins(0, 0, 0, 0);
@@ -92,21 +92,21 @@ QWidget* CConfigDlg::BuildPage(int page) {
       gridRow = -1;
       rowTag = -1;
     }
-    if (spec.row == 0 || spec.row != rowTag) {
+    if (item.row == 0 || item.row != rowTag) {
       ++gridRow;
       column = 0;
-      rowTag = spec.row;
+      rowTag = item.row;
     }
     QWidget* area = grid->parentWidget();
-    if (spec.label[0] != '\0' && spec.kind != ControlKind::kHeading) {
-      grid->addWidget(new QLabel(Utf8(spec.label), area), gridRow, column++);
+    if (item.label[0] != '\0' && item.kind != ControlKind::kHeading) {
+      grid->addWidget(new QLabel(Utf8(item.label), area), gridRow, column++);
     }
-    QWidget* control = widgets_.Create(spec, area);
-    if (spec.kind == ControlKind::kHidden) continue;
+    QWidget* control = widgets_.Create(item, area);
+    if (item.kind == ControlKind::kHidden) continue;
     // A heading alone on its line spans it.
-    const bool spans = spec.kind == ControlKind::kHeading && spec.row == 0;
+    const bool spans = item.kind == ControlKind::kHeading && item.row == 0;
     grid->addWidget(control, gridRow, column++, 1, spans ? -1 : 1);
-    if (spec.unit[0] != '\0') grid->addWidget(new QLabel(Utf8(spec.unit), area), gridRow, column++);
+    if (item.unit[0] != '\0') grid->addWidget(new QLabel(Utf8(item.unit), area), gridRow, column++);
   }
   layout->addStretch();
   return widget;

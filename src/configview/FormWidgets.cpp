@@ -20,32 +20,32 @@ QString ObjectName(int id) {
 
 }  // namespace
 
-QWidget* FormWidgets::Create(const ControlSpec& spec, QWidget* parent) {
-  const FormControl control{spec.page, spec.id};
-  switch (spec.kind) {
+QWidget* FormWidgets::Create(const DialogControl& item, QWidget* parent) {
+  const FormControl control{item.page, item.id};
+  switch (item.kind) {
     case ControlKind::kEdit:
     case ControlKind::kDigits:
     case ControlKind::kReadOnly:
     case ControlKind::kHidden: {
       auto* edit = new QLineEdit(parent);
       edit->setMaxLength(kLongestBoxText);
-      if (spec.kind == ControlKind::kDigits) {
+      if (item.kind == ControlKind::kDigits) {
         // Typed and pasted text alike: only the digits 0 to 9.
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
       }
-      if (spec.kind == ControlKind::kReadOnly) edit->setReadOnly(true);
-      if (spec.kind == ControlKind::kHidden) edit->hide();
+      if (item.kind == ControlKind::kReadOnly) edit->setReadOnly(true);
+      if (item.kind == ControlKind::kHidden) edit->hide();
       AddEdit(control, edit);
       return edit;
     }
     case ControlKind::kCheck: {
-      auto* box = new QCheckBox(Utf8(spec.text), parent);
+      auto* box = new QCheckBox(Utf8(item.text), parent);
       AddButton(control, box);
       return box;
     }
     case ControlKind::kRadio: {
-      auto* radio = new QRadioButton(Utf8(spec.text), parent);
-      const QString set = QString::number(spec.page) + '/' + Utf8(spec.radioSet);
+      auto* radio = new QRadioButton(Utf8(item.text), parent);
+      const QString set = QString::number(item.page) + '/' + Utf8(item.radioSet);
       QButtonGroup*& group = radioSets_[set];
       if (group == nullptr) group = new QButtonGroup(parent);
       group->addButton(radio);
@@ -53,13 +53,13 @@ QWidget* FormWidgets::Create(const ControlSpec& spec, QWidget* parent) {
       return radio;
     }
     case ControlKind::kButton: {
-      auto* button = new QPushButton(Utf8(spec.text), parent);
+      auto* button = new QPushButton(Utf8(item.text), parent);
       button->setAutoDefault(false);
       AddButton(control, button);
       return button;
     }
     case ControlKind::kHeading:
-      return new QLabel(Utf8(spec.label), parent);
+      return new QLabel(Utf8(item.label), parent);
   }
   return nullptr;
 }

@@ -19,9 +19,9 @@ namespace jetdesk {
 
 class FormWidgets {
  public:
-  // Makes the widget `spec` describes as a child of `parent` and keeps it; a heading
+  // Makes the widget `item` describes as a child of `parent` and keeps it; a heading
   // gives a label that is not kept. Radio buttons of one set share a button group.
-  QWidget* Create(const ControlSpec& spec, QWidget* parent);
+  QWidget* Create(const DialogControl& item, QWidget* parent);
   // Keeps widgets made elsewhere.
   void AddEdit(FormControl control, QLineEdit* edit);
   void AddButton(FormControl control, QAbstractButton* button);
