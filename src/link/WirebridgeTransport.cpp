@@ -1,8 +1,15 @@
 #include "link/WirebridgeTransport.h"
 
+#include "config/PlotterUsbIds.h"
+
 #include <wirebridge.h>
 
 namespace jetdesk {
+
+WirebridgeTransport::WirebridgeTransport(const std::filesystem::path& configPath) {
+  const PlotterUsbIds ids = LoadPlotterUsbIds(configPath).value_or(PlotterUsbIds{});
+  Ex_SetPlotterIds(ids.vendor, ids.product);
+}
 
 int32_t WirebridgeTransport::ReadData(int32_t pipe, uint8_t* buffer, int32_t length,
                                       int32_t timeoutMs) {

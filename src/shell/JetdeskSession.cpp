@@ -61,7 +61,7 @@ JetdeskSession::~JetdeskSession() {
 
 bool JetdeskSession::MakePlotter(std::string& error) {
   if (!options_.virtualPlotter) {
-    usb_ = std::make_unique<WirebridgeTransport>();
+    usb_ = std::make_unique<WirebridgeTransport>(options_.configPath);
     return true;
   }
   VirtualPlotterOptions plotterOptions;

@@ -53,10 +53,18 @@ struct PrintOptions {
 
 // What `emulate` is asked to do.
 struct EmulateOptions {
-  std::string paper;                 // PNG of the last job's paper, when given
-  std::string paperDirectory;        // folder for every job's paper (job-N.png), when given
-  std::string faults;                // faults the virtual plotter plays, "kind=value,..."
+  std::string paper;                // PNG of the last job's paper, when given
+  std::string paperDirectory;       // folder for every job's paper (job-N.png), when given
+  std::string faults;               // faults the virtual plotter plays, "kind=value,..."
+  std::vector<std::string> usbIds;  // "vvvv:pppp" of each virtual plotter plugged, in order;
+                                    // empty: one with the built-in ids
+  bool decoys = false;  // also plug a device of another shape and a silent one of the plotter's
   std::vector<std::string> command;  // the program and its arguments
+};
+
+// What `devices` is asked to do.
+struct DevicesOptions {
+  bool save = false;  // write the ids of the one plotter found into config.ini
 };
 
 // What `serve` is asked to do.
@@ -84,6 +92,9 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print);
 // `command` run with the virtual plotter as its USB device, every job it prints one paper;
 // its exit status.
 int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate);
+// Every USB device with its ids, shape, presence answer and access; with --save the one
+// plotter's ids go into config.ini. 0 when a plotter answered (and was saved).
+int RunDevices(CommandSetup& setup, const DevicesOptions& devices);
 // The headless print service over the work directory; 0 when it ended cleanly,
 // kExitSomeHeld when --exit-when-idle ended it with entries left held.
 int RunServe(CommandSetup& setup, const ServeOptions& serve);

@@ -14,14 +14,15 @@ CommandSetup::CommandSetup(const GlobalOptions& global)
       document(DocumentServices{clock, *glyphs, prompt}, global.configPath) {}
 
 PlotterConnection ConnectPlotter(Clock& clock, bool useVirtual,
-                                 const VirtualPlotterOptions& options) {
+                                 const VirtualPlotterOptions& options,
+                                 const std::filesystem::path& configPath) {
   PlotterConnection connection;
   if (useVirtual) {
     auto plotter = std::make_unique<VirtualPlotter>(clock, options);
     connection.virtualPlotter = plotter.get();
     connection.usb = std::move(plotter);
   } else {
-    connection.usb = std::make_unique<WirebridgeTransport>();
+    connection.usb = std::make_unique<WirebridgeTransport>(configPath);
   }
   return connection;
 }

@@ -34,9 +34,11 @@ struct PlotterConnection {
   VirtualPlotter* virtualPlotter = nullptr;  // the same object when it is the virtual one
 };
 
-// The virtual plotter with `options` when `useVirtual`, else the USB plotter.
+// The virtual plotter with `options` when `useVirtual`, else the USB plotter with the ids
+// `configPath` names.
 PlotterConnection ConnectPlotter(Clock& clock, bool useVirtual,
-                                 const VirtualPlotterOptions& options);
+                                 const VirtualPlotterOptions& options,
+                                 const std::filesystem::path& configPath);
 
 // Reads `faults` ("kind=value,...") into `options`; false, reported on stderr, when they
 // do not parse.

@@ -114,6 +114,15 @@ int main(int argc, char** argv) {
   emulateCommand->add_option("--faults", emulate.faults,
                              "faults the virtual plotter plays, as for print --faults; unplug "
                              "pulls the device out of the emulated bus and plugs it back");
+  emulateCommand->add_option("--usb-ids", emulate.usbIds,
+                             "plug a virtual plotter with these USB ids, VVVV:PPPP in "
+                             "hexadecimal (default 1209:4a44); given again, one more plotter "
+                             "each, plugged in that order and sharing the settings (papers and "
+                             "faults are the first one's)");
+  emulateCommand->add_flag("--decoy", emulate.decoys,
+                           "also plug, ahead of the plotters, a device of another shape "
+                           "(1209:0001) and one of the plotter's shape that never answers "
+                           "(1209:0002); at the end a line each says what was asked of them");
   emulateCommand->add_option("COMMAND", emulate.command, "program and arguments, after --")
       ->required();
 
@@ -139,6 +148,19 @@ int main(int argc, char** argv) {
                          "end once nothing waits or prints, as a scan after the last job "
                          "confirms; exit status 0 when everything printed, 3 when entries "
                          "were left held");
+
+  DevicesOptions devices;
+  CLI::App* devicesCommand = app.add_subcommand(
+      "devices",
+      "Every USB device, one line each: 'BUS:DEV VVVV:PPPP shape=... presence=... access=...'. "
+      "shape=plotter for interface 0 vendor-specific with the plotter's four pipes, else what "
+      "interface 0 is; presence=yes when it answered the presence request with '!', no when it "
+      "did not, - when not asked (another shape, or no access); access=yes when this user may "
+      "open it. Then a line saying which plotter would be used. Exit status 0 when a plotter "
+      "answered, 1 when none did");
+  devicesCommand->add_flag("--save", devices.save,
+                           "write the ids of the one plotter found into config.ini ([USB] "
+                           "VENDORID, PRODUCTID); refused when none or more than one answered");
 
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
@@ -186,6 +208,7 @@ int main(int argc, char** argv) {
        [&] { return emulate.paper.empty() || OutputWritable(emulate.paper, "--paper"); },
        [&](CommandSetup& setup) { return RunEmulate(setup, emulate); }},
       {serveCommand, always, [&](CommandSetup& setup) { return RunServe(setup, serve); }},
+      {devicesCommand, always, [&](CommandSetup& setup) { return RunDevices(setup, devices); }},
       {show, always, [](CommandSetup& setup) { return RunConfigShow(setup); }},
   };
   for (const Command& command : commands) {

@@ -8,9 +8,20 @@
  * Every call of the process is serialised on one lock, so any thread may call. A call that
  * cannot get the lock within WIREBRIDGE_BUS_WAIT_MS fails with -1 instead of waiting forever.
  *
+ * Finding the plotter: devices carrying the preferred USB ids are taken first (the ids of
+ * JETDESK_WIREBRIDGE_DEVICE, else those given to Ex_SetPlotterIds, else
+ * WIREBRIDGE_VENDOR_ID:WIREBRIDGE_PRODUCT_ID), then the ids of a plotter found earlier in
+ * this process. When none of those is there, the plotter is found by what it is: interface
+ * 0, alternate setting 0, vendor-specific, with the four pipes (see below) and their
+ * directions, answering the presence request (Ex_Vender_Read) with '!' within
+ * WIREBRIDGE_PRESENCE_TIMEOUT_MS. Devices of another shape are never opened; a device of
+ * the right shape is opened and asked only that (a device-to-host request), nothing is
+ * written to it before it answered '!', and no device is ever reset. The first device to
+ * answer, by bus and device number, is taken; the search gives up after
+ * WIREBRIDGE_SEARCH_LIMIT_MS.
+ *
  * Environment, read once at the first call:
- *   JETDESK_WIREBRIDGE_DEVICE=vvvv:pppp  recognise the plotter by these hexadecimal USB ids
- *                                        instead of WIREBRIDGE_VENDOR_ID:WIREBRIDGE_PRODUCT_ID.
+ *   JETDESK_WIREBRIDGE_DEVICE=vvvv:pppp  prefer the device with these hexadecimal USB ids.
  *   JETDESK_WIREBRIDGE_CACHE=0           open and close the device for every call instead of
  *                                        keeping it open (the default keeps it open, drops
  *                                        the handle after any failed transfer and reopens
@@ -30,6 +41,17 @@
 
 /* Longest wait for the bus lock before a call gives up with -1, in milliseconds. */
 #define WIREBRIDGE_BUS_WAIT_MS 10000
+
+/* Longest wait for a device's answer to the presence request while searching, in
+ * milliseconds, and longest search for the plotter among devices of its shape. */
+#define WIREBRIDGE_PRESENCE_TIMEOUT_MS 500
+#define WIREBRIDGE_SEARCH_LIMIT_MS 3000
+
+/* The answer of the plotter controller to the presence request: '!'. */
+#define WIREBRIDGE_PRESENCE_ANSWER 0x21
+
+/* Endpoints of interface 0 described in a WirebridgeDevice, at most. */
+#define WIREBRIDGE_MAX_ENDPOINTS 16
 
 #ifdef __cplusplus
 extern "C" {
@@ -75,6 +97,38 @@ WIREBRIDGE_API int32_t Ex_Vender_Read(uint8_t* value);
 /* Ex_Vender_E2prom: the controller's EEPROM is not reachable through this library. The
  * arguments are ignored. Always returns -1. */
 WIREBRIDGE_API int32_t Ex_Vender_E2prom(int32_t a, int32_t b, int32_t c);
+
+/* Ex_SetPlotterIds: the plotter's USB ids as the program's configuration names them; both 0
+ * when it names none (the built-in pair is preferred then). Takes effect at the next call
+ * that opens the device. Returns 0; -1 when a value is outside 0 ... 0xFFFF (nothing
+ * changes then). */
+WIREBRIDGE_API int32_t Ex_SetPlotterIds(int32_t vendorId, int32_t productId);
+
+/* One USB device as Ex_ListDevices sees it. */
+typedef struct WirebridgeDevice {
+  uint16_t vendorId;      /* idVendor */
+  uint16_t productId;     /* idProduct */
+  uint8_t bus;            /* bus number */
+  uint8_t address;        /* device number on the bus */
+  int16_t interfaceClass; /* bInterfaceClass of interface 0, alternate setting 0; -1: none */
+  uint8_t endpointCount;  /* endpoints of interface 0, alternate setting 0 */
+  uint8_t endpointAddresses[WIREBRIDGE_MAX_ENDPOINTS]; /* the first of them, in order;
+                                                          bit 7 set: IN */
+  uint8_t plotterShape; /* 1: vendor-specific with the plotter's four pipes */
+  int8_t presence;      /* 1: answered '!'; 0: asked, no '!'; -1: not asked (another
+                           shape, no access, or the search limit passed); -2: could not
+                           be asked, another program holds it */
+  uint8_t accessible;   /* 1: this process may open its device node read-write */
+} WirebridgeDevice;
+
+/* Ex_ListDevices: every USB device attached, by bus and device number, into the first
+ * `capacity` elements of `devices` (NULL when `capacity` is 0). Only devices of the
+ * plotter's shape that this process may open are asked the presence request, within the
+ * search limit; the others are only described. Returns how many devices there are (which
+ * may exceed `capacity`), or -1 when the USB devices cannot be listed, `capacity` is
+ * negative or `devices` is NULL with a positive capacity, or the bus lock is not free in
+ * time. */
+WIREBRIDGE_API int32_t Ex_ListDevices(WirebridgeDevice* devices, int32_t capacity);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -106,4 +106,25 @@ int32_t Bridge::VenderRead(uint8_t* value) {
   return kSuccess;
 }
 
+int32_t Bridge::SetPlotterIds(int32_t vendorId, int32_t productId) {
+  constexpr int32_t kLargestId = 0xFFFF;
+  if (vendorId < 0 || vendorId > kLargestId || productId < 0 || productId > kLargestId) {
+    return kFailure;
+  }
+  std::unique_lock lock(busLock_, std::defer_lock);
+  if (!lock.try_lock_for(options_.busWaitLimit)) return kFailure;
+  backend_.PreferIds({static_cast<uint16_t>(vendorId), static_cast<uint16_t>(productId)});
+  return kSuccess;
+}
+
+// The device held open is let go first: it is asked like any other, and the next transfer
+// opens it again.
+int32_t Bridge::ListDevices(WirebridgeDevice* devices, int32_t capacity) {
+  if (capacity < 0 || (devices == nullptr && capacity > 0)) return kFailure;
+  std::unique_lock lock(busLock_, std::defer_lock);
+  if (!lock.try_lock_for(options_.busWaitLimit)) return kFailure;
+  backend_.Close();
+  return backend_.ListDevices(devices, capacity);
+}
+
 }  // namespace wirebridge

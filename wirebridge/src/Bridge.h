@@ -60,6 +60,8 @@ class Bridge {
   int32_t WriteData(int32_t pipe, const uint8_t* buffer, int32_t length, int32_t timeoutMs);
   int32_t ScanOrPrint(int32_t announcedLength);
   int32_t VenderRead(uint8_t* value);
+  int32_t SetPlotterIds(int32_t vendorId, int32_t productId);
+  int32_t ListDevices(WirebridgeDevice* devices, int32_t capacity);
 
  private:
   template <typename Body>

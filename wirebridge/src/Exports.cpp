@@ -54,6 +54,14 @@ int32_t Ex_Vender_E2prom(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
   return wirebridge::kFailure;
 }
 
+int32_t Ex_SetPlotterIds(int32_t vendorId, int32_t productId) {
+  return wirebridge::ProcessBridge().SetPlotterIds(vendorId, productId);
+}
+
+int32_t Ex_ListDevices(WirebridgeDevice* devices, int32_t capacity) {
+  return wirebridge::ProcessBridge().ListDevices(devices, capacity);
+}
+
 }  // extern "C"
 
 CWirebridge::CWirebridge() = default;

@@ -5,7 +5,17 @@
 
 #include <cstdint>
 
+#include "wirebridge.h"
+
 namespace wirebridge {
+
+// The USB ids a device carries.
+struct DeviceIds {
+  uint16_t vendor = 0;   // idVendor
+  uint16_t product = 0;  // idProduct
+
+  bool operator==(const DeviceIds&) const = default;
+};
 
 enum class TransferStatus {
   kDone,      // the transfer completed (possibly short)
@@ -35,6 +45,11 @@ class UsbBackend {
   // Finds the plotter, opens it and claims interface 0. Returns false (holding nothing)
   // when no device can be opened and claimed.
   virtual bool Open() = 0;
+  // The ids the configuration names, preferred from the next Open on.
+  virtual void PreferIds(DeviceIds /*ids*/) {}
+  // Describes every device into the first `capacity` of `devices` (see Ex_ListDevices) and
+  // returns how many there are; -1 when they cannot be listed. Called with nothing open.
+  virtual int32_t ListDevices(WirebridgeDevice* /*devices*/, int32_t /*capacity*/) { return -1; }
   // Releases the interface and closes the device; harmless when nothing is open.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;

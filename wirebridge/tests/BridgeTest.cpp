@@ -63,6 +63,13 @@ class FakeBackend : public UsbBackend {
     return outcome;
   }
 
+  void PreferIds(DeviceIds ids) override { preferred.push_back(ids); }
+  int32_t ListDevices(WirebridgeDevice* /*devices*/, int32_t capacity) override {
+    listedWhileOpen = listedWhileOpen || open;
+    listCapacities.push_back(capacity);
+    return 3;
+  }
+
   static constexpr uint8_t kFill = 0xA5;  // what a "received" byte holds
   bool openable = true;
   bool open = false;
@@ -73,7 +80,35 @@ class FakeBackend : public UsbBackend {
   std::function<void()> during;                      // runs inside each pipe transfer
   std::vector<PipeCall> pipeCalls;
   std::vector<ControlCall> controlCalls;
+  std::vector<DeviceIds> preferred;    // every PreferIds, in order
+  std::vector<int32_t> listCapacities;  // every ListDevices capacity, in order
+  bool listedWhileOpen = false;         // ListDevices ran with a device held open
 };
+
+TEST(PlotterIds, OnlyUsbIdsReachTheBackend) {
+  FakeBackend backend;
+  Bridge bridge(backend, {});
+  EXPECT_EQ(bridge.SetPlotterIds(0x1234, 0xABCD), 0);
+  EXPECT_EQ(bridge.SetPlotterIds(0, 0), 0);  // the configuration names none
+  EXPECT_EQ(bridge.SetPlotterIds(0x10000, 1), -1);
+  EXPECT_EQ(bridge.SetPlotterIds(1, -1), -1);
+  EXPECT_EQ(backend.preferred, (std::vector<DeviceIds>{{0x1234, 0xABCD}, {0, 0}}));
+}
+
+TEST(ListDevices, LetsGoOfTheHeldDeviceAndRefusesBadBuffers) {
+  FakeBackend backend;
+  Bridge bridge(backend, {std::chrono::milliseconds(100), true});
+  uint8_t value = 0;
+  bridge.VenderRead(&value);  // leaves the device open: it is cached
+  ASSERT_TRUE(backend.open);
+  WirebridgeDevice devices[2];
+  EXPECT_EQ(bridge.ListDevices(devices, 2), 3);
+  EXPECT_FALSE(backend.listedWhileOpen);
+  EXPECT_EQ(bridge.ListDevices(nullptr, 0), 3);
+  EXPECT_EQ(bridge.ListDevices(nullptr, 1), -1);
+  EXPECT_EQ(bridge.ListDevices(devices, -1), -1);
+  EXPECT_EQ(backend.listCapacities, (std::vector<int32_t>{2, 0}));
+}
 
 struct LayoutCase {
   int32_t announced;
