@@ -80,7 +80,7 @@ class FakeBackend : public UsbBackend {
   std::function<void()> during;                      // runs inside each pipe transfer
   std::vector<PipeCall> pipeCalls;
   std::vector<ControlCall> controlCalls;
-  std::vector<DeviceIds> preferred;    // every PreferIds, in order
+  std::vector<DeviceIds> preferred;     // every PreferIds, in order
   std::vector<int32_t> listCapacities;  // every ListDevices capacity, in order
   bool listedWhileOpen = false;         // ListDevices ran with a device held open
 };
