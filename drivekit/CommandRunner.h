@@ -14,6 +14,7 @@ struct CommandOutcome {
   int startError = 0;       // errno of the failed start; 0 when it started
   int exitCode = -1;        // its exit status; -1 when it did not exit on its own
   int signal = 0;           // the signal that ended it; 0 when it exited on its own
+  std::string output;       // what it wrote to its standard output (the first 64 KiB)
   std::string errorOutput;  // what it wrote to its standard error (the first 64 KiB)
 
   bool Succeeded() const { return started && signal == 0 && exitCode == 0; }
@@ -33,8 +34,10 @@ class CommandRunner {
   virtual CommandOutcome Run(const std::vector<std::string>& argv) = 0;
 };
 
-// Starts the program with posix_spawnp, collects its standard error through a pipe and
-// waits for it with waitpid. Standard input and output are shared with this process.
+// Starts the program with posix_spawnp, collects its standard output and standard error
+// through two pipes, read together as data arrives so that a program filling one while we
+// wait on the other never stalls, and waits for it with waitpid. Standard input is shared
+// with this process.
 class SpawnCommandRunner final : public CommandRunner {
  public:
   CommandOutcome Run(const std::vector<std::string>& argv) override;

@@ -52,7 +52,8 @@ void DrivekitDialog::Install() {
     result = InstallDriver(setup_);
   }
   if (result.Succeeded()) {
-    QMessageBox::information(this, windowTitle(), QString::fromUtf8("驱动安装完成！"),
+    QMessageBox::information(this, windowTitle(),
+                             QString::fromStdString(CompletionMessage(*result.plotter)),
                              QMessageBox::Ok);
   } else {
     QMessageBox::warning(this, windowTitle(), QString::fromStdString(result.message),

@@ -19,7 +19,8 @@ class DrivekitDialog final : public QDialog {
   explicit DrivekitDialog(InstallSetup setup, QWidget* parent = nullptr);
 
  private:
-  // Installs and reports: the completion message only when everything succeeded.
+  // Installs and reports: the completion message, naming the plotter set up, only when
+  // everything succeeded.
   void Install();
   void ShowAbout();
 

@@ -87,19 +87,20 @@ std::vector<std::string> ReloadRulesCommand() {
   return {"udevadm", "control", "--reload-rules"};
 }
 
-std::vector<std::string> TriggerPlotterCommand() {
-  return {"udevadm", "trigger", "--subsystem-match=usb", "--attr-match=idVendor=" + UdevVendorId(),
-          "--action=add"};
+std::vector<std::string> TriggerPlotterCommand(uint16_t vendorId) {
+  return {"udevadm", "trigger", "--subsystem-match=usb",
+          "--attr-match=idVendor=" + UsbIdText(vendorId), "--action=add"};
 }
 
-InstallResult InstallUdevRule(const std::filesystem::path& root, CommandRunner& runner) {
+InstallResult InstallUdevRule(const std::filesystem::path& root, PlotterUsbIds ids,
+                              CommandRunner& runner) {
   const std::filesystem::path target = RuleFilePath(root);
   if (const int error = CreateFolders(target.parent_path()); error != 0) {
     return InstallResult{
         InstallFailure::kRuleFolder,
         "无法创建规则文件夹：" + target.parent_path().string() + "（" + Reason(error) + "）"};
   }
-  if (const int error = WriteFileAtomically(target, PlotterUdevRule()); error != 0) {
+  if (const int error = WriteFileAtomically(target, PlotterUdevRule(ids)); error != 0) {
     return InstallResult{InstallFailure::kRuleFile,
                          "无法写入规则文件：" + target.string() + "（" + Reason(error) + "）"};
   }
@@ -107,8 +108,8 @@ InstallResult InstallUdevRule(const std::filesystem::path& root, CommandRunner& 
       !problem.empty()) {
     return InstallResult{InstallFailure::kReloadRules, std::move(problem)};
   }
-  if (std::string problem =
-          RunUdevadm(runner, TriggerPlotterCommand(), "udevadm 未能让已连接的绘图仪套用新规则");
+  if (std::string problem = RunUdevadm(runner, TriggerPlotterCommand(ids.vendor),
+                                       "udevadm 未能让已连接的绘图仪套用新规则");
       !problem.empty()) {
     return InstallResult{InstallFailure::kTriggerDevices, std::move(problem)};
   }

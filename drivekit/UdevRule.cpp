@@ -1,36 +1,26 @@
 #include "UdevRule.h"
 
-#include <cstdio>
 
 #include "wirebridge.h"
 
 namespace jetdesk::drivekit {
-namespace {
 
-// Four lowercase hex digits, as the kernel writes idVendor and idProduct in sysfs.
-std::string UsbIdText(unsigned id) {
-  char text[5];
-  std::snprintf(text, sizeof text, "%04x", id & 0xFFFFu);
-  return text;
+PlotterUsbIds BuiltInPlotterIds() {
+  return {WIREBRIDGE_VENDOR_ID, WIREBRIDGE_PRODUCT_ID};
 }
 
-}  // namespace
-
-std::string UdevVendorId() {
-  return UsbIdText(WIREBRIDGE_VENDOR_ID);
-}
-
-std::string UdevProductId() {
-  return UsbIdText(WIREBRIDGE_PRODUCT_ID);
-}
-
-std::string PlotterUdevRule() {
+std::string PlotterUdevRule(PlotterUsbIds ids) {
+  // Ids as the kernel writes idVendor and idProduct in sysfs: "4A44" would never match.
   return std::string(
              "# Jetdesk marker plotter: members of group plugdev may print without root.\n"
              "# The device node is read-write for owner and group, never for others.\n"
              "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"") +
-         UdevVendorId() + "\", ATTR{idProduct}==\"" + UdevProductId() + "\", GROUP=\"" +
-         kPlotterGroup + "\", MODE=\"" + kPlotterDeviceMode + "\"\n";
+         UsbIdText(ids.vendor) + "\", ATTR{idProduct}==\"" + UsbIdText(ids.product) +
+         "\", GROUP=\"" + kPlotterGroup + "\", MODE=\"" + kPlotterDeviceMode + "\"\n";
+}
+
+std::string PlotterUdevRule() {
+  return PlotterUdevRule(BuiltInPlotterIds());
 }
 
 }  // namespace jetdesk::drivekit

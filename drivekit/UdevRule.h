@@ -2,7 +2,10 @@
 // The udev rule that lets members of group plugdev use the plotter without root: it gives
 // the plotter's USB device node to that group, read-write for owner and group only.
 
+#include <cstdint>
 #include <string>
+
+#include "config/PlotterUsbIds.h"
 
 namespace jetdesk::drivekit {
 
@@ -13,11 +16,12 @@ inline constexpr const char* kPlotterGroup = "plugdev";
 // The device node's mode: owner and group may read and write, others nothing.
 inline constexpr const char* kPlotterDeviceMode = "0660";
 
-// The plotter's USB ids as udev spells them in attributes: four lowercase hex digits.
-std::string UdevVendorId();
-std::string UdevProductId();
+// The USB library's built-in ids, which the packaged rule names.
+PlotterUsbIds BuiltInPlotterIds();
 
-// The whole text of the rule file, ending in a newline.
+// The whole text of the rule file for a plotter with `ids`, ending in a newline.
+std::string PlotterUdevRule(PlotterUsbIds ids);
+// The rule for the built-in ids.
 std::string PlotterUdevRule();
 
 }  // namespace jetdesk::drivekit

@@ -1,5 +1,6 @@
-// Drivekit: installs the plotter's udev rule, from its dialog or, with --install-rule,
-// without a window (this is how pkexec runs it with administrator rights).
+// Drivekit: finds the attached plotter and installs the udev rule for its ids, from its
+// dialog or, with --install-rule, without a window (this is how pkexec runs it with
+// administrator rights; it then prints the plotter it set up on stdout for the dialog).
 
 #include <unistd.h>
 
@@ -11,7 +12,8 @@
 
 #include "DrivekitDialog.h"
 #include "DriverInstaller.h"
-#include "RuleInstaller.h"
+#include "WirebridgePlotterFinder.h"
+#include "platform/ProgramPaths.h"
 
 namespace {
 
@@ -54,11 +56,18 @@ Options ReadOptions(int argc, char** argv) {
   return options;
 }
 
-// Installs the rule with this process's rights; the message goes to stderr for the parent.
+// Finds the plotter and installs its rule with this process's rights. For the parent, the
+// plotter set up goes to stdout, a failure's message to stderr.
 int InstallWithoutWindow(const std::filesystem::path& root) {
   jetdesk::drivekit::SpawnCommandRunner runner;
-  const jetdesk::drivekit::InstallResult result = jetdesk::drivekit::InstallUdevRule(root, runner);
-  if (!result.Succeeded()) std::fprintf(stderr, "%s\n", result.message.c_str());
+  jetdesk::drivekit::WirebridgePlotterFinder finder;
+  const jetdesk::drivekit::InstallResult result =
+      jetdesk::drivekit::InstallRuleForAttachedPlotter(root, finder, runner);
+  if (result.Succeeded()) {
+    std::printf("%s\n", jetdesk::drivekit::PlotterReportLine(*result.plotter).c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", result.message.c_str());
+  }
   return jetdesk::drivekit::ExitStatusFor(result);
 }
 
@@ -74,10 +83,13 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   jetdesk::drivekit::SpawnCommandRunner runner;
+  jetdesk::drivekit::WirebridgePlotterFinder finder;
   jetdesk::drivekit::InstallSetup setup;
   setup.runner = &runner;
+  setup.finder = &finder;
   setup.root = options.root;
   setup.programPath = QCoreApplication::applicationFilePath().toStdString();
+  setup.configPath = jetdesk::DefaultConfigPath();
   setup.runningAsRoot = geteuid() == 0;
   jetdesk::drivekit::DrivekitDialog dialog(setup);
   dialog.show();

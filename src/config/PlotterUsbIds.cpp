@@ -20,10 +20,14 @@ int HexDigitValue(char c) {
 
 }  // namespace
 
-std::string UsbIdsText(PlotterUsbIds ids) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04x:%04x", ids.vendor, ids.product);
+std::string UsbIdText(uint16_t id) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(id));
   return text;
+}
+
+std::string UsbIdsText(PlotterUsbIds ids) {
+  return UsbIdText(ids.vendor) + ":" + UsbIdText(ids.product);
 }
 
 std::optional<uint16_t> ParseUsbId(std::string_view text) {
@@ -58,9 +62,8 @@ std::optional<PlotterUsbIds> LoadPlotterUsbIds(const std::filesystem::path& iniP
 bool SavePlotterUsbIds(const std::filesystem::path& iniPath, PlotterUsbIds ids) {
   if (iniPath.has_parent_path() && !MakePrivateFolders(iniPath.parent_path())) return false;
   IniProfile ini(iniPath);
-  const std::string text = UsbIdsText(ids);
-  ini.WriteString(kUsbSection, kUsbVendorKey, text.substr(0, 4));
-  ini.WriteString(kUsbSection, kUsbProductKey, text.substr(5));
+  ini.WriteString(kUsbSection, kUsbVendorKey, UsbIdText(ids.vendor));
+  ini.WriteString(kUsbSection, kUsbProductKey, UsbIdText(ids.product));
   return ini.Flush();
 }
 

@@ -28,7 +28,9 @@ struct PlotterUsbIds {
   bool operator==(const PlotterUsbIds&) const = default;
 };
 
-// "vvvv:pppp", lowercase, as lsusb and udev spell ids.
+// "vvvv", four lowercase hexadecimal digits, as the kernel writes an id in sysfs.
+std::string UsbIdText(uint16_t id);
+// "vvvv:pppp", as lsusb spells ids.
 std::string UsbIdsText(PlotterUsbIds ids);
 // Reads "vvvv:pppp" (one to four hexadecimal digits each side, nothing more); nullopt for
 // anything else.

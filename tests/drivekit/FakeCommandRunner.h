@@ -21,11 +21,13 @@ class FakeCommandRunner final : public CommandRunner {
     return Exited(0);
   }
 
-  // A command that ran and exited with `code`, having written `errorOutput` to stderr.
-  static CommandOutcome Exited(int code, std::string errorOutput = {}) {
+  // A command that ran and exited with `code`, having written `errorOutput` to stderr and
+  // `output` to stdout.
+  static CommandOutcome Exited(int code, std::string errorOutput = {}, std::string output = {}) {
     CommandOutcome outcome;
     outcome.started = true;
     outcome.exitCode = code;
+    outcome.output = std::move(output);
     outcome.errorOutput = std::move(errorOutput);
     return outcome;
   }

@@ -20,9 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeCommandRunner;
 
+// A plotter of another maker than the built-in ids.
+constexpr PlotterUsbIds kIds = {0x0BDA, 0x00A1};
+
 const std::vector<std::vector<std::string>> kBothUdevadmCommands = {
     {"udevadm", "control", "--reload-rules"},
-    {"udevadm", "trigger", "--subsystem-match=usb", "--attr-match=idVendor=1209", "--action=add"}};
+    {"udevadm", "trigger", "--subsystem-match=usb", "--attr-match=idVendor=0bda", "--action=add"}};
 
 fs::perms ModeOf(const fs::path& path) {
   return fs::status(path).permissions() & fs::perms::mask;
@@ -38,8 +41,9 @@ class ScopedUmask {
   mode_t previous_;
 };
 
-// Whatever the umask: folders 0755, the rule 0644 (never writable by others, always
-// readable by udev), an older rule replaced whole, no temporary file left behind.
+// The rule names the given ids, udev replays that maker's devices. Whatever the umask:
+// folders 0755, the rule 0644 (never writable by others, always readable by udev), an
+// older rule replaced whole, no temporary file left behind.
 TEST(RuleInstaller, WritesTheRuleWithFixedModesThenReloadsAndTriggers) {
   for (const mode_t mask : {mode_t{0}, mode_t{077}}) {
     SCOPED_TRACE(mask);
@@ -48,10 +52,10 @@ TEST(RuleInstaller, WritesTheRuleWithFixedModesThenReloadsAndTriggers) {
     const fs::path rule = RuleFilePath(root.path());
     {
       const ScopedUmask scoped(mask);
-      ASSERT_TRUE(InstallUdevRule(root.path(), runner).Succeeded());
+      ASSERT_TRUE(InstallUdevRule(root.path(), kIds, runner).Succeeded());
     }
     EXPECT_EQ(rule, root.path() / "etc/udev/rules.d/60-jetdesk-plotter.rules");
-    EXPECT_EQ(jetdesk::test::ReadFileText(rule), PlotterUdevRule());
+    EXPECT_EQ(jetdesk::test::ReadFileText(rule), PlotterUdevRule(kIds));
     EXPECT_EQ(ModeOf(rule), fs::perms(0644));
     EXPECT_EQ(ModeOf(root.path() / "etc/udev"), fs::perms(0755));
     EXPECT_EQ(ModeOf(rule.parent_path()), fs::perms(0755));
@@ -60,8 +64,8 @@ TEST(RuleInstaller, WritesTheRuleWithFixedModesThenReloadsAndTriggers) {
     // Again over a longer, world-writable old rule.
     std::ofstream(rule) << std::string(1000, '#');
     fs::permissions(rule, fs::perms(0666));
-    ASSERT_TRUE(InstallUdevRule(root.path(), runner).Succeeded());
-    EXPECT_EQ(jetdesk::test::ReadFileText(rule), PlotterUdevRule());
+    ASSERT_TRUE(InstallUdevRule(root.path(), kIds, runner).Succeeded());
+    EXPECT_EQ(jetdesk::test::ReadFileText(rule), PlotterUdevRule(kIds));
     EXPECT_EQ(ModeOf(rule), fs::perms(0644));
     EXPECT_EQ(std::distance(fs::directory_iterator(rule.parent_path()), fs::directory_iterator()),
               1);
@@ -123,7 +127,7 @@ TEST(RuleInstaller, StopsAtTheFirstFailingStepAndSaysWhich) {
     const jetdesk::test::TempDir root;
     if (c.spoil) c.spoil(root.path());
     FakeCommandRunner runner(c.udevadm);
-    const InstallResult result = InstallUdevRule(root.path(), runner);
+    const InstallResult result = InstallUdevRule(root.path(), kIds, runner);
     std::string expected = c.message;
     if (const size_t at = expected.find("<rules.d>"); at != std::string::npos) {
       expected.replace(at, 9, RuleFilePath(root.path()).parent_path().string());

@@ -9,14 +9,24 @@
 namespace jetdesk::drivekit {
 namespace {
 
+// udev compares sysfs text: four lowercase hex digits, "4A44" or "bda" would never match.
 TEST(UdevRule, MatchesThePlotterAndGivesItToPlugdevOnly) {
-  const std::string rule = PlotterUdevRule();
-  // udev compares sysfs text: four lowercase hex digits, "4A44" would never match.
-  EXPECT_NE(rule.find("SUBSYSTEM==\"usb\", ATTR{idVendor}==\"1209\", ATTR{idProduct}==\"4a44\""),
-            std::string::npos)
-      << rule;
-  EXPECT_NE(rule.find("GROUP=\"plugdev\", MODE=\"0660\"\n"), std::string::npos) << rule;
-  EXPECT_EQ(rule.back(), '\n');
+  struct Case {
+    std::string rule;
+    const char* match;
+  };
+  const Case cases[] = {
+      {PlotterUdevRule(), "ATTR{idVendor}==\"1209\", ATTR{idProduct}==\"4a44\""},
+      {PlotterUdevRule({0x0BDA, 0xABCD}), "ATTR{idVendor}==\"0bda\", ATTR{idProduct}==\"abcd\""},
+      {PlotterUdevRule({0x0001, 0x0000}), "ATTR{idVendor}==\"0001\", ATTR{idProduct}==\"0000\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(c.rule.find(std::string("SUBSYSTEM==\"usb\", ") + c.match +
+                          ", GROUP=\"plugdev\", MODE=\"0660\"\n"),
+              std::string::npos)
+        << c.rule;
+    EXPECT_EQ(c.rule.back(), '\n');
+  }
 }
 
 TEST(UdevRule, PackagedFileIsTheGeneratedRule) {

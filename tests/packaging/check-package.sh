@@ -70,7 +70,7 @@ for program in "${programs[@]}" usr/lib/jetdesk/libwirebridge.so; do
   if grep -q "not found" <<<"$libraries"; then fail "/$program: $libraries"; fi
   if grep -qF "$build" <<<"$libraries"; then fail "/$program loads from the build tree: $libraries"; fi
 done
-for program in usr/bin/Jetdesk usr/bin/jetdesk-cli; do
+for program in usr/bin/Jetdesk usr/bin/jetdesk-cli usr/bin/Drivekit; do
   loaded="$(env -u LD_LIBRARY_PATH ldd "$root/$program" |
     sed -n 's/^[[:space:]]*libwirebridge\.so => \(.*\) (0x[0-9a-f]*)$/\1/p')"
   if [ -z "$loaded" ] || [ "$(realpath "$loaded")" != "$root/usr/lib/jetdesk/libwirebridge.so" ]; then
