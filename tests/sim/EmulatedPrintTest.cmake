@@ -13,6 +13,13 @@
 #                entry and keeps the file
 #   wire_fault   five frame transfers damaged on the wire: the USB line's message, and the
 #                job prints right after resending them
+#   discovered   the plotter under ids the configuration does not name, behind a device of
+#                another shape and a silent one of its shape: found by its shape and presence
+#                answer, it prints, and nothing is written to either decoy
+#   absent_ids   the configuration names ids no device has: the plotter is searched for and
+#                prints
+#   devices_two  `devices` with two plotters: both listed as answering
+#   devices_none `devices` with only the decoys: no plotter, exit status 1
 # (CASE=print_each FILES=a|b is what two_jobs runs under emulate: one print per file.)
 
 # The leader carries the print time; fixing it makes the pictures comparable.
@@ -100,6 +107,15 @@ function(expect_said text)
   endif()
 endfunction()
 
+# Fails unless the decoys were spared: the one of another shape never used at all, nothing
+# written to the silent one.
+function(expect_decoys_spared)
+  expect_said("decoy 1209:0001 (other shape): ioctls=0 control=0 written=0\n")
+  if(NOT emulated MATCHES "decoy 1209:0002 \\(silent\\): ioctls=[0-9]+ control=[0-9]+ written=0\n")
+    message(FATAL_ERROR "something was written to the silent decoy")
+  endif()
+endfunction()
+
 list(GET files 0 first)
 list(GET files 1 second)
 set(papers "${WORK}/papers")
@@ -164,6 +180,27 @@ elseif(CASE STREQUAL "wire_fault")
   expect_said("USB线路校验出错!")
   expect_said(" resends=5 ")
   expect_paper("${papers}/paper.png" "${first}")
+elseif(CASE STREQUAL "discovered")
+  emulate(0 --usb-ids 1234:5678 --decoy --paper "${papers}/paper.png" -- "${CLI}" ${fixed}
+          print "${first}")
+  expect_said("jobs=1 closed=1 ")
+  expect_decoys_spared()
+  expect_paper("${papers}/paper.png" "${first}")
+elseif(CASE STREQUAL "absent_ids")
+  file(APPEND "${WORK}/config.ini" "[USB]\nVENDORID=abcd\nPRODUCTID=ef01\n")
+  emulate(0 --usb-ids 1234:5678 --paper "${papers}/paper.png" -- "${CLI}" ${fixed}
+          print "${first}")
+  expect_paper("${papers}/paper.png" "${first}")
+elseif(CASE STREQUAL "devices_two")
+  emulate(0 --usb-ids 1234:5678 --usb-ids 1234:5679 -- "${CLI}" ${fixed} devices)
+  expect_said("001:002 1234:5678 shape=plotter presence=yes access=yes\n")
+  expect_said("001:003 1234:5679 shape=plotter presence=yes access=yes\n")
+  expect_said("virtual plotter 2 (1234:5679): jobs=0 ")
+elseif(CASE STREQUAL "devices_none")
+  emulate(1 --usb-ids none --decoy -- "${CLI}" ${fixed} devices)
+  expect_said("001:003 1209:0002 shape=plotter presence=no ")
+  expect_said("no plotter found")
+  expect_decoys_spared()
 else()
   message(FATAL_ERROR "unknown CASE ${CASE}")
 endif()

@@ -108,14 +108,15 @@ int RunDevices(CommandSetup& setup, const DevicesOptions& options) {
                 UsbIdsText(ids).c_str(), ShapeText(device).c_str(), PresenceText(device.presence),
                 device.accessible != 0 ? "yes" : "no");
     configuredPresent = configuredPresent || (configured && *configured == ids);
-    if (device.presence == 1 && std::find(plotterKinds.begin(), plotterKinds.end(), ids) ==
-                                    plotterKinds.end()) {
+    if (device.presence == 1 &&
+        std::find(plotterKinds.begin(), plotterKinds.end(), ids) == plotterKinds.end()) {
       plotterKinds.push_back(ids);
     }
     if (device.plotterShape != 0 && device.accessible == 0) {
-      std::printf("%s %s: this user may not open it; Drivekit (\"安装驱动\") gives the plotter to "
-                  "group plugdev\n",
-                  PlaceText(device).c_str(), UsbIdsText(ids).c_str());
+      std::printf(
+          "%s %s: this user may not open it; Drivekit (\"安装驱动\") gives the plotter to "
+          "group plugdev\n",
+          PlaceText(device).c_str(), UsbIdsText(ids).c_str());
     }
   }
   if (devices->empty()) std::printf("no USB devices\n");

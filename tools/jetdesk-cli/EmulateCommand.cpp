@@ -1,7 +1,8 @@
-// emulate: any program run with the virtual plotter as its USB device. The plotter is
-// plugged into a umockdev testbed and the program runs with umockdev's preload, so its
-// libwirebridge and libusb reach the plotter through usbdevfs as they would a real one.
-// umockdev is loaded only here, when the command runs.
+// emulate: any program run with the virtual plotter as its USB device. The plotter (or
+// several, or none, and decoys when asked) is plugged into a umockdev testbed and the
+// program runs with umockdev's preload, so its libwirebridge and libusb reach the plotter
+// through usbdevfs as they would a real one. umockdev is loaded only here, when the command
+// runs.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "JobSetup.h"
 #include "Umockdev.h"
 #include "VirtualPlotterTestbed.h"
+#include "config/PlotterUsbIds.h"
 #include "wirebridge.h"
 
 extern char** environ;
@@ -28,6 +31,8 @@ namespace jetdesk::cli {
 namespace {
 
 constexpr const char* kPreload = "libumockdev-preload.so.0";
+// --usb-ids that plugs no virtual plotter at all.
+constexpr const char* kNoPlotter = "none";
 // Exit status of a child that could not be started, as a shell reports it.
 constexpr int kCannotRun = 127;
 // Added to the signal number for a child ended by a signal, as a shell reports it.
@@ -161,9 +166,63 @@ class PaperWriter {
   bool written_ = false;  // a job ended with a paper to write
 };
 
+// The ids of the plotters to plug, in order, from the --usb-ids given: the built-in pair
+// when none was given, no plotter for "none". False, with the reason on stderr, for ids
+// that cannot be read or "none" beside other ids.
+bool PlotterIdsFor(const std::vector<std::string>& texts, std::vector<PlotterUsbIds>& ids) {
+  ids.clear();
+  if (texts.empty()) {
+    ids.push_back({WIREBRIDGE_VENDOR_ID, WIREBRIDGE_PRODUCT_ID});
+    return true;
+  }
+  if (texts.size() == 1 && texts.front() == kNoPlotter) return true;
+  for (const std::string& text : texts) {
+    const std::optional<PlotterUsbIds> parsed = ParseUsbIds(text);
+    if (!parsed) {
+      std::fprintf(stderr,
+                   "jetdesk-cli: emulate: --usb-ids %s: not VVVV:PPPP in hexadecimal, nor %s "
+                   "on its own\n",
+                   text.c_str(), kNoPlotter);
+      return false;
+    }
+    ids.push_back(*parsed);
+  }
+  return true;
+}
+
+// The final lines: the first plotter's counters, then those of every other plotter and
+// what was asked of every decoy.
+void ReportDevices(wirebridge::emulation::VirtualPlotterTestbed& testbed) {
+  for (size_t i = 0; i < testbed.PlotterCount(); ++i) {
+    const PlotterCounters counters = testbed.Plotter(i).Counters();
+    if (i == 0) {
+      std::fprintf(stderr,
+                   "jetdesk-cli: virtual plotter: jobs=%d closed=%d frames=%d "
+                   "protocolErrors=%d%s%s\n",
+                   counters.jobsStarted, counters.jobsClosed, counters.framesAccepted,
+                   counters.protocolErrors, counters.protocolErrors > 0 ? " last: " : "",
+                   counters.lastProtocolError.c_str());
+    } else {
+      std::fprintf(stderr, "jetdesk-cli: virtual plotter %zu (%s): jobs=%d closed=%d frames=%d\n",
+                   i + 1, UsbIdsText(testbed.PlotterIds(i)).c_str(), counters.jobsStarted,
+                   counters.jobsClosed, counters.framesAccepted);
+    }
+  }
+  for (const auto& decoy : testbed.Decoys()) {
+    const wirebridge::emulation::UsbTraffic traffic = decoy->Traffic();
+    std::fprintf(stderr, "jetdesk-cli: decoy %s (%s): ioctls=%d control=%d written=%lld\n",
+                 UsbIdsText({decoy->Vendor(), decoy->Product()}).c_str(), decoy->Description(),
+                 traffic.ioctls, traffic.controlRequests,
+                 static_cast<long long>(traffic.bytesWritten));
+  }
+}
+
 }  // namespace
 
 int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate) {
+  wirebridge::emulation::TestbedDevices devices;
+  devices.decoys = emulate.decoys;
+  if (!PlotterIdsFor(emulate.usbIds, devices.plotters)) return kExitBadInput;
   std::string error;
   if (wirebridge::emulation::LoadUmockdev(error) == nullptr) {
     std::fprintf(stderr, "jetdesk-cli: emulate: %s\n", error.c_str());
@@ -190,21 +249,19 @@ int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate) {
   PaperWriter papers(emulate);
   wirebridge::emulation::VirtualPlotterTestbed testbed(
       setup.clock, plotterOptions, [&papers](jetdesk::FinishedJob& job) { papers.JobEnded(job); });
-  if (!testbed.Start(WIREBRIDGE_VENDOR_ID, WIREBRIDGE_PRODUCT_ID, error)) {
+  if (!testbed.Start(devices, error)) {
     std::fprintf(stderr, "jetdesk-cli: emulate: %s\n", error.c_str());
     return kExitFailed;
   }
-  // The testbed's threads serve the device while we wait.
+  // The testbed's threads serve the devices while we wait.
   int status = RunChild(emulate.command);
   testbed.Finish();
 
-  const PlotterCounters counters = testbed.Plotter().Counters();
-  std::fprintf(
-      stderr, "jetdesk-cli: virtual plotter: jobs=%d closed=%d frames=%d protocolErrors=%d%s%s\n",
-      counters.jobsStarted, counters.jobsClosed, counters.framesAccepted, counters.protocolErrors,
-      counters.protocolErrors > 0 ? " last: " : "", counters.lastProtocolError.c_str());
+  ReportDevices(testbed);
   if (papers.Failed()) {
-    if (counters.jobsStarted == 0) std::fprintf(stderr, "jetdesk-cli: no job was printed\n");
+    if (testbed.PlotterCount() == 0 || testbed.Plotter().Counters().jobsStarted == 0) {
+      std::fprintf(stderr, "jetdesk-cli: no job was printed\n");
+    }
     if (status == 0) status = kExitFailed;
   }
   return status;

@@ -77,8 +77,8 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print) {
                                                         !print.paper.empty(), plotterOptions)) {
     return kExitBadInput;
   }
-  PlotterConnection plotter = ConnectPlotter(setup.clock, print.virtualPlotter, plotterOptions,
-                                             setup.options.configPath);
+  PlotterConnection plotter =
+      ConnectPlotter(setup.clock, print.virtualPlotter, plotterOptions, setup.options.configPath);
   UsbTransport& usb = *plotter.usb;
   Clock& clock = setup.clock;
 

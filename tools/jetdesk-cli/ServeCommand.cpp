@@ -99,8 +99,8 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
                                 plotterOptions)) {
     return kExitBadInput;
   }
-  PlotterConnection connection = ConnectPlotter(setup.clock, serve.virtualPlotter, plotterOptions,
-                                                 setup.options.configPath);
+  PlotterConnection connection =
+      ConnectPlotter(setup.clock, serve.virtualPlotter, plotterOptions, setup.options.configPath);
   VirtualPlotter* plotter = connection.virtualPlotter;
   Clock& clock = setup.clock;
 

@@ -114,11 +114,14 @@ int main(int argc, char** argv) {
   emulateCommand->add_option("--faults", emulate.faults,
                              "faults the virtual plotter plays, as for print --faults; unplug "
                              "pulls the device out of the emulated bus and plugs it back");
-  emulateCommand->add_option("--usb-ids", emulate.usbIds,
-                             "plug a virtual plotter with these USB ids, VVVV:PPPP in "
-                             "hexadecimal (default 1209:4a44); given again, one more plotter "
-                             "each, plugged in that order and sharing the settings (papers and "
-                             "faults are the first one's)");
+  emulateCommand
+      ->add_option("--usb-ids", emulate.usbIds,
+                   "plug a virtual plotter with these USB ids, VVVV:PPPP in hexadecimal "
+                   "(default 1209:4a44); given again, one more plotter each, plugged in that "
+                   "order and sharing the settings (papers and faults are the first one's); "
+                   "none on its own plugs no plotter at all (only the decoys, if asked)")
+      // One value each time: a "--" after it ends the options, not only this one's values.
+      ->allow_extra_args(false);
   emulateCommand->add_flag("--decoy", emulate.decoys,
                            "also plug, ahead of the plotters, a device of another shape "
                            "(1209:0001) and one of the plotter's shape that never answers "

@@ -8,65 +8,76 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace wirebridge::emulation {
 
 namespace {
 
-constexpr const char* kDeviceNode = "/dev/bus/usb/001/002";
-constexpr const char* kDeviceName = "1-1";
 constexpr int kSetupPacketBytes = 8;
 constexpr uint8_t kDirectionIn = 0x80;
 constexpr uint32_t kCapabilities = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
-constexpr size_t kPageBytes = 4096;  // smallest pipe buffer
+constexpr size_t kPageBytes = 4096;           // smallest pipe buffer
+constexpr uint8_t kClassPerInterface = 0x00;  // bDeviceClass: each interface says its own
+constexpr uint8_t kBulk = 0x02;               // bmAttributes of an endpoint
+constexpr uint16_t kMaxPacketBytes = 512;     // wMaxPacketSize of a high-speed bulk endpoint
+constexpr uint8_t kConfigurationBytes = 9;    // bLength of a configuration descriptor
+constexpr uint8_t kInterfaceBytes = 9;        // bLength of an interface descriptor
+constexpr uint8_t kEndpointBytes = 7;         // bLength of an endpoint descriptor
 
-// Device descriptor, then configuration 1: interface 0 with four bulk endpoints of 512 bytes.
-std::vector<uint8_t> Descriptors(uint16_t vendor, uint16_t product) {
+std::string DeviceNode(uint8_t deviceNumber) {
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03u", deviceNumber);
+  return node;
+}
+
+// Port 1 for the first device number, so that each device has a name of its own.
+std::string SysfsName(uint8_t deviceNumber) {
+  return "1-" + std::to_string(deviceNumber - kFirstDeviceNumber + 1);
+}
+
+uint8_t Low(uint16_t value) {
+  return static_cast<uint8_t>(value);
+}
+
+uint8_t High(uint16_t value) {
+  return static_cast<uint8_t>(value >> 8);
+}
+
+// Device descriptor, then configuration 1: interface 0 with the shape's bulk endpoints.
+std::vector<uint8_t> Descriptors(uint16_t vendor, uint16_t product, const EmulatedUsbShape& shape) {
+  const uint8_t deviceClass =
+      shape.interfaceClass == kVendorSpecificClass ? kVendorSpecificClass : kClassPerInterface;
+  const auto endpoints = static_cast<uint8_t>(shape.endpointAddresses.size());
+  const auto totalBytes =
+      static_cast<uint16_t>(kConfigurationBytes + kInterfaceBytes + kEndpointBytes * endpoints);
   std::vector<uint8_t> bytes = {
-      18,
-      1,
-      0x00,
-      0x02,
-      0xFF,
-      0x00,
-      0x00,
-      64,  // USB 2.0, vendor class, 64-byte EP0
-      static_cast<uint8_t>(vendor),
-      static_cast<uint8_t>(vendor >> 8),
-      static_cast<uint8_t>(product),
-      static_cast<uint8_t>(product >> 8),
-      0x00,
-      0x01,
-      0,
-      0,
-      0,
-      1,  // bcdDevice 1.00, no strings, 1 config
-      9,
-      2,
-      46,
-      0,
-      1,
-      1,
-      0,
-      0x80,
-      50,  // 46 bytes, 1 interface, 100 mA
-      9,
-      4,
-      0,
-      0,
-      4,
-      0xFF,
-      0x00,
-      0x00,
-      0,  // interface 0, alt 0, 4 endpoints
-  };
-  for (uint8_t address : kEndpointAddresses) {
-    bytes.insert(bytes.end(), {7, 5, address, 0x02, 0x00, 0x02, 0});
+      // USB 2.0, 64-byte EP0, bcdDevice 1.00, no strings, 1 configuration
+      18, 1, 0x00, 0x02, deviceClass, 0x00, 0x00, 64, Low(vendor), High(vendor), Low(product),
+      High(product), 0x00, 0x01, 0, 0, 0, 1,
+      // configuration 1: 1 interface, bus-powered, 100 mA
+      kConfigurationBytes, 2, Low(totalBytes), High(totalBytes), 1, 1, 0, 0x80, 50,
+      // interface 0, alternate setting 0
+      kInterfaceBytes, 4, 0, 0, endpoints, shape.interfaceClass, 0x00, 0x00, 0};
+  for (uint8_t address : shape.endpointAddresses) {
+    bytes.insert(bytes.end(), {kEndpointBytes, 5, address, kBulk, Low(kMaxPacketBytes),
+                               High(kMaxPacketBytes), 0});
   }
   return bytes;
+}
+
+ControlSetup ReadSetup(const uint8_t* packet) {
+  ControlSetup setup;
+  setup.requestType = packet[0];
+  setup.request = packet[1];
+  setup.value = static_cast<uint16_t>(packet[2] | packet[3] << 8);
+  setup.index = static_cast<uint16_t>(packet[4] | packet[5] << 8);
+  setup.length = static_cast<uint16_t>(packet[6] | packet[7] << 8);
+  return setup;
 }
 
 void Drain(int fd) {
@@ -91,7 +102,11 @@ struct EmulatedUsbDevice::Urb {
   uint8_t* Buffer() const { return static_cast<uint8_t*>(Fields()->buffer); }
 };
 
-EmulatedUsbDevice::EmulatedUsbDevice(UsbDeviceModel& model) : model_(model) {
+EmulatedUsbDevice::EmulatedUsbDevice(UsbDeviceModel& model, EmulatedUsbShape shape)
+    : model_(model),
+      shape_(std::move(shape)),
+      deviceNode_(DeviceNode(shape_.deviceNumber)),
+      sysfsName_(SysfsName(shape_.deviceNumber)) {
   std::string error;
   umockdev_ = LoadUmockdev(error);
   if (umockdev_ == nullptr) return;  // the owner learns why from LoadUmockdev
@@ -121,15 +136,19 @@ EmulatedUsbDevice::~EmulatedUsbDevice() {
 
 std::string EmulatedUsbDevice::Plug(UMockdevTestbed* testbed, uint16_t vendor, uint16_t product) {
   if (umockdev_ == nullptr) return {};
-  gchar* syspath = umockdev_->testbedAddDevice(
-      testbed, "usb", kDeviceName, nullptr,
-      // attributes
-      "busnum", "1\n", "devnum", "2\n", "speed", "480\n", "bConfigurationValue", "1\n", nullptr,
-      // properties
-      "DEVNAME", kDeviceNode, "DEVTYPE", "usb_device", "BUSNUM", "001", "DEVNUM", "002", nullptr);
+  const std::string devnum = std::to_string(shape_.deviceNumber) + "\n";
+  const std::string devnumProperty = deviceNode_.substr(deviceNode_.rfind('/') + 1);
+  gchar* syspath =
+      umockdev_->testbedAddDevice(testbed, "usb", sysfsName_.c_str(), nullptr,
+                                  // attributes
+                                  "busnum", "1\n", "devnum", devnum.c_str(), "speed", "480\n",
+                                  "bConfigurationValue", "1\n", nullptr,
+                                  // properties
+                                  "DEVNAME", deviceNode_.c_str(), "DEVTYPE", "usb_device", "BUSNUM",
+                                  "001", "DEVNUM", devnumProperty.c_str(), nullptr);
   syspath_ = syspath;
   umockdev_->free(syspath);
-  std::vector<uint8_t> descriptors = Descriptors(vendor, product);
+  std::vector<uint8_t> descriptors = Descriptors(vendor, product, shape_);
   umockdev_->testbedSetAttributeBinary(testbed, syspath_.c_str(), "descriptors", descriptors.data(),
                                        static_cast<gint>(descriptors.size()));
   // The device was announced as it was added, before its descriptors were there: a USB
@@ -137,12 +156,12 @@ std::string EmulatedUsbDevice::Plug(UMockdevTestbed* testbed, uint16_t vendor, u
   umockdev_->testbedUevent(testbed, syspath_.c_str(), "add");
   // Attached once: a handler taken off the node would leave open handles waiting forever.
   if (!attached_)
-    attached_ = umockdev_->testbedAttachIoctl(testbed, kDeviceNode, handler_, nullptr);
+    attached_ = umockdev_->testbedAttachIoctl(testbed, deviceNode_.c_str(), handler_, nullptr);
 
   // A plain file would always poll ready and make libusb spin; a FIFO that is writable only
   // while a URB waits to be reaped wakes it exactly when there is something to do.
   gchar* root = umockdev_->testbedGetRootDir(testbed);
-  const std::string fifoPath = std::string(root) + kDeviceNode;
+  const std::string fifoPath = std::string(root) + deviceNode_;
   umockdev_->free(root);
   std::lock_guard lock(mutex_);
   // Whatever the host left unreaped on the device that went is gone with it.
@@ -235,6 +254,7 @@ void EmulatedUsbDevice::ResetStatistics() {
   maxInFlight_ = inFlight_;
   maxClaims_ = claims_;
   discards_ = 0;
+  traffic_ = UsbTraffic{};
 }
 
 int EmulatedUsbDevice::MaxUrbsInFlight() {
@@ -252,6 +272,11 @@ int EmulatedUsbDevice::Discards() {
   return discards_;
 }
 
+UsbTraffic EmulatedUsbDevice::Traffic() {
+  std::lock_guard lock(mutex_);
+  return traffic_;
+}
+
 gboolean EmulatedUsbDevice::OnIoctl(UMockdevIoctlBase* /*handler*/, UMockdevIoctlClient* client,
                                     gpointer self) {
   static_cast<EmulatedUsbDevice*>(self)->Handle(client);
@@ -261,6 +286,7 @@ void EmulatedUsbDevice::Handle(UMockdevIoctlClient* client) {
   std::lock_guard lock(mutex_);
   const UmockdevCalls& u = *umockdev_;
   const gulong request = u.ioctlClientGetRequest(client);
+  ++traffic_.ioctls;
   const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
   // A device that has gone only gives back what ended with it.
   if (unplugged_ && !(reap && !finished_.empty())) {
@@ -325,11 +351,27 @@ void EmulatedUsbDevice::Submit(UMockdevIoctlClient* client) {
     if (buffer != nullptr) umockdev_->objectUnref(buffer);  // the URB's data keeps it
   }
   maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
+  CountSubmitted(*urb);
   umockdev_->ioctlClientComplete(client, 0, 0);
   // What the new transfer did may have given a waiting one its answer.
   RetryWaiting();
   if (!Run(*urb)) waiting_.push_back(urb);
   RetryWaiting();
+}
+
+void EmulatedUsbDevice::CountSubmitted(const Urb& urb) {
+  const usbdevfs_urb& fields = *urb.Fields();
+  if (fields.type == USBDEVFS_URB_TYPE_CONTROL) {
+    ++traffic_.controlRequests;
+    if (fields.buffer_length < kSetupPacketBytes) return;
+    const ControlSetup setup = ReadSetup(urb.Buffer());
+    if ((setup.requestType & kDirectionIn) != 0) return;
+    ++traffic_.writes;
+    traffic_.bytesWritten += setup.length;
+  } else if ((fields.endpoint & kDirectionIn) == 0) {
+    ++traffic_.writes;
+    traffic_.bytesWritten += fields.buffer_length;
+  }
 }
 
 void EmulatedUsbDevice::RetryWaiting() {
@@ -347,14 +389,18 @@ bool EmulatedUsbDevice::Run(Urb& urb) {
 }
 
 bool EmulatedUsbDevice::RunControl(Urb& urb) {
-  const uint8_t* packet = urb.Buffer();
-  ControlSetup setup;
-  setup.requestType = packet[0];
-  setup.request = packet[1];
-  setup.value = static_cast<uint16_t>(packet[2] | packet[3] << 8);
-  setup.index = static_cast<uint16_t>(packet[4] | packet[5] << 8);
-  setup.length = static_cast<uint16_t>(packet[6] | packet[7] << 8);
+  const int bufferBytes = urb.Fields()->buffer_length;
+  if (bufferBytes < kSetupPacketBytes) {
+    Finish(&urb, -EINVAL, 0);
+    return true;
+  }
+  const ControlSetup setup = ReadSetup(urb.Buffer());
+  if (bufferBytes < kSetupPacketBytes + setup.length) {
+    Finish(&urb, -EINVAL, 0);
+    return true;
+  }
   const int result = model_.Control(setup, urb.Buffer() + kSetupPacketBytes);
+  if (result == kNothingYet) return false;  // the host times out and discards, or asks again
   if (result < 0) {
     Finish(&urb, result, 0);
   } else {
@@ -366,12 +412,13 @@ bool EmulatedUsbDevice::RunControl(Urb& urb) {
 bool EmulatedUsbDevice::RunBulk(Urb& urb) {
   const uint8_t address = urb.Fields()->endpoint;
   const int length = urb.Fields()->buffer_length;
-  const auto found = std::find(kEndpointAddresses.begin(), kEndpointAddresses.end(), address);
-  if (found == kEndpointAddresses.end()) {
+  const std::vector<uint8_t>& endpoints = shape_.endpointAddresses;
+  const auto found = std::find(endpoints.begin(), endpoints.end(), address);
+  if (found == endpoints.end()) {
     Finish(&urb, -EPIPE, 0);
     return true;
   }
-  const int index = static_cast<int>(found - kEndpointAddresses.begin());
+  const int index = static_cast<int>(found - endpoints.begin());
   const int result = (address & kDirectionIn) == 0 ? model_.BulkOut(index, urb.Buffer(), length)
                                                    : model_.BulkIn(index, urb.Buffer(), length);
   if (result == kNothingYet) return false;  // the host times out and discards, or asks again

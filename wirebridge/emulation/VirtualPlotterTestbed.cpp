@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <utility>
-#include <vector>
 
 namespace wirebridge::emulation {
 namespace {
@@ -14,44 +13,90 @@ jetdesk::VirtualPlotterOptions WithNews(jetdesk::VirtualPlotterOptions options,
   return options;
 }
 
+// The settings of the first plotter without its faults, its papers or its news.
+jetdesk::VirtualPlotterOptions ForAnotherPlotter(const jetdesk::VirtualPlotterOptions& first) {
+  jetdesk::VirtualPlotterOptions options;
+  options.settings = first.settings;
+  options.keepPaper = false;
+  return options;
+}
+
+EmulatedUsbShape PlotterAt(uint8_t deviceNumber) {
+  EmulatedUsbShape shape;
+  shape.deviceNumber = deviceNumber;
+  return shape;
+}
+
 }  // namespace
+
+VirtualPlotterTestbed::PluggedPlotter::PluggedPlotter(jetdesk::Clock& clock,
+                                                      const jetdesk::VirtualPlotterOptions& options,
+                                                      jetdesk::PlotterUsbIds usbIds,
+                                                      uint8_t deviceNumber)
+    : ids(usbIds), plotter(clock, options), device(model, PlotterAt(deviceNumber)) {}
 
 VirtualPlotterTestbed::VirtualPlotterTestbed(jetdesk::Clock& clock,
                                              jetdesk::VirtualPlotterOptions options,
                                              std::function<void(jetdesk::FinishedJob&)> jobEnded)
     : clock_(clock),
-      jobEnded_(std::move(jobEnded)),
-      plotter_(clock, WithNews(std::move(options), [this] { Wake(); })) {}
+      options_(WithNews(std::move(options), [this] { Wake(); })),
+      jobEnded_(std::move(jobEnded)) {}
 
 VirtualPlotterTestbed::~VirtualPlotterTestbed() {
   Finish();
   if (testbed_ != nullptr) umockdev_->objectUnref(testbed_);
 }
 
-bool VirtualPlotterTestbed::Start(uint16_t vendor, uint16_t product, std::string& error) {
+bool VirtualPlotterTestbed::Start(const TestbedDevices& devices, std::string& error) {
   umockdev_ = LoadUmockdev(error);
   if (umockdev_ == nullptr) return false;
-  vendor_ = vendor;
-  product_ = product;
   testbed_ = umockdev_->testbedNew();
-  device_.Plug(testbed_, vendor_, product_);
-  plugged_ = true;
-  watcher_ = std::thread([this] { Watch(); });
+  uint8_t deviceNumber = kFirstDeviceNumber;
+  if (devices.decoys) {
+    for (DecoyKind kind : {DecoyKind::kOtherShape, DecoyKind::kSilent}) {
+      decoys_.push_back(std::make_unique<DecoyDevice>(kind, deviceNumber++));
+      decoys_.back()->Plug(testbed_);
+    }
+  }
+  for (const jetdesk::PlotterUsbIds& ids : devices.plotters) {
+    const jetdesk::VirtualPlotterOptions options =
+        plotters_.empty() ? options_ : ForAnotherPlotter(options_);
+    plotters_.push_back(std::make_unique<PluggedPlotter>(clock_, options, ids, deviceNumber++));
+    Plug(*plotters_.back());
+  }
+  if (!plotters_.empty()) watcher_ = std::thread([this] { Watch(); });
   return true;
 }
 
 void VirtualPlotterTestbed::Finish() {
-  if (!watcher_.joinable()) return;
-  {
-    std::lock_guard lock(newsMutex_);
-    stopping_ = true;
+  if (testbed_ == nullptr || finished_) return;
+  finished_ = true;
+  if (watcher_.joinable()) {
+    {
+      std::lock_guard lock(newsMutex_);
+      stopping_ = true;
+    }
+    newsCv_.notify_all();
+    watcher_.join();
   }
-  newsCv_.notify_all();
-  watcher_.join();
-  plotter_.FinishOpenJob();
-  HandOverEndedJobs();
-  if (plugged_) device_.Unplug(testbed_);
-  plugged_ = false;
+  for (const std::unique_ptr<PluggedPlotter>& plotter : plotters_) {
+    plotter->plotter.FinishOpenJob();
+  }
+  if (!plotters_.empty()) HandOverEndedJobs();
+  for (const std::unique_ptr<PluggedPlotter>& plotter : plotters_) Unplug(*plotter);
+  for (const std::unique_ptr<DecoyDevice>& decoy : decoys_) decoy->Unplug(testbed_);
+}
+
+void VirtualPlotterTestbed::Plug(PluggedPlotter& plotter) {
+  if (plotter.plugged) return;
+  plotter.device.Plug(testbed_, plotter.ids.vendor, plotter.ids.product);
+  plotter.plugged = true;
+}
+
+void VirtualPlotterTestbed::Unplug(PluggedPlotter& plotter) {
+  if (!plotter.plugged) return;
+  plotter.device.Unplug(testbed_);
+  plotter.plugged = false;
 }
 
 void VirtualPlotterTestbed::Wake() {
@@ -79,21 +124,20 @@ void VirtualPlotterTestbed::Watch() {
 }
 
 uint64_t VirtualPlotterTestbed::FollowPlotter() {
-  const uint64_t backAt = plotter_.BackAtMs();
+  PluggedPlotter& first = *plotters_.front();
+  const uint64_t backAt = first.plotter.BackAtMs();
   const uint64_t now = clock_.NowMs();
   const bool gone = now < backAt;
-  if (gone && plugged_) {
-    device_.Unplug(testbed_);
-    plugged_ = false;
-  } else if (!gone && !plugged_) {
-    device_.Plug(testbed_, vendor_, product_);
-    plugged_ = true;
+  if (gone) {
+    Unplug(first);
+  } else {
+    Plug(first);
   }
   return gone ? backAt - now : 0;
 }
 
 void VirtualPlotterTestbed::HandOverEndedJobs() {
-  std::vector<jetdesk::FinishedJob> ended = plotter_.TakeFinishedJobs();
+  std::vector<jetdesk::FinishedJob> ended = plotters_.front()->plotter.TakeFinishedJobs();
   for (jetdesk::FinishedJob& job : ended) jobEnded_(job);
 }
 

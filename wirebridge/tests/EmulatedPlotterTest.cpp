@@ -1,19 +1,17 @@
 // The whole library, libusb included, against a plotter emulated under umockdev. The test
-// program re-executes itself with the umockdev preload so that libusb sees the testbed's
-// /sys and /dev instead of the machine's.
+// program re-executes itself with the umockdev preload (EnterMockEnvironment).
 
 #include <gtest/gtest.h>
 #include <umockdev.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FakeController.h"
+#include "UmockdevPreload.h"
 #include "wirebridge.h"
 
 namespace wirebridge::testing {
@@ -197,25 +195,6 @@ TEST_F(EmulatedPlotter, WithoutAPlotterEveryCallFailsPromptly) {
   // Put back for whatever runs after; whether the library sees a device plugged in again
   // depends on the testbed delivering the hot-plug event, which it does not reliably.
   plotter->Plug(testbed, WIREBRIDGE_VENDOR_ID, WIREBRIDGE_PRODUCT_ID);
-}
-
-// Runs this program again with the umockdev preload in front, unless it is already there.
-void EnterMockEnvironment(char** argv) {
-  constexpr const char* kPreload = "libumockdev-preload.so.0";
-  const char* existing = std::getenv("LD_PRELOAD");
-  if (existing != nullptr && std::strstr(existing, kPreload) != nullptr) return;
-  std::string preload = kPreload;
-  if (existing != nullptr && *existing) preload += std::string(":") + existing;
-  setenv("LD_PRELOAD", preload.c_str(), 1);
-  // The preload comes before the sanitizer's runtime; tell it that this is wanted,
-  // keeping whatever else the caller asked of it.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::string asanOptions = "verify_asan_link_order=0";
-  if (asan != nullptr && *asan) asanOptions = std::string(asan) + ":" + asanOptions;
-  setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-  execv("/proc/self/exe", argv);
-  std::perror("re-executing under umockdev");
-  std::exit(EXIT_FAILURE);
 }
 
 }  // namespace

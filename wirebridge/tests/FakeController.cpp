@@ -12,7 +12,8 @@ constexpr uint8_t kDirectionIn = 0x80;
 
 }  // namespace
 
-FakeController::FakeController() : device_(*this) {}
+FakeController::FakeController(uint8_t deviceNumber)
+    : device_(*this, emulation::EmulatedUsbShape{.deviceNumber = deviceNumber}) {}
 
 FakeController::~FakeController() = default;
 
@@ -73,6 +74,10 @@ int FakeController::MaxClaims() {
 
 int FakeController::Discards() {
   return device_.Discards();
+}
+
+emulation::UsbTraffic FakeController::Traffic() {
+  return device_.Traffic();
 }
 
 int FakeController::Control(const emulation::ControlSetup& setup, uint8_t* data) {

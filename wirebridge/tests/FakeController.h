@@ -32,7 +32,8 @@ struct RecordedSetup {
 
 class FakeController final : public emulation::UsbDeviceModel {
  public:
-  FakeController();
+  // At `deviceNumber` on the emulated bus, with the plotter's shape.
+  explicit FakeController(uint8_t deviceNumber = emulation::kFirstDeviceNumber);
   ~FakeController() override;
   FakeController(const FakeController&) = delete;
   FakeController& operator=(const FakeController&) = delete;
@@ -52,6 +53,7 @@ class FakeController final : public emulation::UsbDeviceModel {
   int MaxUrbsInFlight();
   int MaxClaims();
   int Discards();
+  emulation::UsbTraffic Traffic();
 
  private:
   int Control(const emulation::ControlSetup& setup, uint8_t* data) override;
