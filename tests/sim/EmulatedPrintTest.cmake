@@ -19,6 +19,8 @@
 #   absent_ids   the configuration names ids no device has: the plotter is searched for and
 #                prints
 #   devices_two  `devices` with two plotters: both listed as answering
+#   devices_save `devices --save` with one plotter: its ids in config.ini; with two kinds:
+#                nothing saved, exit status 1
 #   devices_none `devices` with only the decoys: no plotter, exit status 1
 # (CASE=print_each FILES=a|b is what two_jobs runs under emulate: one print per file.)
 
@@ -196,6 +198,18 @@ elseif(CASE STREQUAL "devices_two")
   expect_said("001:002 1234:5678 shape=plotter presence=yes access=yes\n")
   expect_said("001:003 1234:5679 shape=plotter presence=yes access=yes\n")
   expect_said("virtual plotter 2 (1234:5679): jobs=0 ")
+elseif(CASE STREQUAL "devices_save")
+  # One plotter behind the decoys: its ids are saved, the rest of the file kept.
+  emulate(0 --usb-ids 1234:5678 --decoy -- "${CLI}" ${fixed} devices --save)
+  expect_said("saved: 1234:5678 in ")
+  file(READ "${WORK}/config.ini" saved)
+  if(NOT saved MATCHES "\\[USB\\]\nVENDORID=1234\nPRODUCTID=5678\n" OR
+     NOT saved MATCHES "JetPrintHead=2")
+    message(FATAL_ERROR "config.ini after devices --save:\n${saved}")
+  endif()
+  # Two kinds of plotter: which one to keep is not guessed.
+  emulate(1 --usb-ids 1234:5678 --usb-ids 1234:5679 -- "${CLI}" ${fixed} devices --save)
+  expect_said("nothing saved")
 elseif(CASE STREQUAL "devices_none")
   emulate(1 --usb-ids none --decoy -- "${CLI}" ${fixed} devices)
   expect_said("001:003 1209:0002 shape=plotter presence=no ")
