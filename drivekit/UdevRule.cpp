@@ -1,6 +1,5 @@
 #include "UdevRule.h"
 
-
 #include "wirebridge.h"
 
 namespace jetdesk::drivekit {
