@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev xvfb xauth
   # tests, benchmarks, the emulated USB device
   libgtest-dev libbenchmark-dev umockdev libumockdev-dev
+  # the job journal
+  libsqlite3-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # the Debian package: dpkg-shlibdeps and file for its dependencies, desktop-file-validate
