@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/PrintConfig.h"
+#include "raster/DotCount.h"
 
 namespace jetdesk {
 
@@ -25,9 +26,6 @@ enum class JobResult : uint8_t {
 std::string_view JobResultName(JobResult result);
 // The result named `name`; nothing for any other text.
 std::optional<JobResult> JobResultNamed(std::string_view name);
-
-// Dots fired by each cartridge, in cartridge order; unused cartridges stay 0.
-using DotCounts = std::array<int64_t, kMaxCartridges>;
 
 // What is known when a job starts.
 struct JobStart {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
+#include "raster/DotCount.h"
 #include "raster/NozzleMapping.h"
 #include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
@@ -696,6 +697,26 @@ TEST_F(LeaderTest, MissingFontLeavesTheBars) {
   glyphs.fontExists = false;
   EXPECT_EQ(LeaderStrokes(0, 4, geometry, Inputs()).size(), 12u * 12u);
   EXPECT_EQ(prompt.messages, std::vector<std::string>{"no such font"});
+}
+
+}  // namespace
+}  // namespace jetdesk
+
+namespace jetdesk {
+namespace {
+
+// Two cartridges: the first 150 rows are the first cartridge's, the next 150 the second's.
+TEST_F(RasterTest, DotsAreCountedPerCartridgeOfTheirRow) {
+  config.JetPrintHead = 2;
+  config.nozzlesPerCartridge = kRows;
+  Prepare();
+  DrawPixelRun(engine, 0, 0, 10, 0);         // cartridge 1, first row
+  DrawPixelRun(engine, 5, kRows - 1, 3, 0);  // cartridge 1, last row
+  DrawPixelRun(engine, 20, kRows, 7, 0);     // cartridge 2, first row
+  DrawPixelRun(engine, 0, 2 * kRows - 1, 40, 0);
+  DotCounts dots{1, 2, 0, 0};  // added to what is there
+  AddPassDots(engine, config, dots);
+  EXPECT_EQ(dots, (DotCounts{14, 49, 0, 0}));
 }
 
 }  // namespace
