@@ -21,9 +21,31 @@ inline constexpr int kExitSomeHeld = 3;
 
 // Options every command shares.
 struct GlobalOptions {
-  std::filesystem::path configPath;  // config.ini to use (the virtual plotter's settings too)
-  std::string leaderTime;            // "YYYY-MM-DD HH:MM" printed on the leader; empty: now
-  bool answerYes = false;            // answer Yes to the questions a job asks, not No
+  std::filesystem::path configPath;   // config.ini to use (the virtual plotter's settings too)
+  std::filesystem::path journalPath;  // the job journal (journal.sqlite) to read and write
+  std::string leaderTime;             // "YYYY-MM-DD HH:MM" printed on the leader; empty: now
+  bool answerYes = false;             // answer Yes to the questions a job asks, not No
+};
+
+// What `info` is asked to do.
+struct InfoOptions {
+  std::vector<std::string> files;  // plot files
+  bool cost = false;               // add each file's paper, ink and time estimate
+  float startCm = 0;               // start position for the estimate, centimetres
+};
+
+// What `history` is asked to do.
+struct HistoryOptions {
+  std::string since;        // "YYYY-MM-DD" (local midnight) or "YYYY-MM-DD HH:MM"; empty: all
+  std::string filePattern;  // glob on the file name; empty: every file
+  int32_t limit = 100;      // most jobs listed
+  bool json = false;        // one JSON array instead of a table
+  bool perDay = false;      // totals per local day instead of one line per job
+};
+
+// What `reprint` is asked to do.
+struct ReprintOptions {
+  int64_t id = 0;  // the journal's number of the job
 };
 
 // What `render` is asked to do.
@@ -79,8 +101,13 @@ struct ServeOptions {
 
 struct CommandSetup;
 
-// One summary line per plot file.
-int RunInfo(CommandSetup& setup, const std::vector<std::string>& files);
+// One summary line per plot file; with --cost, its paper, ink and time estimate.
+int RunInfo(CommandSetup& setup, const InfoOptions& info);
+// The jobs of the journal, newest first, or their totals per day.
+int RunHistory(CommandSetup& setup, const HistoryOptions& history);
+// Puts a job of the journal back into the work directory (from the archive when its file
+// is gone) so that it prints again.
+int RunReprint(CommandSetup& setup, const ReprintOptions& reprint);
 // Every stroke of one plot file as the reader leaves it.
 int RunDump(CommandSetup& setup, const std::string& file);
 // The job as printed, as a 1-bit picture of its nozzle rows.

@@ -60,7 +60,8 @@ struct PlotReading {
 
 }  // namespace
 
-int RunInfo(CommandSetup& setup, const std::vector<std::string>& files) {
+int RunInfo(CommandSetup& setup, const InfoOptions& info) {
+  const std::vector<std::string>& files = info.files;
   PlotReading reading(setup);
   int status = kExitOk;
   for (const std::string& file : files) {

@@ -9,6 +9,7 @@
 #include "ArgumentChecks.h"
 #include "Commands.h"
 #include "JobSetup.h"
+#include "journal/JournalPath.h"
 #include "platform/ProgramPaths.h"
 
 int main(int argc, char** argv) {
@@ -29,14 +30,26 @@ int main(int argc, char** argv) {
                  "time printed on the leader, \"YYYY-MM-DD HH:MM\" (default: now); a fixed "
                  "time makes the paper of a print and its render comparable");
 
-  std::vector<std::string> infoFiles;
+  std::string journalPath;
+  app.add_option("--journal", journalPath,
+                 "job journal to read and write (default: $XDG_DATA_HOME/jetdesk/journal.sqlite, "
+                 "~/.local/share/jetdesk/journal.sqlite when unset)");
+
+  InfoOptions infoOptions;
   CLI::App* info = app.add_subcommand(
       "info",
       "One line per plot file: path, segments, extents as read (minX,minY,maxX,maxY in plot "
       "units of 0.025 mm), width and length in metres as the queue's size column shows them "
       "(width across the roll, length along the paper, without the scale corrections), load "
       "time in ms and load speed in MB/s");
-  info->add_option("FILE", infoFiles, "plot files")->required();
+  info->add_option("FILE", infoOptions.files, "plot files")->required();
+  info->add_flag("--cost", infoOptions.cost,
+                 "then a line per file: 'cost FILE paper=M bands=N dots=C1,C2,C3,C4 "
+                 "time=S (measured|paced)': paper in metres, the dots each cartridge fires "
+                 "(ink), and the printing time in seconds from the plotter's measured pace in "
+                 "the journal, or from the transfer's pacing when the journal has none");
+  info->add_option("--start-cm", infoOptions.startCm, "start position for --cost, centimetres")
+      ->check(startPosition);
 
   std::string dumpFile;
   CLI::App* dump = app.add_subcommand(
@@ -165,6 +178,33 @@ int main(int argc, char** argv) {
                            "write the ids of the one plotter found into config.ini ([USB] "
                            "VENDORID, PRODUCTID); refused when none or more than one answered");
 
+  HistoryOptions history;
+  CLI::App* historyCommand = app.add_subcommand(
+      "history",
+      "The jobs of the journal, newest first, one line each: 'ID START END RESULT "
+      "BANDS/TOTAL PAPER_M COPIES START_CM FILE' (END '-' while running), or with --json one "
+      "array of objects; with --per-day the totals of each local day: 'DAY jobs=N paper=M "
+      "dots=C1,C2,C3,C4'");
+  historyCommand->add_option("--since", history.since,
+                             "jobs started at or after \"YYYY-MM-DD\" or \"YYYY-MM-DD HH:MM\" "
+                             "(local time)");
+  historyCommand->add_option("--file", history.filePattern,
+                             "only files whose name matches this pattern (*, ?, [...]; any case)");
+  historyCommand->add_option("--limit", history.limit, "most jobs listed (default 100)")
+      ->check(CLI::PositiveNumber);
+  historyCommand->add_flag("--json", history.json, "one JSON array instead of the table");
+  historyCommand->add_flag("--per-day", history.perDay, "totals per local day");
+
+  ReprintOptions reprint;
+  CLI::App* reprintCommand = app.add_subcommand(
+      "reprint",
+      "Prints a job of the journal again: its file is copied into the work directory "
+      "(renamed _N when the name is taken), from the archive folder when it was deleted, and "
+      "the print service queues it at its next scan");
+  reprintCommand->add_option("ID", reprint.id, "the job's number, as history lists it")
+      ->required()
+      ->check(CLI::PositiveNumber);
+
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
@@ -178,6 +218,8 @@ int main(int argc, char** argv) {
   }
   options.configPath =
       configPath.empty() ? jetdesk::DefaultConfigPath() : std::filesystem::path(configPath);
+  options.journalPath =
+      journalPath.empty() ? jetdesk::DefaultJournalPath() : std::filesystem::path(journalPath);
   if (!ConfigFileUsable(options.configPath, !configPath.empty())) return kExitBadInput;
 
   // Each command: the checks of its arguments that need no set-up, then its run.
@@ -188,7 +230,9 @@ int main(int argc, char** argv) {
   };
   const auto always = [] { return true; };
   const Command commands[] = {
-      {info, always, [&](CommandSetup& setup) { return RunInfo(setup, infoFiles); }},
+      {info, always, [&](CommandSetup& setup) { return RunInfo(setup, infoOptions); }},
+      {historyCommand, always, [&](CommandSetup& setup) { return RunHistory(setup, history); }},
+      {reprintCommand, always, [&](CommandSetup& setup) { return RunReprint(setup, reprint); }},
       {dump, always, [&](CommandSetup& setup) { return RunDump(setup, dumpFile); }},
       {renderCommand,
        [&] {
