@@ -129,7 +129,13 @@ struct PrintConfig {
   float STARTOFFSETXL = 0;            // left-end correction range (whole number)
   float STARTOFFSETYR = 0;            // right-end correction value (whole number)
   float STARTOFFSETYL = 0;            // left-end correction value (whole number)
-  int32_t DELETEFILE = 0;             // 1: delete a plot file once printed
+  std::string ARCHIVEPATH;      // folder a printed file moves to instead of being deleted (UTF-8);
+                                // empty: deleted
+  int32_t ARCHIVEDAYS = 0;      // days an archived copy is kept; 0 or less: for ever
+  int32_t DUPLICATEDAYS = 0;    // days a printed file's content counts as printed before;
+                                // 0 or less: not looked for
+  bool HOLDDUPLICATES = false;  // a file printed before enters the queue held
+  int32_t DELETEFILE = 0;       // 1: delete a plot file once printed
 
   // Reads every key of `iniPath` (defaults for what is missing) and computes the
   // derived fields. Every field is set even on failure; returns false only when the

@@ -15,6 +15,7 @@ constexpr const char* kPrint = "PRINT";
 constexpr const char* kPath = "PATH";
 constexpr const char* kCtrParam = "CTRPARAM";
 constexpr const char* kAutoWash = "AutoWash";
+constexpr const char* kJournal = "JOURNAL";
 constexpr const char* kNoSection = "";
 
 std::string HeadNameText(const PrintConfig& c) {
@@ -151,6 +152,12 @@ std::vector<ConfigEntry> BuildTable() {
       // Longest drawing printed, metres. No marker comes near it; a stray coordinate in a
       // broken file does, and would print for hours.
       JD_KEY_AS(kPrint, MAXLENGTHM, Real, "100.0", KeyFormat::Fixed1),
+      // What the print service does with the job journal: archive printed files, and
+      // notice (and hold) files whose content printed lately.
+      JD_KEY_AS(kJournal, ARCHIVEPATH, Text, "", KeyFormat::Text),
+      JD_KEY(kJournal, ARCHIVEDAYS, Int, "30"),
+      JD_KEY(kJournal, DUPLICATEDAYS, Int, "7"),
+      JD_KEY(kJournal, HOLDDUPLICATES, FlagNonZero, "0"),
       JD_FIELD(headType, Derived),
       JD_FIELD(nozzlesPerCartridge, Derived),
       JD_FIELD(nozzlesAllCartridges, Derived),

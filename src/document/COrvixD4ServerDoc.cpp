@@ -223,11 +223,17 @@ bool COrvixD4ServerDoc::RenderLeader() {
   return jetdesk::RenderLeader(raster, MakeFrameInputs());
 }
 
-FrameInputs COrvixD4ServerDoc::MakeFrameInputs() const {
+FrameInputs COrvixD4ServerDoc::MakeFrameInputs() {
   const DrawingSlot& job = slots[kJobDrawing];
-  return FrameInputs{config,          job.bands,       services.glyphs,
-                     services.prompt, job.path,        localTime ? localTime() : std::tm{},
-                     statusPoll,      onPassRasterised};
+  frameDots = {};
+  auto passRasterised = [this](int32_t bandIndex, const RasterEngine& engine) {
+    AddPassDots(engine, config, frameDots);
+    if (onPassRasterised) onPassRasterised(bandIndex, engine);
+  };
+  return FrameInputs{config,          job.bands,
+                     services.glyphs, services.prompt,
+                     job.path,        localTime ? localTime() : std::tm{},
+                     statusPoll,      std::move(passRasterised)};
 }
 
 }  // namespace jetdesk

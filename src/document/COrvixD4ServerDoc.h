@@ -17,6 +17,7 @@
 #include "plotfile/HpglReader.h"
 #include "plotfile/PlotDrawing.h"
 #include "raster/BandLists.h"
+#include "raster/DotCount.h"
 #include "raster/JobGeometry.h"
 #include "raster/JobPlan.h"
 #include "raster/RasterEngine.h"
@@ -104,9 +105,14 @@ class COrvixD4ServerDoc : public FrameSource {
   std::function<std::tm()> localTime;        // time printed on the leader; the system's by default
   // Sees the rows of every pass as frames are built (tools draw them); may be empty.
   std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
+  // Dots per cartridge of the frame (or leader) built last, counted from its passes' rows:
+  // once the plotter accepts that frame, they are on the paper. Written by whoever builds
+  // frames (the print thread while a job runs).
+  DotCounts frameDots{};
 
  private:
-  FrameInputs MakeFrameInputs() const;
+  // The inputs of a frame built now; frameDots starts again from zero.
+  FrameInputs MakeFrameInputs();
 };
 
 }  // namespace jetdesk

@@ -143,7 +143,11 @@ void PrintThread::StatusPoll() {
 bool PrintThread::RunPrintJob() {
   linkLost_ = false;
   declined_ = false;
+  controllerEnded_ = false;
+  noRaster_ = false;
   bandsAccepted_ = 0;
+  framesAtJobStart_ = framesSent;
+  resendsAtJobStart_ = resends;
   events_.KeypadLocked(true);
   if (!Until(kCmdLockedStart, kCmdLockedStart + 1, kRetryPauseMs)) {
     FinishJob(false);
@@ -170,6 +174,7 @@ bool PrintThread::RunPrintJob() {
   source_.SetStatusPoll([this] { StatusPoll(); });
   if (!source_.RenderLeader()) {
     // Without raster buffers nothing can be printed; the job is closed and kept.
+    noRaster_ = true;
     FinishJob(false);
     return false;
   }
@@ -204,6 +209,7 @@ bool PrintThread::JobLoopStep(bool& started) {
   if (link_.lastReply == kReplyResumeRequest && !ResumeHandshake()) return false;
   if (link_.lastReply == kReplyControllerEnds) {
     link_.ExchangeCommand(kCmdAckEnd, 0, 0, 0, 0, kExchangeTimeoutMs);
+    controllerEnded_ = true;
     jobFinished = true;
     run_.deviceStopped = true;
   }
@@ -335,6 +341,7 @@ bool PrintThread::VerifyFrame() {
       run_.bandCursor += g.bandsPerFrame;
       bandsAccepted_ = std::max(bandsAccepted_, frameFirstBand_ + g.bandsPerFrame);
     }
+    events_.FrameAccepted(Transfer());
     clock_.SleepMs(kRetryPauseMs);
     if (run_.bandCursor >= g.bandCount) jobFinished = true;
     return true;
@@ -433,6 +440,7 @@ bool PrintThread::FinishJob(bool ranToEnd) {
   if (closing) {
     complete = EndOfJob();
   } else {
+    TellJobEnding(false);
     events_.JobAbandoned();  // the entry and its plot file stay
   }
   link_.paused = false;
@@ -455,8 +463,31 @@ bool PrintThread::EndOfJob() {
   // cursor cannot tell: a cancel moves it to the end, and a frame accepted meanwhile
   // moves it further still.
   const bool complete = closed && bandsAccepted_ >= Geometry().bandCount;
+  TellJobEnding(complete);
   events_.FinishPrintingEntry(complete);
   return complete;
+}
+
+JobTransfer PrintThread::Transfer() const {
+  return {bandsAccepted_, framesSent - framesAtJobStart_, resends - resendsAtJobStart_};
+}
+
+void PrintThread::TellJobEnding(bool complete) {
+  JobEnd end;
+  end.complete = complete;
+  end.transfer = Transfer();
+  if (quit) {
+    end.cause = JobEndCause::kQuit;
+  } else if (linkLost_) {
+    end.cause = JobEndCause::kLinkLost;
+  } else if (declined_) {
+    end.cause = JobEndCause::kRetriesDeclined;
+  } else if (controllerEnded_) {
+    end.cause = JobEndCause::kControllerEnded;
+  } else if (noRaster_) {
+    end.cause = JobEndCause::kNoRaster;
+  }
+  events_.JobEnding(end);
 }
 
 void PrintThread::ReleaseJob() {

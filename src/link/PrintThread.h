@@ -27,6 +27,32 @@ inline constexpr uint32_t kPrintThreadStopBoundMs = 1000;
 // Shown when the plotter stopped answering during a job; the job stays in the queue.
 inline constexpr const char* kLinkLostMessage = "与绘图仪的连接已断开，作业已保留，请检查USB线路！";
 
+// How far the job in hand has got with the plotter; every count runs from the job's start.
+struct JobTransfer {
+  int32_t bandsAccepted = 0;  // bands the plotter accepted, from the first band on, out of
+                              // the job's JobGeometry::bandCount (label margin included)
+  int32_t framesSent = 0;     // frames sent, the leader's and resends included
+  int32_t resends = 0;        // frames sent again after the plotter discarded them
+};
+
+// What ended a job, as far as the print thread can tell.
+enum class JobEndCause : uint8_t {
+  kRanOut,           // the job loop ended by itself: every band sent, or a cancel moved
+                     // the band cursor to the end
+  kControllerEnded,  // the controller asked to end the job early
+  kLinkLost,         // the plotter stopped answering or vanished
+  kRetriesDeclined,  // the operator chose to stop resending a frame that kept failing
+  kQuit,             // the program is closing
+  kNoRaster,         // the leader could not be rendered: no raster buffers
+};
+
+// How a job ended.
+struct JobEnd {
+  JobEndCause cause = JobEndCause::kRanOut;  // what ended it
+  bool complete = false;                     // every band accepted and the end acknowledged
+  JobTransfer transfer;                      // how far it got
+};
+
 // What the print thread tells the rest of the program. Called on the print thread.
 class PrintThreadEvents {
  public:
@@ -45,6 +71,12 @@ class PrintThreadEvents {
   // The job ended without completing (link lost, leader not rendered); its entry and
   // plot file stay as they are.
   virtual void JobAbandoned() {}
+  // The plotter accepted a frame (the leader's too); the frame built last is the one
+  // accepted.
+  virtual void FrameAccepted(const JobTransfer& /*transfer*/) {}
+  // The job is ending so; called once per job, just before FinishPrintingEntry or
+  // JobAbandoned.
+  virtual void JobEnding(const JobEnd& /*end*/) {}
 };
 
 class PrintThread {
@@ -105,6 +137,10 @@ class PrintThread {
   bool EndOfJob();
   // Lets go of the job: the flags the queue waits on and the texts it shows.
   void ReleaseJob();
+  // The counts of the job in hand.
+  JobTransfer Transfer() const;
+  // Tells the events how the job ended (`complete`: every band accepted and closed).
+  void TellJobEnding(bool complete);
   // The status exchange: command 23 up to three times until 24 answers. True when it did.
   bool StatusExchange();
   // The status poll (command 69) between the steps of preparing a frame.
@@ -136,6 +172,10 @@ class PrintThread {
   bool ended_ = false;               // the thread's loop has returned
   bool linkLost_ = false;            // the current job lost the plotter
   bool declined_ = false;            // the operator chose to stop retrying a frame
+  bool controllerEnded_ = false;     // the controller ended the current job early
+  bool noRaster_ = false;            // the current job's leader could not be rendered
+  int32_t framesAtJobStart_ = 0;     // framesSent when the current job started
+  int32_t resendsAtJobStart_ = 0;    // resends when the current job started
   int32_t frameFirstBand_ = 0;       // first band of the frame in flight
   int32_t bandsAccepted_ = 0;        // bands the plotter accepted, counted from the first band
                                      // up to the end of the furthest accepted frame; kept by

@@ -225,7 +225,9 @@ void PrintQueue::StartEntry(EntryId id, Pending& pending) {
       return;
     }
     jobFileIdentity_ = readFrom;
-    if (onJobStarting) onJobStarting(At(row));
+    jobEntry_ = id;
+    closingMark_ = false;
+    if (onJobStarting) onJobStarting(At(row), readFrom.value_or(FileIdentity{}));
     links_.link.HandOverJob();
   }
 
@@ -239,22 +241,26 @@ void PrintQueue::StartEntry(EntryId id, Pending& pending) {
   }
 }
 
-void PrintQueue::FinishPrintingEntry(bool jobComplete) {
+void PrintQueue::FinishPrintingEntry(bool jobComplete,
+                                     const std::optional<std::string>& remarkAfter) {
   Pending pending;
   pending.thread = EventThread::kPrintThread;
   std::string path;
   {
     std::lock_guard lock(mutex_);
     const int row = FirstWithStatus(kStatusPrinting);
-    if (row < 0) return;
-    path = At(row).path;
+    if (row >= 0) path = At(row).path;
   }
-  if (onJobEnded) onJobEnded(path, jobComplete);
+  if (!path.empty() && onJobEnded) onJobEnded(path, jobComplete);
   {
     // A cancel may have held the row meanwhile; then there is nothing left to retire.
     Edit edit(*this, pending);
     const int row = FirstWithStatus(kStatusPrinting);
     if (row >= 0) RetireEntry(row, jobComplete, pending);
+    const int jobRow = RowOf(jobEntry_);
+    if (!jobComplete && remarkAfter && jobRow >= 0 && At(jobRow).status != kStatusPrinting) {
+      At(jobRow).remark = *remarkAfter;
+    }
   }
   Announce(pending);
 }
@@ -318,7 +324,47 @@ void PrintQueue::AbortCurrentJob() {
   if (FirstWithStatus(kStatusPrinting) < 0) return;
   links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
   cancelledMark_ = true;
+  closingMark_ = true;
   links_.jobFinished = true;
+}
+
+bool PrintQueue::ClosingMark() const {
+  std::lock_guard lock(mutex_);
+  return closingMark_;
+}
+
+void PrintQueue::AppendHeld(const std::string& path, const std::string& remark) {
+  Pending pending;
+  {
+    Edit edit(*this, pending);
+    auto listed = std::find_if(rows_.begin(), rows_.end(),
+                               [&path](const QueueRow& row) { return row.entry.path == path; });
+    if (listed == rows_.end()) {
+      AppendRow(kStatusHeld, path, pending);
+      rows_.back().entry.remark = remark;
+    } else if (listed->entry.status != kStatusPrinting) {
+      SetStatus(listed->entry, kStatusHeld, pending);
+      listed->entry.remark = remark;
+    }
+  }
+  Announce(pending);
+}
+
+bool PrintQueue::MarkPrintedBefore(const std::string& path, const std::string& notice, bool hold) {
+  Pending pending;
+  bool marked = false;
+  {
+    Edit edit(*this, pending);
+    for (QueueRow& row : rows_) {
+      QueueEntry& entry = row.entry;
+      if (entry.path != path || entry.status == kStatusPrinting) continue;
+      entry.printedBefore = notice;
+      if (hold && entry.status == kStatusWaiting) SetStatus(entry, kStatusHeld, pending);
+      marked = true;
+    }
+  }
+  Announce(pending);
+  return marked;
 }
 
 // --- Commands -------------------------------------------------------------------------

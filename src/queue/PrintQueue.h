@@ -95,13 +95,24 @@ class PrintQueue {
   // Print thread: the job has ended through the end-of-job exchange. Retires or
   // re-queues the printing entry; its file is deleted only when `jobComplete` and it
   // still is exactly what the job read (otherwise it stays and the next scan lists it as
-  // new).
-  void FinishPrintingEntry(bool jobComplete);
+  // new). A job that did not complete leaves its entry `remarkAfter` when given (where
+  // printing it again continues), also when a cancel has held the entry already.
+  void FinishPrintingEntry(bool jobComplete,
+                           const std::optional<std::string>& remarkAfter = std::nullopt);
   // Print thread: the job ended without completing (plotter lost, leader not drawn): the
   // printing entry is held with its file, copies and remark.
   void HoldPrintingEntry();
   // Asks the print thread to end the running job (the program is closing).
   void AbortCurrentJob();
+  // The running job was ended by AbortCurrentJob.
+  bool ClosingMark() const;
+
+  // An entry for `path` held with `remark` (a job the last run left unfinished): the row
+  // listing it is held and given the remark, or a new row is appended.
+  void AppendHeld(const std::string& path, const std::string& remark);
+  // The entry of `path`, unless it prints, carries `notice` (its content printed before);
+  // with `hold` a waiting entry is held. False when no such entry is listed.
+  bool MarkPrintedBefore(const std::string& path, const std::string& notice, bool hold);
 
   // The commands, for the selected entry (EntryId::kNone: nothing selected).
   void Print(EntryId selected);
@@ -153,9 +164,9 @@ class PrintQueue {
   // The next entry is about to be chosen and prepared, and the print thread holds no job:
   // the last moment to change what the job will read. May be empty.
   std::function<void()> onBeforeStart;
-  // The job of `entry` is prepared and about to be handed to the print thread; runs with
-  // the rows locked, so it must not show a message.
-  std::function<void(const QueueEntry& entry)> onJobStarting;
+  // The job of `entry` is prepared from its file as `readFrom` and about to be handed to
+  // the print thread; runs with the rows locked, so it must not show a message.
+  std::function<void(const QueueEntry& entry, const FileIdentity& readFrom)> onJobStarting;
   // Print thread: the job of `path` has ended (`complete`: every band printed), before
   // the queue retires or holds it.
   std::function<void(const std::string& path, bool complete)> onJobEnded;
@@ -200,12 +211,14 @@ class PrintQueue {
   void PreviewOf(EntryId selected, int pathSlot, bool cut, int mode);
 
   QueueLinks links_;
-  mutable std::mutex mutex_;    // guards rows_, cancelledMark_, jobFileIdentity_,
-                                // printedKept_, lastId_ and lastSequence_
-  std::vector<QueueRow> rows_;  // the queue, in print order
-  uint64_t lastId_ = 0;         // the id given to the newest entry
-  uint64_t lastSequence_ = 0;   // the sequence of the newest row event
-  bool cancelledMark_ = false;  // the running job was cancelled
+  mutable std::mutex mutex_;           // guards rows_, cancelledMark_, closingMark_, jobEntry_,
+                                       // jobFileIdentity_, printedKept_, lastId_ and lastSequence_
+  std::vector<QueueRow> rows_;         // the queue, in print order
+  uint64_t lastId_ = 0;                // the id given to the newest entry
+  uint64_t lastSequence_ = 0;          // the sequence of the newest row event
+  bool cancelledMark_ = false;         // the running job was cancelled
+  bool closingMark_ = false;           // the running job was ended because the program closes
+  EntryId jobEntry_ = EntryId::kNone;  // the entry of the job handed over last
   // The printing entry's file as its job read it.
   std::optional<FileIdentity> jobFileIdentity_;
   PrintedFiles printedKept_;  // printed files that could not be deleted

@@ -14,8 +14,12 @@ constexpr size_t kMaxPositionChars = 259;
 }  // namespace
 
 QueueEntry QueueEntry::New(std::string_view status, std::string path) {
-  return QueueEntry{
-      std::string(status), std::move(path), std::string(kOneCopy), std::string(kNotMeasured), {}};
+  return QueueEntry{std::string(status),
+                    std::move(path),
+                    std::string(kOneCopy),
+                    std::string(kNotMeasured),
+                    {},
+                    {}};
 }
 
 int CopiesOf(const std::string& copies, size_t maxChars) {

@@ -1,6 +1,6 @@
 #pragma once
-// One row of the print queue: five texts, which are the whole record. Every decision of
-// the queue compares the status text with the three statuses below.
+// One row of the print queue: the five texts of its columns, and a note for the row's tool
+// tip. Every decision of the queue compares the status text with the three statuses below.
 
 #include <string>
 #include <string_view>
@@ -17,11 +17,14 @@ inline constexpr std::string_view kNotMeasured = "* * *";       // size column b
 inline constexpr std::string_view kOneCopy = "1";               // copies of a new entry
 
 struct QueueEntry {
-  std::string status;  // kStatusWaiting, kStatusPrinting or kStatusHeld
-  std::string path;    // full path of the plot file; identifies the entry
-  std::string copies;  // copies still to print, decimal text
-  std::string size;    // kNotMeasured, or the width and length text
-  std::string remark;  // empty, or the start position text
+  std::string status;         // kStatusWaiting, kStatusPrinting or kStatusHeld
+  std::string path;           // full path of the plot file; identifies the entry
+  std::string copies;         // copies still to print, decimal text
+  std::string size;           // kNotMeasured, or the width and length text
+  std::string remark;         // empty, or the start position text
+  std::string printedBefore;  // empty, or the notice that the same content printed
+                              // completely lately (kPrintedBeforeFormat); in no column:
+                              // the row's tool tip shows it
 
   // A new entry for `path` with status `status`, one copy, not measured, no remark.
   static QueueEntry New(std::string_view status, std::string path);

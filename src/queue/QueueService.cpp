@@ -1,10 +1,47 @@
 #include "queue/QueueService.h"
 
 #include <algorithm>
+#include <chrono>
+#include <set>
+#include <system_error>
 
+#include "journal/ArchiveFolder.h"
+#include "journal/JournalTexts.h"
+#include "journal/ResumePosition.h"
 #include "queue/WorkDirectory.h"
 
 namespace jetdesk {
+namespace {
+
+constexpr int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
+// Jobs looked back over at start-up for one the last run left unfinished.
+constexpr int32_t kJobsLookedBackAtStart = 500;
+// A start position must exceed this to be worth a remark, centimetres.
+constexpr float kLeastRemarkCm = 0.0001f;
+// Said of a file the last run left unfinished; the remark (if any) follows.
+constexpr const char* kUnfinishedNotice = "上次运行时未打印完，已保留";
+constexpr const char* kNoticeSeparator = ": ";
+
+// Plot units to metres.
+double MetresOfUnits(int64_t units) {
+  return static_cast<double>(units) * static_cast<double>(kMmPerPlotUnit) *
+         static_cast<double>(kMetresPerMm);
+}
+
+// Bands, counted from the job's first, that begin inside its drawing.
+int32_t BandsInsideDrawing(const JobGeometry& geometry) {
+  if (geometry.bandHeight <= 0 || geometry.extents.maxY <= 0) return 0;
+  const auto bands = static_cast<int64_t>(geometry.extents.maxY) / geometry.bandHeight;
+  return static_cast<int32_t>(std::min<int64_t>(bands, geometry.bandCount));
+}
+
+bool RemoveFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  return !error;
+}
+
+}  // namespace
 
 QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock& clock,
                            UserPrompt& prompt)
@@ -21,6 +58,15 @@ QueueService::~QueueService() {
   TearDown();
 }
 
+void QueueService::OpenJournal(const std::filesystem::path& path) {
+  const std::string notice = recorder_.Open(path, EpochMsNow());
+  if (!notice.empty()) Notice(notice);
+  queue.onJobStarting = [this](const QueueEntry& entry, const FileIdentity& readFrom) {
+    RecordJobStart(entry, readFrom);
+  };
+  queue.deletePrintedFile = [this](const std::string& file) { return RetirePrintedFile(file); };
+}
+
 void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThread) {
   if (document_.config.PRINTAUTO && startupDialog) {
     StartupFileSelection selection;
@@ -28,6 +74,10 @@ void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThre
     const std::vector<std::string> held =
         selection.ClosesAtOnce() ? std::vector<std::string>{} : startupDialog(selection);
     for (const std::string& path : held) queue.Append(kStatusHeld, path);
+  }
+  if (recorder_.Active()) {
+    PruneArchive();
+    RestoreUnfinishedJobs();
   }
   ScanWorkDirectory(true);
   const uint64_t now = clock_.NowMs();
@@ -61,8 +111,116 @@ void QueueService::ScanWorkDirectory(bool initial) {
   const std::vector<std::string> found = FindPlotFiles(WorkDirectory(), ScanPatterns());
   settling_.Observe(found, clock_.NowMs());
   queue.AppendUnlisted(found, document_.config.PRINTAUTO ? kStatusWaiting : kStatusHeld);
+  if (recorder_.Active()) {
+    LookForPrintedBefore();
+    if (pruneDue_.exchange(false)) PruneArchive();
+  }
   if (initial) return;
-  queue.StartNextEntry([this](const std::string& path) { return settling_.Settled(path); });
+  queue.StartNextEntry(
+      [this](const std::string& path) { return settling_.Settled(path) && LookedAt(path); });
+}
+
+void QueueService::RestoreUnfinishedJobs() {
+  JobJournal& journal = recorder_.Journal();
+  journal.AbandonUnfinished(EpochMsNow());
+  // A job ended by a crash has just been marked abandoned, one ended by closing the
+  // program was marked so then: either way the file's last job.
+  std::set<std::string> seen;
+  const std::filesystem::path folder = std::filesystem::path(WorkDirectory()).lexically_normal();
+  for (const JobRow& row : journal.History({0, {}, kJobsLookedBackAtStart})) {
+    const std::string& path = row.job.filePath;
+    if (!seen.insert(path).second || row.result != JobResult::kAbandoned) continue;
+    if (std::filesystem::path(path).parent_path().lexically_normal() != folder) continue;
+    if (!FileStillAsRecorded(row.job)) continue;
+    const std::optional<float> resumeCm = ResumeStartCm(row);
+    const std::string remark =
+        resumeCm && *resumeCm > kLeastRemarkCm ? RemarkForStart(*resumeCm) : std::string();
+    queue.AppendHeld(path, remark);
+    Notice(path + kNoticeSeparator + kUnfinishedNotice + remark);
+  }
+}
+
+void QueueService::LookForPrintedBefore() {
+  const PrintConfig& config = document_.config;
+  const bool lookingUp = recorder_.Recording() && config.DUPLICATEDAYS > 0;
+  std::vector<std::string> listed;
+  for (const QueueEntry& entry : queue.Rows()) {
+    listed.push_back(entry.path);
+    if (entry.status == kStatusPrinting) continue;
+    const std::optional<FileIdentity> identity = IdentityOf(entry.path);
+    const auto looked = lookedAt_.find(entry.path);
+    if (looked != lookedAt_.end() && looked->second == identity) continue;
+    if (!identity) {
+      lookedAt_[entry.path] = std::nullopt;  // gone: its start will say so
+      continue;
+    }
+    const std::optional<FileHash> known = hasher_.Known(entry.path, *identity);
+    if (!known) {
+      hasher_.Request(entry.path, *identity);
+      continue;
+    }
+    lookedAt_[entry.path] = identity;
+    if (!lookingUp || !known->hash) continue;
+    const int64_t since = EpochMsNow() - int64_t{config.DUPLICATEDAYS} * kMsPerDay;
+    const std::optional<JobRow> printed = recorder_.Journal().LatestCompleted(*known->hash, since);
+    if (!printed || !printed->endedMs) continue;
+    const std::string notice = PrintedBeforeNotice(*printed->endedMs);
+    if (queue.MarkPrintedBefore(entry.path, notice, config.HOLDDUPLICATES)) {
+      Notice(entry.path + kNoticeSeparator + notice);
+    }
+  }
+  std::erase_if(lookedAt_, [&listed](const auto& looked) {
+    return std::find(listed.begin(), listed.end(), looked.first) == listed.end();
+  });
+  hasher_.ForgetAllBut(listed);
+}
+
+bool QueueService::LookedAt(const std::string& path) const {
+  if (!recorder_.Active() || !recorder_.Recording() || document_.config.DUPLICATEDAYS <= 0) {
+    return true;
+  }
+  const auto looked = lookedAt_.find(path);
+  return looked != lookedAt_.end() && looked->second == IdentityOf(path);
+}
+
+void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom) {
+  const JobGeometry& geometry = document_.slots[kJobDrawing].geometry;
+  JobStart start;
+  start.filePath = entry.path;
+  start.contentHash = hasher_.HashNow(entry.path, readFrom).value_or(std::string());
+  start.fileBytes = readFrom.bytes;
+  start.fileModifiedNs = readFrom.modifiedNs;
+  start.copies = CopiesOf(entry.copies);
+  start.startCm = geometry.startCm;
+  start.startedMs = EpochMsNow();
+  // The bands the plotter must accept for the job to complete: the label margin's too.
+  start.bandsTotal = geometry.bandCount;
+  start.bandHeightUnits = geometry.bandHeight;
+  start.paperM = MetresOfUnits(int64_t{geometry.bandCount} * geometry.bandHeight);
+  PrintingJob printing;
+  printing.path = entry.path;
+  printing.startCm = geometry.startCm;
+  printing.startRemark = entry.remark;
+  printing.bandsTotal = geometry.bandCount;
+  printing.bandHeightUnits = geometry.bandHeight;
+  printing.bandsResumable = BandsInsideDrawing(geometry);
+  recorder_.JobStarting(start, printing);
+}
+
+bool QueueService::RetirePrintedFile(const std::string& path) {
+  const std::string& archive = document_.config.ARCHIVEPATH;
+  if (archive.empty()) return RemoveFile(path);
+  if (!MoveIntoArchive(archive, recorder_.LastJobHash(), path)) return false;
+  pruneDue_ = true;
+  return true;
+}
+
+void QueueService::PruneArchive() {
+  const PrintConfig& config = document_.config;
+  if (config.ARCHIVEPATH.empty() || config.ARCHIVEDAYS <= 0) return;
+  const auto keptSince =
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(24) * config.ARCHIVEDAYS;
+  jetdesk::PruneArchive(config.ARCHIVEPATH, keptSince);
 }
 
 void QueueService::ReportWorkDirectory() {
@@ -112,11 +270,28 @@ bool QueueService::Idle() const {
 }
 
 void QueueService::FinishPrintingEntry(bool jobComplete) {
-  queue.FinishPrintingEntry(jobComplete);
+  EndJob(jobComplete);
 }
 
 void QueueService::JobAbandoned() {
-  queue.HoldPrintingEntry();
+  EndJob(false);
+}
+
+void QueueService::FrameAccepted(const JobTransfer& transfer) {
+  recorder_.FrameAccepted(transfer, document_.frameDots);
+}
+
+void QueueService::JobEnding(const JobEnd& end) {
+  endingJob_ = recorder_.JobEnded(end, {queue.CancelledMark(), queue.ClosingMark()});
+}
+
+void QueueService::EndJob(bool jobComplete) {
+  std::optional<EndedJob> ended;
+  ended.swap(endingJob_);
+  std::optional<std::string> remarkAfter;
+  if (ended) remarkAfter = ended->resumeRemark;
+  queue.FinishPrintingEntry(jobComplete, remarkAfter);
+  if (ended && onJobFinished) onJobFinished(*ended);
 }
 
 void QueueService::FramePrepared() {

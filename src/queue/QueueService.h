@@ -11,8 +11,11 @@
 // writes it only while it holds none. Settings changed during a job therefore wait and
 // are taken when the next job is handed over; every field follows this one rule.
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +27,10 @@
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/UserPrompt.h"
+#include "queue/FileHasher.h"
 #include "queue/FileSettling.h"
+#include "queue/JobEndReport.h"
+#include "queue/JobRecorder.h"
 #include "queue/PrintQueue.h"
 #include "queue/StartupFileSelection.h"
 #include "queue/WorkDirectory.h"
@@ -47,8 +53,17 @@ class QueueService final : public PrintThreadEvents {
   QueueService(const QueueService&) = delete;
   QueueService& operator=(const QueueService&) = delete;
 
-  // Set-up: with PRINTAUTO the start-up dialog, then the initial scan, the timers and the
-  // print thread. `startPrintThread` false leaves the thread to the caller (tests).
+  // Opens the job journal at `path` (before SetUp); its notice goes to onNotice. From then
+  // on every job is recorded there, a job that ends early leaves its entry where printing
+  // it again continues, and files are looked up for content printed lately; at set-up,
+  // jobs the last run left unfinished are offered again. Without it the service records
+  // nothing and behaves as it always did. A journal that cannot be used changes nothing
+  // but the record.
+  void OpenJournal(const std::filesystem::path& path);
+
+  // Set-up: with PRINTAUTO the start-up dialog, then (with a journal) the unfinished jobs
+  // of the last run, the initial scan, the timers and the print thread.
+  // `startPrintThread` false leaves the thread to the caller (tests).
   void SetUp(const StartupDialog& startupDialog, bool startPrintThread = true);
   // Runs the timers that are due now; returns the ms until the next one is due.
   uint64_t RunDueTimers();
@@ -77,8 +92,15 @@ class QueueService final : public PrintThreadEvents {
   // print thread has let go of the running job, before the next one starts.
   void ChangeSettings(const PrintConfig& changed);
 
-  StatusTexts status;   // the status bar's texts
-  PrintRun run;         // its quit flag closes the link, the print thread and the service
+  StatusTexts status;  // the status bar's texts
+  PrintRun run;        // its quit flag closes the link, the print thread and the service
+
+ private:
+  // Before the print thread, which uses them until it has stopped.
+  JobRecorder recorder_;  // the journal and the job in hand
+  FileHasher hasher_;     // content hashes of the listed files
+
+ public:
   ControllerLink link;  // the plotter link the print thread drives
   PrintThread printThread;
   PrintQueue queue;
@@ -95,10 +117,15 @@ class QueueService final : public PrintThreadEvents {
   // be watched, a printed file could not be deleted); on the thread that found it. May be
   // empty.
   std::function<void(const std::string& text)> onNotice;
+  // A job ended (with a journal open); on the print thread, once its entry is retired or
+  // held. May be empty.
+  std::function<void(const EndedJob& job)> onJobFinished;
 
   // PrintThreadEvents, on the print thread.
   void FinishPrintingEntry(bool jobComplete) override;
   void JobAbandoned() override;
+  void FrameAccepted(const JobTransfer& transfer) override;
+  void JobEnding(const JobEnd& end) override;
   void FramePrepared() override;
   void KeypadLocked(bool locked) override;
   void ProgressChanged() override;
@@ -118,9 +145,34 @@ class QueueService final : public PrintThreadEvents {
   bool JobInHand() const { return link.busy || link.jobReady; }
   // Takes settings that waited for a job to end, once none is in hand.
   void ApplyWaitingSettings();
+  // Journal: the jobs the last run left unfinished enter the queue held, where printing
+  // them continues, when their files are still as they printed.
+  void RestoreUnfinishedJobs();
+  // Journal: asks for the content of the rows not looked at yet and marks those whose
+  // content completed printing lately.
+  void LookForPrintedBefore();
+  // Whether the row of `path` may start: with duplicates looked for, only once its
+  // content has been looked up.
+  bool LookedAt(const std::string& path) const;
+  // The journal's record of the job about to be handed over.
+  void RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom);
+  // Retires a printed file: into the archive folder when one is set, else deleted. True
+  // when it is gone from the work directory.
+  bool RetirePrintedFile(const std::string& path);
+  // Deletes archived copies older than ARCHIVEDAYS.
+  void PruneArchive();
+  // Print thread: the entry of the job that ended goes back to the queue, and the end is
+  // told.
+  void EndJob(bool jobComplete);
 
   COrvixD4ServerDoc& document_;
   Clock& clock_;
+  std::optional<EndedJob> endingJob_;  // the job ending, between JobEnding and
+                                       // the entry's retirement (print thread)
+  // Which version of each listed file was looked up for content printed lately (none: the
+  // file was not there); caller's thread.
+  std::map<std::string, std::optional<FileIdentity>> lookedAt_;
+  std::atomic<bool> pruneDue_{false};           // a file was archived since the last prune
   std::optional<FolderSeen> folderSeen_;        // none before the first scan
   std::optional<PrintConfig> waitingSettings_;  // changed during a job, not yet taken
   FileSettling settling_;                       // which found files have stopped changing

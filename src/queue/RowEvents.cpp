@@ -18,6 +18,7 @@ uint8_t ChangedColumns(const QueueEntry& was, const QueueEntry& now) {
   if (was.copies != now.copies) columns |= kColumnCopies;
   if (was.size != now.size) columns |= kColumnSize;
   if (was.remark != now.remark) columns |= kColumnRemark;
+  if (was.printedBefore != now.printedBefore) columns |= kColumnPrintedBefore;
   return columns;
 }
 

@@ -38,6 +38,7 @@ enum RowColumn : uint8_t {
   kColumnCopies = 2,
   kColumnSize = 4,
   kColumnRemark = 8,
+  kColumnPrintedBefore = 16,  // no column: the row's tool tip
 };
 
 // The thread a row event arrives on: the one that made the change.

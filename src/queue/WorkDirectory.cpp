@@ -237,11 +237,15 @@ std::vector<std::string> FindPlotFiles(const std::string& workDirectory,
 }
 
 std::string CopyIntoWorkDirectory(const std::string& source, const std::string& workDirectory) {
+  return CopyIntoWorkDirectory(source, workDirectory, fs::path(source).filename().string());
+}
+
+std::string CopyIntoWorkDirectory(const std::string& source, const std::string& workDirectory,
+                                  const std::string& name) {
   std::error_code error;
-  if (workDirectory.empty() || !fs::is_regular_file(source, error)) return {};
+  if (workDirectory.empty() || name.empty() || !fs::is_regular_file(source, error)) return {};
   OpenFile in(std::fopen(source.c_str(), "rb"));
   if (!in) return {};
-  const std::string name = fs::path(source).filename().string();
   const std::string prefix = DirectoryPrefix(workDirectory);
   for (int n = 0; n < std::numeric_limits<int>::max(); ++n) {
     std::string target = prefix + NumberedName(name, n);

@@ -61,5 +61,8 @@ std::vector<std::string> FindPlotFiles(const std::string& workDirectory,
 // an empty string when nothing was copied (source not a readable regular file, empty or
 // missing work directory, write error; a partly written copy is removed).
 std::string CopyIntoWorkDirectory(const std::string& source, const std::string& workDirectory);
+// The same, the copy named after `name` instead of the source's own name.
+std::string CopyIntoWorkDirectory(const std::string& source, const std::string& workDirectory,
+                                  const std::string& name);
 
 }  // namespace jetdesk

@@ -82,6 +82,13 @@ bool CFileView::Handles(int command) {
   }
 }
 
+void CFileView::ShowCosts(CostTips::Estimate estimate) {
+  model_.SetCostTips(nullptr);
+  costTips_ =
+      std::make_unique<CostTips>([this] { return service_.Settings(); }, std::move(estimate));
+  model_.SetCostTips(costTips_.get());
+}
+
 int CFileView::SelectionMark() const {
   const QModelIndex mark = currentIndex();
   if (!mark.isValid() || !selectionModel()->isRowSelected(mark.row(), QModelIndex())) return -1;

@@ -4,10 +4,12 @@
 // and a double-click. The rows are the queue's own; the view only shows them.
 
 #include <QTableView>
+#include <memory>
 #include <vector>
 
 #include "queue/QueueService.h"
 #include "queueview/CPositionDlg.h"
+#include "queueview/CostTips.h"
 #include "queueview/QueueTableModel.h"
 
 class QMenu;
@@ -29,6 +31,9 @@ class CFileView final : public QTableView {
   // Selects row `row` alone and makes it the selection mark.
   void SelectRow(int row);
   QueueTableModel& Model() { return model_; }
+  // The size column's tool tip shows each measured file's cost as `estimate` works it out
+  // (on a thread of its own); replaces any earlier estimates.
+  void ShowCosts(CostTips::Estimate estimate);
   // The context menu for the selection now; null when none is offered.
   QMenu* BuildContextMenu();
 
@@ -51,6 +56,7 @@ class CFileView final : public QTableView {
 
   QueueService& service_;
   QueueTableModel model_;
+  std::unique_ptr<CostTips> costTips_;  // estimates for the size column; null: none
   CPositionDlg positionDialog_;
   std::vector<std::string> selectedPaths_;  // the selection kept across a reset of the rows
   std::string markPath_;                    // the selection mark kept across a reset

@@ -1,5 +1,7 @@
 #include "queueview/QueueTableModel.h"
 
+#include "queueview/CostTips.h"
+
 namespace jetdesk {
 namespace {
 
@@ -34,8 +36,19 @@ int QueueTableModel::columnCount(const QModelIndex& parent) const {
 QVariant QueueTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  return QString::fromStdString(TextOf(shown_[static_cast<size_t>(index.row())], index.column()));
+  const QueueEntry& entry = shown_[static_cast<size_t>(index.row())];
+  if (role == Qt::ToolTipRole) {
+    if (index.column() == kQueueFileColumn && !entry.printedBefore.empty()) {
+      return QString::fromStdString(entry.printedBefore);
+    }
+    if (index.column() == kQueueSizeColumn && costTips_ != nullptr) {
+      const QString cost = costTips_->TipFor(entry);
+      if (!cost.isEmpty()) return cost;
+    }
+  } else if (role != Qt::DisplayRole) {
+    return {};
+  }
+  return QString::fromStdString(TextOf(entry, index.column()));
 }
 
 QVariant QueueTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -57,6 +70,27 @@ int QueueTableModel::RowOf(const std::string& path) const {
   return -1;
 }
 
+void QueueTableModel::SetCostTips(CostTips* tips) {
+  if (costTips_ != nullptr) disconnect(costTips_, nullptr, this, nullptr);
+  costTips_ = tips;
+  if (tips != nullptr) {
+    connect(tips, &CostTips::tipReady, this, &QueueTableModel::CostKnown);
+    AskForCosts();
+  }
+}
+
+void QueueTableModel::AskForCosts() {
+  if (costTips_ == nullptr) return;
+  for (const QueueEntry& entry : shown_) costTips_->TipFor(entry);
+}
+
+void QueueTableModel::CostKnown(const QString& path) {
+  const int row = RowOf(path.toStdString());
+  if (row < 0) return;
+  const QModelIndex cell = index(row, kQueueSizeColumn);
+  Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
+}
+
 void QueueTableModel::Refresh() {
   std::vector<QueueEntry> rows = queue_.Rows();
   if (rows == shown_) return;
@@ -64,10 +98,11 @@ void QueueTableModel::Refresh() {
     beginResetModel();
     shown_ = std::move(rows);
     endResetModel();
-    return;
+  } else {
+    shown_ = std::move(rows);
+    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kQueueColumnCount - 1));
   }
-  shown_ = std::move(rows);
-  Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kQueueColumnCount - 1));
+  AskForCosts();
 }
 
 }  // namespace jetdesk

@@ -10,9 +10,12 @@
 
 #include "configview/CConfigDlg.h"
 #include "configview/CConfigDlgEasy.h"
+#include "historyview/HistoryDialog.h"
+#include "historyview/ReprintMessage.h"
 #include "keypad/CKeyboardView.h"
 #include "preview/CMapView.h"
 #include "queue/QueueCommands.h"
+#include "queue/Reprint.h"
 #include "queueview/CFileView.h"
 #include "shell/AboutDialog.h"
 #include "shell/MainStatusBar.h"
@@ -30,6 +33,7 @@ struct CommandText {
 constexpr CommandText kCommandTexts[] = {
     {kCommandAddFiles, "添加打印文件(&O)"},
     {kCommandPrintFromPosition, "从指定位置打印(&A)"},
+    {kCommandHistory, "打印记录(&H)"},
     {kCommandExit, "退出&X)"},
     {kCommandZoomIn, "+20%\t Shift  A"},
     {kCommandZoomOutMenu, "-20%\t Shift  Z"},
@@ -83,7 +87,7 @@ QString Utf8(std::string_view text) {
 }
 
 bool FrameHandles(int command) {
-  return command == kCommandExit || command == kCommandToggleKeypad;
+  return command == kCommandExit || command == kCommandToggleKeypad || command == kCommandHistory;
 }
 
 // The application object: the About box, and Add files passed on to the queue view.
@@ -94,11 +98,12 @@ bool ApplicationHandles(int command) {
 }  // namespace
 
 CMainFrame::CMainFrame(COrvixD4ServerDoc& document, QueueService& service, GuiPrompt& prompt,
-                       QWidget* parent)
+                       const JobJournal& journal, QWidget* parent)
     : QMainWindow(parent),
       document_(document),
       service_(service),
       prompt_(prompt),
+      journal_(journal),
       settings_(service, document.configPath, prompt) {
   setObjectName("CMainFrame");
   setWindowIcon(ProgramIcon());
@@ -166,6 +171,7 @@ void CMainFrame::BuildMenus() {
   QMenu* print = menuBar()->addMenu(QString::fromUtf8("打印管理(&P)"));
   print->addAction(Action(kCommandAddFiles));
   print->addAction(Action(kCommandPrintFromPosition));
+  print->addAction(Action(kCommandHistory));
   print->addSeparator();
   print->addAction(Action(kCommandExit));
   QMenu* view = menuBar()->addMenu(QString::fromUtf8("显示管理(&V)"));
@@ -205,6 +211,7 @@ void CMainFrame::BuildPanes() {
   keypad_ = new CKeyboardView(
       KeyHandOff{service_.printThread.keyPending, service_.printThread.keyCode}, inner_);
   preview_ = new CMapView(document_, service_, outer_);
+  queueView_->ShowCosts(CostTips::WithJournal(journal_));
   connect(queueView_, &CFileView::settingsRequested, this, &CMainFrame::OpenSettings);
   for (QSplitter* splitter : {outer_, inner_}) splitter->setChildrenCollapsible(true);
   keypad_->hide();
@@ -303,6 +310,8 @@ void CMainFrame::RunCommand(int command) {
     ToggleKeypad();
   } else if (command == kCommandAbout) {
     About();
+  } else if (command == kCommandHistory) {
+    OpenHistory();
   } else if (command == kCommandAddFiles) {
     queueView_->AddPrintFiles();
   }
@@ -355,6 +364,27 @@ void CMainFrame::ToggleKeypad() {
 void CMainFrame::About() {
   AboutDialog about(this);
   about.exec();
+}
+
+void CMainFrame::OpenHistory() {
+  if (history_ == nullptr) {
+    // The work directory and the archive are taken as they are when the button is
+    // pressed; the files are read and copied on the dialog's worker.
+    auto prepare = [this](const JobRow& job) -> HistoryDialog::ReprintWork {
+      return [job, work = service_.WorkDirectory(), archive = service_.Settings().ARCHIVEPATH] {
+        return ReprintMessage(ReprintJob(job, work, archive), job.job.filePath);
+      };
+    };
+    history_ = new HistoryDialog(journal_, prepare, this);
+  }
+  if (history_->isVisible()) history_->Reload();
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
+}
+
+void CMainFrame::JobFinished() {
+  if (history_ != nullptr && history_->isVisible()) history_->Reload();
 }
 
 bool CMainFrame::ConfirmEnd(const char* question) {

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "configview/SettingsKeeper.h"
+#include "journal/JobJournal.h"
 #include "queue/QueueService.h"
 #include "shell/GuiPrompt.h"
 
@@ -21,6 +22,7 @@ namespace jetdesk {
 class CFileView;
 class CKeyboardView;
 class CMapView;
+class HistoryDialog;
 class MainStatusBar;
 
 // Asked by Exit while an entry prints.
@@ -38,8 +40,9 @@ class CMainFrame final : public QMainWindow {
   Q_OBJECT
 
  public:
+  // `journal` is read by "打印记录" and must outlive the window.
   CMainFrame(COrvixD4ServerDoc& document, QueueService& service, GuiPrompt& prompt,
-             QWidget* parent = nullptr);
+             const JobJournal& journal, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   // The action of `command` in the menus and the toolbar; null when none has it.
@@ -48,6 +51,8 @@ class CMainFrame final : public QMainWindow {
   CKeyboardView* Keypad() const { return keypad_; }
   CMapView* Preview() const { return preview_; }
   MainStatusBar* Status() const { return status_; }
+  // "打印记录" once it has been opened; null before.
+  HistoryDialog* History() const { return history_; }
   QSplitter* UpperRow() const { return inner_; }
   bool KeypadShown() const { return !keypadHidden_; }
   // The pane that receives commands first.
@@ -72,6 +77,8 @@ class CMainFrame final : public QMainWindow {
   void UpdateProgress();
   // A stop signal: end as a Yes to the close question would.
   void StopBySignal();
+  // A job ended: "打印记录", when open, lists it.
+  void JobFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -90,6 +97,8 @@ class CMainFrame final : public QMainWindow {
   void OpenSettings(int command, bool printing);
   void Exit();
   void About();
+  // Shows "打印记录" beside the window (made on first use), its jobs read afresh.
+  void OpenHistory();
   // Whether an object on the route from the active pane carries out `command`.
   bool Routed(int command) const;
   void UpdateEnabling();
@@ -101,12 +110,14 @@ class CMainFrame final : public QMainWindow {
   COrvixD4ServerDoc& document_;
   QueueService& service_;
   GuiPrompt& prompt_;
+  const JobJournal& journal_;        // what "打印记录" lists
   SettingsKeeper settings_;          // where the settings dialogs read and leave the record
   std::map<int, QAction*> actions_;  // by command id
   CFileView* queueView_ = nullptr;
   CKeyboardView* keypad_ = nullptr;
   CMapView* preview_ = nullptr;
   MainStatusBar* status_ = nullptr;
+  HistoryDialog* history_ = nullptr;
   QSplitter* outer_ = nullptr;              // upper row above the preview
   QSplitter* inner_ = nullptr;              // queue beside the keypad
   QWidget* activePane_ = nullptr;           // receives commands first

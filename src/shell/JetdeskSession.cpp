@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 
+#include "historyview/JobEndNotification.h"
+#include "journal/JournalPath.h"
 #include "link/WirebridgeTransport.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SingleInstance.h"
@@ -23,7 +26,8 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
   const QCommandLineOption faults("faults", "faults of the virtual plotter", "LIST");
   const QCommandLineOption paperDir("paper-dir", "where the virtual plotter's papers go", "DIR");
   const QCommandLineOption workDir("work-dir", "work directory in place of WORKPATH", "DIR");
-  parser.addOptions({config, virtualPlotter, faults, paperDir, workDir});
+  const QCommandLineOption journal("journal", "the job journal", "PATH");
+  parser.addOptions({config, virtualPlotter, faults, paperDir, workDir, journal});
   if (!parser.parse(QStringList{"Jetdesk"} + arguments)) {
     error = parser.errorText();
     return false;
@@ -39,6 +43,9 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
   options.faults = parser.value(faults).toStdString();
   options.paperDirectory = parser.value(paperDir).toStdString();
   options.workDirectory = parser.value(workDir).toStdString();
+  options.journalPath = parser.isSet(journal)
+                            ? std::filesystem::path(parser.value(journal).toStdString())
+                            : DefaultJournalPath();
   if ((!options.faults.empty() || !options.paperDirectory.empty()) && !options.virtualPlotter) {
     error = "--faults and --paper-dir need --virtual-plotter";
     return false;
@@ -103,6 +110,26 @@ void JetdeskSession::ArchivePaper(const std::string& path) {
   }
 }
 
+void JetdeskSession::OpenJournal() {
+  if (options_.journalPath.empty()) return;
+  // The service opens it first: a damaged file is set aside (and said so) by one opener.
+  service_->OpenJournal(options_.journalPath);
+  journal_ = JobJournal::Open(options_.journalPath, EpochMsNow());
+  notifier_ = std::make_unique<NotificationSender>(
+      [this](const std::string& reason) {
+        // Said once: a desktop without notifications stays so.
+        if (!notifyFailureSaid_.exchange(true)) {
+          std::fprintf(stderr, "Jetdesk: 桌面通知：%s\n", reason.c_str());
+        }
+      },
+      options_.notify);
+  // On the print thread: the sender and the queued call return at once.
+  service_->onJobFinished = [this](const EndedJob& job) {
+    notifier_->Post(JobEndNotification(job));
+    QMetaObject::invokeMethod(frame_.get(), &CMainFrame::JobFinished, Qt::QueuedConnection);
+  };
+}
+
 bool JetdeskSession::Start(std::string& error) {
   if (!MakePlotter(error)) return false;
   glyphs_ = CreateSystemGlyphSource();
@@ -114,7 +141,8 @@ bool JetdeskSession::Start(std::string& error) {
     // The virtual plotter's paper is the last job's until the next one starts.
     service_->queue.onJobEnded = [this](const std::string& path, bool) { ArchivePaper(path); };
   }
-  frame_ = std::make_unique<CMainFrame>(*document_, *service_, prompt_);
+  frame_ = std::make_unique<CMainFrame>(*document_, *service_, prompt_, journal_);
+  OpenJournal();
   service_->SetUp([](StartupFileSelection& selection) {
     CStartupFileDlg dialog(selection);
     return dialog.Run();

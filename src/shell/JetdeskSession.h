@@ -4,6 +4,7 @@
 // down so that the print thread has stopped before any window goes.
 
 #include <QStringList>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "document/COrvixD4ServerDoc.h"
+#include "journal/JobJournal.h"
 #include "link/UsbTransport.h"
+#include "notify/NotificationSender.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
 #include "queue/QueueService.h"
@@ -26,21 +29,25 @@ class VirtualPlotter;
 inline constexpr const char* kAlreadyRunningMessage = "您已经运行了本软件！";
 
 struct StartOptions {
-  std::filesystem::path configPath;  // config.ini to load
-  bool virtualPlotter = false;       // print on the in-process virtual plotter
-  std::string faults;                // the virtual plotter's faults
-  std::string paperDirectory;        // where the virtual plotter's papers go; empty: nowhere
-  std::string workDirectory;         // in place of WORKPATH; empty: WORKPATH
-  Clock* clock = nullptr;            // time of the print service; null: the system clock
-  bool runTimers = true;             // false: the caller drives the timers (tests)
+  std::filesystem::path configPath;   // config.ini to load
+  bool virtualPlotter = false;        // print on the in-process virtual plotter
+  std::string faults;                 // the virtual plotter's faults
+  std::string paperDirectory;         // where the virtual plotter's papers go; empty: nowhere
+  std::string workDirectory;          // in place of WORKPATH; empty: WORKPATH
+  std::filesystem::path journalPath;  // the job journal; empty: no jobs are recorded
+  // How the end of a job reaches the desktop; empty: NotifyDesktop.
+  NotificationSender::Send notify;
+  Clock* clock = nullptr;  // time of the print service; null: the system clock
+  bool runTimers = true;   // false: the caller drives the timers (tests)
   // Puts a transport between the print thread and the virtual plotter (tests watch the
   // wire with it); may be empty.
   std::function<std::unique_ptr<UsbTransport>(VirtualPlotter& plotter)> wrapPlotter;
 };
 
 // Reads the command line `[--config PATH] [--virtual-plotter] [--faults LIST]
-// [--paper-dir DIR] [--work-dir DIR]` (arguments without the program name first). False
-// with `error` set when it is not understood.
+// [--paper-dir DIR] [--work-dir DIR] [--journal PATH]` (arguments without the program
+// name first; the journal defaults to DefaultJournalPath). False with `error` set when it
+// is not understood.
 bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error);
 
 class JetdeskSession {
@@ -60,10 +67,14 @@ class JetdeskSession {
   COrvixD4ServerDoc* Document() const { return document_.get(); }
   VirtualPlotter* Plotter() const { return plotter_; }
   GuiPrompt& Prompt() { return prompt_; }
+  // The window's own reader of the job journal ("打印记录").
+  const JobJournal& Journal() const { return journal_; }
 
  private:
   bool MakePlotter(std::string& error);
   void ArchivePaper(const std::string& path);
+  // The service's journal and the window's reader of it, and the end of each job told.
+  void OpenJournal();
 
   StartOptions options_;
   SystemClock systemClock_;
@@ -71,10 +82,13 @@ class JetdeskSession {
   GuiPrompt prompt_;
   std::unique_ptr<GlyphSource> glyphs_;
   std::unique_ptr<COrvixD4ServerDoc> document_;
-  std::unique_ptr<VirtualPlotter> ownPlotter_;  // the virtual plotter behind a wrapper
-  std::unique_ptr<UsbTransport> usb_;           // what the print thread talks to
-  VirtualPlotter* plotter_ = nullptr;           // the virtual plotter, when one is used
+  std::unique_ptr<VirtualPlotter> ownPlotter_;    // the virtual plotter behind a wrapper
+  std::unique_ptr<UsbTransport> usb_;             // what the print thread talks to
+  VirtualPlotter* plotter_ = nullptr;             // the virtual plotter, when one is used
+  std::unique_ptr<NotificationSender> notifier_;  // tells the desktop a job ended
+  std::atomic<bool> notifyFailureSaid_{false};    // why notifications fail was logged
   std::unique_ptr<QueueService> service_;
+  JobJournal journal_;  // read by the window; the service records through its own
   std::unique_ptr<CMainFrame> frame_;
   std::map<std::string, int> jobsOf_;  // papers written so far, by plot file
 };

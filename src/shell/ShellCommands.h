@@ -11,6 +11,7 @@ enum ShellCommand : int {
   kCommandExit = 57665,          // "退出&X)"
   kCommandAbout = 57664,         // the About box
   kCommandToggleKeypad = 32831,  // show or hide the keypad
+  kCommandHistory = 32840,       // "打印记录": the jobs of the journal
 };
 
 // The help text of `command`; empty when it has none.

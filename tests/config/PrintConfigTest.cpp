@@ -328,6 +328,10 @@ PrintConfig Distinctive() {
   c.FACTORYMENULANGUAGE = -1;
   c.STARTOFFSETXR = 12, c.STARTOFFSETXL = -13, c.STARTOFFSETYR = 14, c.STARTOFFSETYL = -15;
   c.DELETEFILE = 0;
+  c.ARCHIVEPATH = "/srv/printed";
+  c.ARCHIVEDAYS = 90;
+  c.DUPLICATEDAYS = 2;
+  c.HOLDDUPLICATES = true;
   // Derived fields as a load computes them.
   c.nozzlesPerCartridge = c.firingSlots = 128;
   c.nozzlesAllCartridges = c.firingSlotsAllCartridges = 3 * 128;

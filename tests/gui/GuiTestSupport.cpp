@@ -123,6 +123,9 @@ bool SessionFixture::Start() {
   options.virtualPlotter = true;
   options.faults = faults;
   options.workDirectory = work.string();
+  options.journalPath = journal;
+  // A test never shows anything on the desktop it runs on.
+  options.notify = notify ? notify : [](const DesktopNotification&, std::string&) { return true; };
   options.clock = &clock;
   options.runTimers = false;
   options.wrapPlotter = [this](VirtualPlotter& plotter) {

@@ -80,8 +80,10 @@ class SessionFixture {
   std::filesystem::path folder;  // holds config.ini and the work directory
   std::filesystem::path work;    // the work directory
   VirtualClock clock;
-  std::string faults;      // the virtual plotter's faults, set before Start
-  WireTap* tap = nullptr;  // set by Start
+  std::string faults;               // the virtual plotter's faults, set before Start
+  std::filesystem::path journal;    // the job journal, set before Start; empty: none
+  NotificationSender::Send notify;  // where job ends are told, set before Start; empty: nowhere
+  WireTap* tap = nullptr;           // set by Start
   std::unique_ptr<JetdeskSession> session;
 };
 

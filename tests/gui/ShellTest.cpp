@@ -166,7 +166,8 @@ class ShellTest final : public QObject {
     QCOMPARE(titles,
              QStringList({U("打印管理(&P)"), U("显示管理(&V)"), U("参数管理(&S)"), U("帮助(&H)")}));
     const QList<QAction*> menus = frame.menuBar()->actions();
-    QCOMPARE(CommandsOf(menus[0]->menu()->actions()), std::vector<int>({57601, 32828, 0, 57665}));
+    QCOMPARE(CommandsOf(menus[0]->menu()->actions()),
+             std::vector<int>({57601, 32828, 32840, 0, 57665}));
     QMenu* zoom = menus[1]->menu()->actions()[0]->menu();
     QCOMPARE(menus[1]->menu()->actions()[0]->text(), U("显示比例(&A)"));
     QCOMPARE(CommandsOf(zoom->actions()), std::vector<int>({32808, 32780, 0, 32778, 32781}));

@@ -14,6 +14,7 @@ QObject* NewQueueViewTest();
 QObject* NewKeypadTest();
 QObject* NewPreviewTest();
 QObject* NewSettingsDialogTest();
+QObject* NewHistoryTest();
 }  // namespace jetdesk::guitest
 
 int main(int argc, char** argv) {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (auto make : {jetdesk::guitest::NewShellTest, jetdesk::guitest::NewQueueViewTest,
                     jetdesk::guitest::NewKeypadTest, jetdesk::guitest::NewPreviewTest,
-                    jetdesk::guitest::NewSettingsDialogTest}) {
+                    jetdesk::guitest::NewSettingsDialogTest, jetdesk::guitest::NewHistoryTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }

@@ -1,19 +1,250 @@
 // history and reprint: the job journal read back.
 
+#include <cinttypes>
 #include <cstdio>
+#include <ctime>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "Commands.h"
 #include "JobSetup.h"
+#include "journal/JobJournal.h"
+#include "journal/JournalTexts.h"
+#include "queue/Reprint.h"
 
 namespace jetdesk::cli {
+namespace {
 
-int RunHistory(CommandSetup& /*setup*/, const HistoryOptions& /*history*/) {
-  std::fprintf(stderr, "jetdesk-cli: history is not available yet\n");
-  return kExitFailed;
+constexpr int64_t kMsPerSecond = 1000;
+// struct tm counts years from 1900 and months from 0.
+constexpr int kTmYearBase = 1900;
+// Local time of the table (one word per column) and of the JSON (with its offset).
+constexpr const char* kTableTime = "%Y-%m-%dT%H:%M:%S";
+constexpr const char* kJsonTime = "%Y-%m-%dT%H:%M:%S%z";
+// What RESULT says of a job still running.
+constexpr const char* kRunning = "running";
+
+// `text` as "YYYY-MM-DD" (local midnight) or "YYYY-MM-DD HH:MM" (local time), in ms since
+// the epoch; false for any other text or a date that does not exist.
+bool ParseLocalTime(const std::string& text, int64_t& epochMs) {
+  for (const char* format : {"%Y-%m-%d", "%Y-%m-%d %H:%M"}) {
+    std::tm local{};
+    const char* end = strptime(text.c_str(), format, &local);
+    if (end == nullptr || *end != '\0') continue;
+    local.tm_isdst = -1;  // whatever daylight saving says for that day
+    std::tm normalised = local;
+    const std::time_t seconds = std::mktime(&normalised);
+    // mktime moves 2024-02-30 to March: a day the calendar lacks is refused.
+    if (seconds == -1 || normalised.tm_mday != local.tm_mday || normalised.tm_mon != local.tm_mon) {
+      return false;
+    }
+    epochMs = static_cast<int64_t>(seconds) * kMsPerSecond;
+    return true;
+  }
+  return false;
 }
 
-int RunReprint(CommandSetup& /*setup*/, const ReprintOptions& /*reprint*/) {
-  std::fprintf(stderr, "jetdesk-cli: reprint is not available yet\n");
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one.
+size_t Utf8SequenceLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  size_t length = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  }
+  const auto second = static_cast<unsigned char>(text[1]);
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+// `text` as a JSON string, quotes included: quote, backslash and control bytes escaped,
+// bytes that are not UTF-8 (a file name may hold any) replaced by U+FFFD.
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  while (!text.empty()) {
+    const size_t length = Utf8SequenceLength(text);
+    const char c = text[0];
+    if (length == 0) {
+      json += "\\ufffd";
+      text.remove_prefix(1);
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      json += escaped;
+    } else {
+      json.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return json + "\"";
+}
+
+// Local time with its offset, "2024-05-01T14:03:07+08:00".
+std::string JsonTime(int64_t epochMs) {
+  std::string text = LocalTimeText(epochMs, kJsonTime);
+  constexpr size_t kOffsetMinutes = 2;  // "+0800": the colon goes before the minutes
+  if (text.size() > kOffsetMinutes) text.insert(text.size() - kOffsetMinutes, ":");
+  return JsonString(text);
+}
+
+std::string DotList(const DotCounts& dots, const char* separator) {
+  std::string list;
+  for (size_t k = 0; k < dots.size(); ++k) {
+    list += (k == 0 ? "" : separator) + std::to_string(dots[k]);
+  }
+  return list;
+}
+
+std::string_view ResultText(const JobRow& row) {
+  return row.result ? JobResultName(*row.result) : kRunning;
+}
+
+void PrintTableLine(const JobRow& row) {
+  const std::string started = LocalTimeText(row.job.startedMs, kTableTime);
+  const std::string ended = row.endedMs ? LocalTimeText(*row.endedMs, kTableTime) : "-";
+  std::printf("%" PRId64 " %s %s %.*s %d/%d %.2f %d %.2f %s\n", row.id, started.c_str(),
+              ended.c_str(), static_cast<int>(ResultText(row).size()), ResultText(row).data(),
+              row.progress.bandsAccepted, row.job.bandsTotal, row.job.paperM, row.job.copies,
+              static_cast<double>(row.job.startCm), row.job.filePath.c_str());
+}
+
+std::string JobJson(const JobRow& row) {
+  char numbers[512];
+  std::snprintf(numbers, sizeof numbers,
+                "\"bandsAccepted\":%d,\"bandsTotal\":%d,\"paperM\":%.3f,\"copies\":%d,"
+                "\"startCm\":%.2f,\"frames\":%d,\"resends\":%d,\"dots\":[%s]}",
+                row.progress.bandsAccepted, row.job.bandsTotal, row.job.paperM, row.job.copies,
+                static_cast<double>(row.job.startCm), row.progress.framesSent, row.progress.resends,
+                DotList(row.progress.dots, ",").c_str());
+  return "{\"id\":" + std::to_string(row.id) + ",\"file\":" + JsonString(row.job.filePath) +
+         ",\"contentHash\":" + JsonString(row.job.contentHash) +
+         ",\"started\":" + JsonTime(row.job.startedMs) +
+         ",\"ended\":" + (row.endedMs ? JsonTime(*row.endedMs) : "null") +
+         ",\"result\":" + (row.result ? JsonString(ResultText(row)) : "null") +
+         ",\"reason\":" + JsonString(row.reason) + "," + numbers;
+}
+
+std::string DayJson(const DayTotals& day) {
+  char numbers[128];
+  std::snprintf(numbers, sizeof numbers, ",\"jobs\":%d,\"paperM\":%.3f,\"dots\":[", day.jobs,
+                day.paperM);
+  return "{\"day\":" + JsonString(day.day) + numbers + DotList(day.dots, ",") + "]}";
+}
+
+// Prints `items` as one JSON array, an element a line.
+template <typename Item, typename ToJson>
+void PrintJsonArray(const std::vector<Item>& items, ToJson toJson) {
+  std::printf("[");
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::printf("%s\n%s", i == 0 ? "" : ",", toJson(items[i]).c_str());
+  }
+  std::printf("%s]\n", items.empty() ? "" : "\n");
+}
+
+int ExitAfterOutput() {
+  return std::ferror(stdout) ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+int RunHistory(CommandSetup& setup, const HistoryOptions& history) {
+  int64_t sinceMs = 0;
+  if (!history.since.empty() && !ParseLocalTime(history.since, sinceMs)) {
+    std::fprintf(stderr, "jetdesk-cli: --since: '%s' is not YYYY-MM-DD or YYYY-MM-DD HH:MM\n",
+                 history.since.c_str());
+    return kExitBadInput;
+  }
+  if (history.perDay && !history.filePattern.empty()) {
+    std::fprintf(stderr, "jetdesk-cli: --per-day totals every file; --file cannot narrow it\n");
+    return kExitBadInput;
+  }
+  const JobJournal journal = OpenJournalToRead(setup.options);
+  if (history.perDay) {
+    const std::vector<DayTotals> days =
+        journal.DailyTotals(sinceMs, std::numeric_limits<int64_t>::max());
+    if (history.json) {
+      PrintJsonArray(days, DayJson);
+    } else {
+      for (const DayTotals& day : days) {
+        std::printf("%s jobs=%d paper=%.2f dots=%s\n", day.day.c_str(), day.jobs, day.paperM,
+                    DotList(day.dots, ",").c_str());
+      }
+    }
+    return ExitAfterOutput();
+  }
+  const std::vector<JobRow> rows =
+      journal.History(HistoryFilter{sinceMs, history.filePattern, history.limit});
+  if (history.json) {
+    PrintJsonArray(rows, JobJson);
+  } else {
+    for (const JobRow& row : rows) PrintTableLine(row);
+  }
+  return ExitAfterOutput();
+}
+
+int RunReprint(CommandSetup& setup, const ReprintOptions& reprint) {
+  const JobJournal journal = OpenJournalToRead(setup.options);
+  // Every job, newest first; the journal has no lookup by number.
+  const std::vector<JobRow> rows =
+      journal.History(HistoryFilter{0, {}, std::numeric_limits<int32_t>::max()});
+  const JobRow* job = nullptr;
+  for (const JobRow& row : rows) {
+    if (row.id == reprint.id) job = &row;
+  }
+  if (job == nullptr) {
+    std::fprintf(stderr, "jetdesk-cli: reprint: the journal %s has no job %" PRId64 "\n",
+                 setup.options.journalPath.c_str(), reprint.id);
+    return kExitFailed;
+  }
+  const std::string& archive = setup.document.config.ARCHIVEPATH;
+  const std::string& workDirectory = setup.document.config.WORKPATH;
+  const ReprintResult result = ReprintJob(*job, workDirectory, archive);
+  const char* file = job->job.filePath.c_str();
+  switch (result.outcome) {
+    case ReprintOutcome::kAlreadyListed:
+      std::printf(
+          "%s is still in the work directory: the print service lists it; print it from the "
+          "window or give its entry a start position\n",
+          file);
+      return kExitOk;
+    case ReprintOutcome::kCopiedFromFile:
+    case ReprintOutcome::kCopiedFromArchive:
+      std::printf(
+          "%s: copied %s to %s; the print service queues it at its next scan\n", file,
+          result.outcome == ReprintOutcome::kCopiedFromFile ? "the file" : "the archived copy",
+          result.path.c_str());
+      return kExitOk;
+    case ReprintOutcome::kArchiveDiffers:
+      std::fprintf(stderr,
+                   "jetdesk-cli: reprint: %s is gone or changed, and its archived copy holds "
+                   "other bytes\n",
+                   file);
+      return kExitFailed;
+    case ReprintOutcome::kGone:
+      std::fprintf(stderr, "jetdesk-cli: reprint: %s is gone or changed and was not archived%s\n",
+                   file, archive.empty() ? " (no [JOURNAL] ARCHIVEPATH configured)" : "");
+      return kExitFailed;
+    case ReprintOutcome::kCopyFailed:
+      std::fprintf(stderr,
+                   "jetdesk-cli: reprint: %s cannot be copied into the work directory '%s'\n",
+                   result.path.c_str(), workDirectory.c_str());
+      return kExitFailed;
+  }
   return kExitFailed;
 }
 

@@ -75,4 +75,10 @@ bool VirtualPlotterOptionsFor(const GlobalOptions& options, const std::string& f
   return ParseFaults(faults, plotterOptions);
 }
 
+JobJournal OpenJournalToRead(const GlobalOptions& options) {
+  std::error_code error;
+  if (!std::filesystem::exists(options.journalPath, error)) return JobJournal();
+  return JobJournal::Open(options.journalPath, EpochMsNow());
+}
+
 }  // namespace jetdesk::cli

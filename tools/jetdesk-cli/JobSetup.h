@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "ConsolePrompt.h"
 #include "document/COrvixD4ServerDoc.h"
+#include "journal/JobJournal.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
@@ -62,5 +63,9 @@ bool VirtualPlotterOptionsFor(const GlobalOptions& options, const std::string& f
 // Makes `document` print the leader time of `options` instead of the time now, when one is
 // given; false, reported on stderr, when it is not "YYYY-MM-DD HH:MM".
 bool ApplyLeaderTime(COrvixD4ServerDoc& document, const GlobalOptions& options);
+
+// The journal of `options` for reading: one that records nothing when there is no file yet,
+// so that reading never makes one.
+JobJournal OpenJournalToRead(const GlobalOptions& options);
 
 }  // namespace jetdesk::cli

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "Commands.h"
 #include "JobSetup.h"
 #include "config/PrintConfig.h"
+#include "document/JobCostEstimate.h"
 #include "plotfile/HpglReader.h"
 
 namespace jetdesk::cli {
@@ -58,11 +61,31 @@ struct PlotReading {
   }
 };
 
+// The line of --cost: paper, bands, dots per cartridge and the time estimate of `file`.
+// False, reported, when the job cannot be estimated.
+bool PrintCostLine(CommandSetup& setup, const std::string& file, float startCm,
+                   const std::optional<JobPace>& pace) {
+  JobCost cost;
+  std::string error;
+  if (!EstimateJobCost({file, startCm, setup.document.config, pace}, *setup.glyphs, cost, error)) {
+    std::fprintf(stderr, "jetdesk-cli: %s: cannot be estimated: %s\n", file.c_str(), error.c_str());
+    return false;
+  }
+  const DotCounts& d = cost.dots;
+  std::printf("cost %s paper=%.2f bands=%d dots=%lld,%lld,%lld,%lld time=%.1f (%s)\n", file.c_str(),
+              cost.paperM, cost.bands, static_cast<long long>(d[0]), static_cast<long long>(d[1]),
+              static_cast<long long>(d[2]), static_cast<long long>(d[3]), cost.seconds,
+              cost.measured ? "measured" : "paced");
+  return true;
+}
+
 }  // namespace
 
 int RunInfo(CommandSetup& setup, const InfoOptions& info) {
   const std::vector<std::string>& files = info.files;
   PlotReading reading(setup);
+  std::optional<JobPace> pace;
+  if (info.cost) pace = OpenJournalToRead(setup.options).MeasuredPace(kPaceJobs);
   int status = kExitOk;
   for (const std::string& file : files) {
     PlotDrawing drawing = reading.NewDrawing();
@@ -88,6 +111,7 @@ int RunInfo(CommandSetup& setup, const InfoOptions& info) {
         file.c_str(), drawing.segments.size(), double{box.minX}, double{box.minY}, double{box.maxX},
         double{box.maxY}, widthM, lengthM, seconds * 1000.0,
         seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
+    if (info.cost && !PrintCostLine(setup, file, info.startCm, pace)) status = kExitBadInput;
   }
   return status;
 }

@@ -2,6 +2,7 @@
 // queued, printed in order with their copies and start positions, and retired.
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -9,9 +10,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "Commands.h"
 #include "JobSetup.h"
+#include "historyview/JobEndNotification.h"
+#include "notify/NotificationSender.h"
 #include "platform/ProgramPaths.h"
 #include "queue/QueueService.h"
 #include "queue/WorkDirectory.h"
@@ -37,21 +41,36 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// One line per change of an entry's status: time, file, old and new status, copies left.
+// One line per change of an entry's status: time, file, old and new status, copies left;
+// and one per job that ended: time, file, result, bands accepted of all, the remark that
+// prints the rest (when there is one) and the line for people.
 class ChangeLog {
  public:
   void Write(const EntryChange& change) {
-    const std::tm now = LocalTimeNow();
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
     std::lock_guard lock(mutex_);
-    std::printf("%s %s %s -> %s copies=%s\n", stamp, change.path.c_str(),
+    std::printf("%s %s %s -> %s copies=%s\n", Stamp().c_str(), change.path.c_str(),
                 change.from.empty() ? "(new)" : change.from.c_str(),
                 change.to.empty() ? "(removed)" : change.to.c_str(), change.copies.c_str());
     std::fflush(stdout);
   }
+  void Write(const EndedJob& job) {
+    const std::string result(JobResultName(job.result));
+    const std::string resume = job.resumeRemark.empty() ? "" : " " + job.resumeRemark;
+    std::lock_guard lock(mutex_);
+    std::printf("%s %s job %s bands=%d/%d%s: %s\n", Stamp().c_str(), job.path.c_str(),
+                result.c_str(), job.bandsAccepted, job.bandsTotal, resume.c_str(),
+                job.text.c_str());
+    std::fflush(stdout);
+  }
 
  private:
+  static std::string Stamp() {
+    const std::tm now = LocalTimeNow();
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
+    return stamp;
+  }
+
   std::mutex mutex_;  // lines come from the main and the print thread
 };
 
@@ -104,12 +123,26 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
   VirtualPlotter* plotter = connection.virtualPlotter;
   Clock& clock = setup.clock;
 
+  // A job's end also goes out as a desktop notification when the session has a
+  // notification service; the sender never holds up the print thread, and a desktop
+  // without one is said once. Made before the service, whose print thread posts to it.
+  std::atomic<bool> notifyFailureSaid{false};
+  NotificationSender notifier([&notifyFailureSaid](const std::string& reason) {
+    if (!notifyFailureSaid.exchange(true)) {
+      std::fprintf(stderr, "jetdesk-cli: desktop notifications: %s\n", reason.c_str());
+    }
+  });
   QueueService service(document, *connection.usb, clock, setup.prompt);
   ChangeLog log;
   service.queue.onChange = [&log](const EntryChange& change) { log.Write(change); };
   service.onNotice = [](const std::string& text) {
     std::fprintf(stderr, "jetdesk-cli: %s\n", text.c_str());
   };
+  service.onJobFinished = [&log, &notifier](const EndedJob& job) {
+    log.Write(job);
+    notifier.Post(JobEndNotification(job));
+  };
+  service.OpenJournal(setup.options.journalPath);
   std::unique_ptr<PaperArchive> archive;
   if (plotter && !serve.paperDirectory.empty()) {
     // The virtual plotter learns each job from the wire; its paper is the last job's.

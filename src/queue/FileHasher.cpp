@@ -1,0 +1,78 @@
+#include "queue/FileHasher.h"
+
+#include <algorithm>
+#include <set>
+
+#include "journal/Sha256.h"
+
+namespace jetdesk {
+
+FileHasher::~FileHasher() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void FileHasher::Request(const std::string& path, const FileIdentity& identity) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto known = known_.find(path);
+    if (known != known_.end() && known->second.identity == identity) return;
+    const bool queued = std::any_of(asked_.begin(), asked_.end(), [&](const Asked& a) {
+      return a.path == path && a.identity == identity;
+    });
+    if (queued) return;
+    asked_.push_back({path, identity});
+    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+  }
+  wake_.notify_one();
+}
+
+std::optional<FileHash> FileHasher::Known(const std::string& path,
+                                          const FileIdentity& identity) const {
+  std::lock_guard lock(mutex_);
+  const auto known = known_.find(path);
+  if (known == known_.end() || known->second.identity != identity) return std::nullopt;
+  return known->second;
+}
+
+std::optional<std::string> FileHasher::HashNow(const std::string& path,
+                                               const FileIdentity& identity) {
+  if (const std::optional<FileHash> known = Known(path, identity)) return known->hash;
+  Hash({path, identity});
+  if (const std::optional<FileHash> known = Known(path, identity)) return known->hash;
+  return std::nullopt;
+}
+
+void FileHasher::ForgetAllBut(const std::vector<std::string>& keep) {
+  const std::set<std::string> kept(keep.begin(), keep.end());
+  std::lock_guard lock(mutex_);
+  std::erase_if(known_, [&kept](const auto& entry) { return !kept.contains(entry.first); });
+}
+
+void FileHasher::Hash(const Asked& asked) {
+  std::optional<std::string> hash = Sha256HexOfFile(asked.path);
+  // Written to while it was read: the bytes read are no version of the file at all.
+  if (IdentityOf(asked.path) != asked.identity) return;
+  std::lock_guard lock(mutex_);
+  known_[asked.path] = FileHash{asked.identity, std::move(hash)};
+}
+
+void FileHasher::Work() {
+  for (;;) {
+    Asked next;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !asked_.empty(); });
+      if (stopping_) return;
+      next = std::move(asked_.front());
+      asked_.pop_front();
+    }
+    Hash(next);
+  }
+}
+
+}  // namespace jetdesk

@@ -1,0 +1,89 @@
+#include "queueview/CostTips.h"
+
+#include <optional>
+
+#include "platform/FileIdentity.h"
+#include "platform/GlyphSource.h"
+
+namespace jetdesk {
+namespace {
+
+// What an estimate is kept by: the file's version and where it starts.
+std::optional<std::string> KeyOf(const QueueEntry& entry) {
+  const std::optional<FileIdentity> identity = IdentityOf(entry.path);
+  if (!identity) return std::nullopt;
+  return entry.path + '\n' + std::to_string(identity->bytes) + '\n' +
+         std::to_string(identity->modifiedNs) + '\n' + entry.remark;
+}
+
+}  // namespace
+
+CostTips::CostTips(Settings settings, Estimate estimate, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), estimate_(std::move(estimate)) {
+  connect(this, &CostTips::estimated, this, &CostTips::Keep, Qt::QueuedConnection);
+  thread_ = std::thread([this] { Run(); });
+}
+
+CostTips::~CostTips() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    waiting_.clear();
+  }
+  posted_.notify_one();
+  thread_.join();
+}
+
+QString CostTips::TipFor(const QueueEntry& entry) {
+  if (entry.size == kNotMeasured) return {};
+  const std::optional<std::string> key = KeyOf(entry);
+  if (!key) return {};
+  const auto found = known_.find(*key);
+  if (found != known_.end()) return found->second;
+  known_[*key] = QString::fromUtf8(kCostPending);
+  CostRequest request;
+  request.file = entry.path;
+  request.startCm = StartCmOfRemark(entry.remark);
+  request.config = settings_();
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back({*key, std::move(request)});
+  }
+  posted_.notify_one();
+  return QString::fromUtf8(kCostPending);
+}
+
+void CostTips::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    posted_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (stopping_) return;
+    Work work = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    const std::string tip = estimate_(work.request);
+    Q_EMIT estimated(QString::fromStdString(work.request.file), QString::fromStdString(work.key),
+                     QString::fromStdString(tip));
+    lock.lock();
+  }
+}
+
+void CostTips::Keep(const QString& path, const QString& key, const QString& tip) {
+  known_[key.toStdString()] = tip;
+  Q_EMIT tipReady(path);
+}
+
+CostTips::Estimate CostTips::WithJournal(const JobJournal& journal) {
+  // The fonts are opened on the estimating thread, once, and used there alone.
+  return [&journal, glyphs = std::shared_ptr<GlyphSource>()](const CostRequest& request) mutable {
+    if (!glyphs) glyphs = CreateSystemGlyphSource();
+    CostRequest paced = request;
+    paced.pace = journal.MeasuredPace(kPaceJobs);
+    JobCost cost;
+    std::string error;
+    if (!EstimateJobCost(paced, *glyphs, cost, error)) return "无法估算：" + error;
+    return DescribeJobCost(cost);
+  };
+}
+
+}  // namespace jetdesk
