@@ -14,8 +14,9 @@ packages=(
   qt6-base-dev xvfb xauth
   # tests, benchmarks, the emulated USB device
   libgtest-dev libbenchmark-dev umockdev libumockdev-dev
-  # the job journal
-  libsqlite3-dev
+  # the job journal (the sqlite3 shell reads it in a test); desktop notifications over
+  # D-Bus, tested on a private bus
+  libsqlite3-dev sqlite3 libglib2.0-dev dbus-daemon
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # the Debian package: dpkg-shlibdeps and file for its dependencies, desktop-file-validate
