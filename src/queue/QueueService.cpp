@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "document/JobCostEstimate.h"
 #include "journal/ArchiveFolder.h"
 #include "journal/JournalTexts.h"
 #include "journal/ResumePosition.h"
@@ -21,12 +22,6 @@ constexpr float kLeastRemarkCm = 0.0001f;
 // Said of a file the last run left unfinished; the remark (if any) follows.
 constexpr const char* kUnfinishedNotice = "上次运行时未打印完，已保留";
 constexpr const char* kNoticeSeparator = ": ";
-
-// Plot units to metres.
-double MetresOfUnits(int64_t units) {
-  return static_cast<double>(units) * static_cast<double>(kMmPerPlotUnit) *
-         static_cast<double>(kMetresPerMm);
-}
 
 // Bands, counted from the job's first, that begin inside its drawing.
 int32_t BandsInsideDrawing(const JobGeometry& geometry) {
@@ -196,7 +191,8 @@ void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& r
   // The bands the plotter must accept for the job to complete: the label margin's too.
   start.bandsTotal = geometry.bandCount;
   start.bandHeightUnits = geometry.bandHeight;
-  start.paperM = MetresOfUnits(int64_t{geometry.bandCount} * geometry.bandHeight);
+  // As the cost estimate counts it: the leader's passes too.
+  start.paperM = FedPaperMetres(geometry);
   PrintingJob printing;
   printing.path = entry.path;
   printing.startCm = geometry.startCm;
