@@ -219,6 +219,17 @@ bool COrvixD4ServerDoc::BuildLeaderFrame() {
   return jetdesk::BuildFrame(raster, 0, true, MakeFrameInputs());
 }
 
+bool COrvixD4ServerDoc::BuildEveryFrame(bool withLeader,
+                                        const std::function<bool(int32_t number)>& frameBuilt) {
+  int32_t number = 0;
+  if (withLeader && (!BuildLeaderFrame() || !frameBuilt(number++))) return false;
+  const JobGeometry& g = slots[kJobDrawing].geometry;
+  for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
+    if (!BuildFrame(cursor) || !frameBuilt(number++)) return false;
+  }
+  return true;
+}
+
 bool COrvixD4ServerDoc::RenderLeader() {
   return jetdesk::RenderLeader(raster, MakeFrameInputs());
 }

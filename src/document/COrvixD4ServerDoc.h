@@ -79,6 +79,11 @@ class COrvixD4ServerDoc : public FrameSource {
   bool BuildLeaderFrame() override;
   // Renders the leader once at the start of a print run.
   bool RenderLeader() override;
+  // Builds every frame of the prepared job in printing order, as tools and estimates need
+  // them: the leader first when `withLeader`, then one frame per bandsPerFrame bands.
+  // `frameBuilt` sees each by its number from 0 (raster.frame and frameDots hold it);
+  // false from it, or a frame that cannot be built, stops and gives false.
+  bool BuildEveryFrame(bool withLeader, const std::function<bool(int32_t number)>& frameBuilt);
 
   // The job slot and the engine, as the print thread reads them.
   const PrintConfig& Config() const override { return config; }

@@ -78,22 +78,11 @@ bool PaceFrame(RasterEngine& engine, const PrintConfig& config, FrameSendState& 
 // Builds, counts and paces every frame of the prepared job: the leader, then one frame
 // per bandsPerFrame bands.
 bool BuildEveryFrame(COrvixD4ServerDoc& document, SilentPrompt& prompt, JobCost& cost) {
-  const PrintConfig& config = document.config;
-  document.onPassRasterised = [&config, &cost](int32_t, const RasterEngine& engine) {
-    AddPassDots(engine, config, cost.dots);
-  };
   FrameSendState state;
-  RasterEngine& engine = document.raster;
-  if (!document.BuildLeaderFrame() || !PaceFrame(engine, config, state, prompt, cost)) {
-    return false;
-  }
-  const JobGeometry& g = document.slots[kJobDrawing].geometry;
-  for (int32_t band = 0; band < g.bandCount; band += g.bandsPerFrame) {
-    if (!document.BuildFrame(band) || !PaceFrame(engine, config, state, prompt, cost)) {
-      return false;
-    }
-  }
-  return true;
+  return document.BuildEveryFrame(true, [&](int32_t) {
+    for (size_t k = 0; k < cost.dots.size(); ++k) cost.dots[k] += document.frameDots[k];
+    return PaceFrame(document.raster, document.config, state, prompt, cost);
+  });
 }
 
 // 1234567 as "1,234,567".

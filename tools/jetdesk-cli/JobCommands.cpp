@@ -26,22 +26,6 @@ struct PreparedJob {
   explicit PreparedJob(CommandSetup& setup) : document(setup.document) {}
 
   const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
-
-  // Builds every frame of the job in printing order: the leader first when asked, then
-  // one frame per bandsPerFrame bands. `frameBuilt` sees each; false stops.
-  template <typename FrameBuilt>
-  bool BuildAllFrames(bool withLeader, FrameBuilt frameBuilt) {
-    int32_t number = 0;
-    if (withLeader) {
-      const bool built = document.BuildLeaderFrame();
-      if (!built || !frameBuilt(number++)) return false;
-    }
-    const JobGeometry& g = geometry();
-    for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
-      if (!document.BuildFrame(cursor) || !frameBuilt(number++)) return false;
-    }
-    return true;
-  }
 };
 
 void PrintGeometry(const PreparedJob& job) {
@@ -95,7 +79,7 @@ int RunRender(CommandSetup& setup, const RenderOptions& render) {
     };
   }
   int32_t frames = 0;
-  const bool built = job.BuildAllFrames(render.leader, [&frames](int32_t) {
+  const bool built = job.document.BuildEveryFrame(render.leader, [&frames](int32_t) {
     ++frames;
     return true;
   });
@@ -132,7 +116,7 @@ int RunFrames(CommandSetup& setup, const FramesOptions& frames) {
   const std::vector<uint16_t>& words = job.document.raster.frame;
   std::vector<uint8_t> bytes(words.size() * 2);
   int32_t written = 0;
-  const bool built = job.BuildAllFrames(true, [&](int32_t number) {
+  const bool built = job.document.BuildEveryFrame(true, [&](int32_t number) {
     // Little-endian words, whatever the machine.
     for (size_t i = 0; i < words.size(); ++i) {
       bytes[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
