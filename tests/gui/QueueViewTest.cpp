@@ -241,7 +241,11 @@ class QueueViewTest final : public QObject {
       filters = dialog->nameFilters();
       QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
       dialog->setDirectory(QString::fromStdString(elsewhere.string()));
-      dialog->selectFile("\"a.plt\" \"b.plt\"");
+      // Typed into the name box as a user would: selectFile() leaves the box alone once the
+      // box has focus, which the dialog's activation gives it at no fixed time.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name != nullptr);
+      name->setText("\"a.plt\" \"b.plt\"");
       static_cast<QDialog*>(dialog)->accept();  // as "打开" would
     });
     fixture.session->Frame()->Action(57601)->trigger();
