@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,15 +21,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "PrintedJob.h"
 #include "document/COrvixD4ServerDoc.h"
 #include "document/JobCostEstimate.h"
 #include "journal/JobJournal.h"
-#include "link/ControllerLink.h"
-#include "link/PrintThread.h"
-#include "link/StatusTexts.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
-#include "sim/VirtualPlotter.h"
 
 namespace jetdesk {
 namespace {
@@ -54,27 +50,12 @@ struct JobFigures {
   double measuredS = 0;  // (b) the pace measured on the other jobs, seconds
 };
 
-// Prints the prepared job of `doc` through the print thread on `clock`; the job's time in
-// seconds, or a negative number when it did not complete.
+// Prints the prepared job of `doc` on `clock`; the job's time in seconds (of `clock` with
+// `virtualTime`, else of real time), or a negative number when it did not complete.
 double PrintJob(COrvixD4ServerDoc& doc, Clock& clock, bool virtualTime) {
-  bench::QuietPrompt prompt;
-  VirtualPlotterOptions options;
-  options.settings = doc.config;  // the plotter is set up as the program is
-  options.keepPaper = false;
-  VirtualPlotter plotter(clock, options);
-  StatusTexts texts;
-  PrintRun run;
-  ControllerLink link(plotter, clock, texts, run);
-  PrintThreadEvents events;
-  PrintThread thread(doc, link, plotter, clock, texts, prompt, events);
-  link.WaitForDevice(0);
-  link.HandOverJob();
-  const uint64_t virtualStart = clock.NowMs();
-  const auto start = std::chrono::steady_clock::now();
-  if (!thread.RunPrintJob()) return -1;
-  if (virtualTime) return static_cast<double>(clock.NowMs() - virtualStart) / kMsPerSecond;
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  return wall.count();
+  const bench::PrintedJob job = bench::PrintPreparedJob(doc, clock, false);
+  if (!job.completed) return -1;
+  return virtualTime ? static_cast<double>(job.clockMs) / kMsPerSecond : job.wallS;
 }
 
 // Records `jobs` except `left` in a fresh journal, as completed jobs of their actual

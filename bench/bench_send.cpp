@@ -5,18 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "BenchSupport.h"
+#include "PrintedJob.h"
 #include "document/COrvixD4ServerDoc.h"
-#include "link/ControllerLink.h"
-#include "link/PrintThread.h"
-#include "link/StatusTexts.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
-#include "sim/VirtualPlotter.h"
 
 namespace jetdesk {
 namespace {
@@ -36,27 +32,16 @@ void PrintMarker(benchmark::State& state, bool compress) {
       return state.SkipWithError("the marker could not be prepared");
     }
     const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-    VirtualPlotterOptions options;
-    options.settings = doc.config;  // the plotter is set up as the program is
-    VirtualPlotter plotter(clock, options);
-    StatusTexts texts;
-    PrintRun run;
-    ControllerLink link(plotter, clock, texts, run);
-    PrintThreadEvents events;
-    PrintThread thread(doc, link, plotter, clock, texts, prompt, events);
-    link.WaitForDevice(0);
-    link.HandOverJob();
-    const auto start = std::chrono::steady_clock::now();
-    if (!thread.RunPrintJob()) return state.SkipWithError("the job did not complete");
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    const double seconds = wall.count();
+    const bench::PrintedJob job = bench::PrintPreparedJob(doc, clock, true);
+    if (!job.completed) return state.SkipWithError("the job did not complete");
+    const double seconds = job.wallS;
     const double jobSeconds = static_cast<double>(clock.NowMs()) / 1000.0 + seconds;
     state.SetIterationTime(seconds);
-    state.counters["frames"] = thread.framesSent;
-    state.counters["frames_per_s"] = thread.framesSent / seconds;
-    state.counters["MB_per_s"] = static_cast<double>(thread.bytesSent) / 1e6 / seconds;
+    state.counters["frames"] = job.framesSent;
+    state.counters["frames_per_s"] = job.framesSent / seconds;
+    state.counters["MB_per_s"] = static_cast<double>(job.bytesSent) / 1e6 / seconds;
     state.counters["compression"] =
-        2.0 * g.firingWords * thread.framesSent / static_cast<double>(thread.bytesSent);
+        2.0 * g.firingWords * job.framesSent / static_cast<double>(job.bytesSent);
     state.counters["job_s_with_pauses"] = jobSeconds;
     state.counters["preparing_share_pct"] = 100.0 * seconds / jobSeconds;
   }

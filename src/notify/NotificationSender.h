@@ -2,15 +2,12 @@
 // Sends desktop notifications one after another on a thread of its own, so that whoever
 // posts one (the print thread, the window) never waits for the bus or a slow server.
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "notify/DesktopNotify.h"
+#include "platform/SerialWorker.h"
 
 namespace jetdesk {
 
@@ -27,9 +24,6 @@ class NotificationSender {
 
   // `send` defaults to NotifyDesktop with its usual time-out; `onFailed` may be empty.
   explicit NotificationSender(FailureReport onFailed = {}, Send send = {});
-  // Drops what still waits and lets the notification being sent finish (at most its
-  // time-out).
-  ~NotificationSender();
   NotificationSender(const NotificationSender&) = delete;
   NotificationSender& operator=(const NotificationSender&) = delete;
 
@@ -37,15 +31,11 @@ class NotificationSender {
   void Post(DesktopNotification notification);
 
  private:
-  void Run();
-
-  FailureReport onFailed_;
-  Send send_;
-  std::mutex mutex_;                         // guards waiting_ and stopping_
-  std::condition_variable posted_;           // a notification or the stop arrived
-  std::deque<DesktopNotification> waiting_;  // posted, not yet sent; oldest first
-  bool stopping_ = false;                    // the destructor runs
-  std::thread thread_;                       // started last, once everything above exists
+  FailureReport onFailed_;  // told of each notification that did not arrive
+  Send send_;               // sends one notification
+  // Sends them in turn. Declared last, so it stops first: what still waits is dropped and
+  // the notification being sent finishes (at most its time-out).
+  SerialWorker worker_{kMostWaiting};
 };
 
 }  // namespace jetdesk

@@ -7,28 +7,22 @@
 
 namespace jetdesk {
 
-FileHasher::~FileHasher() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
 void FileHasher::Request(const std::string& path, const FileIdentity& identity) {
+  const Asked asked{path, identity};
   {
     std::lock_guard lock(mutex_);
     const auto known = known_.find(path);
     if (known != known_.end() && known->second.identity == identity) return;
-    const bool queued = std::any_of(asked_.begin(), asked_.end(), [&](const Asked& a) {
-      return a.path == path && a.identity == identity;
-    });
-    if (queued) return;
-    asked_.push_back({path, identity});
-    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    if (std::find(asked_.begin(), asked_.end(), asked) != asked_.end()) return;
+    asked_.push_back(asked);
   }
-  wake_.notify_one();
+  worker_.Post([this, asked] {
+    {
+      std::lock_guard lock(mutex_);
+      std::erase(asked_, asked);
+    }
+    Hash(asked);
+  });
 }
 
 std::optional<FileHash> FileHasher::Known(const std::string& path,
@@ -59,20 +53,6 @@ void FileHasher::Hash(const Asked& asked) {
   if (IdentityOf(asked.path) != asked.identity) return;
   std::lock_guard lock(mutex_);
   known_[asked.path] = FileHash{asked.identity, std::move(hash)};
-}
-
-void FileHasher::Work() {
-  for (;;) {
-    Asked next;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !asked_.empty(); });
-      if (stopping_) return;
-      next = std::move(asked_.front());
-      asked_.pop_front();
-    }
-    Hash(next);
-  }
 }
 
 }  // namespace jetdesk

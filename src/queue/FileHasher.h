@@ -4,16 +4,14 @@
 // thread. Each version of a file (its FileIdentity) is read once; a file that changes while
 // it is read is read again when asked again.
 
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/FileIdentity.h"
+#include "platform/SerialWorker.h"
 
 namespace jetdesk {
 
@@ -26,14 +24,8 @@ struct FileHash {
 
 class FileHasher {
  public:
-  FileHasher() = default;
-  // Stops the thread; a hash being worked out is finished first.
-  ~FileHasher();
-  FileHasher(const FileHasher&) = delete;
-  FileHasher& operator=(const FileHasher&) = delete;
-
   // Asks for the hash of `path` as it looks now (`identity`); nothing is done when that
-  // version is known or already asked for. Starts the thread at the first request.
+  // version is known or already asked for.
   void Request(const std::string& path, const FileIdentity& identity);
   // What is known of `path` as `identity`; nothing while that version has not been read.
   std::optional<FileHash> Known(const std::string& path, const FileIdentity& identity) const;
@@ -47,17 +39,17 @@ class FileHasher {
   struct Asked {
     std::string path;       // the file
     FileIdentity identity;  // the version asked for
+    bool operator==(const Asked&) const = default;
   };
   // Reads `asked` and keeps the result when the file is still that version afterwards.
   void Hash(const Asked& asked);
-  void Work();
 
-  mutable std::mutex mutex_;               // guards everything below
-  std::condition_variable wake_;           // a request came or the thread must stop
-  std::deque<Asked> asked_;                // versions to read, oldest first
+  mutable std::mutex mutex_;               // guards asked_ and known_
+  std::vector<Asked> asked_;               // versions asked for, not yet begun
   std::map<std::string, FileHash> known_;  // by path, the last version read
-  bool stopping_ = false;                  // the thread must end
-  std::thread thread_;                     // started at the first request
+  // Reads the files asked for in turn. Declared last, so it stops first: what still waits
+  // is dropped and a hash being worked out is finished.
+  SerialWorker worker_;
 };
 
 }  // namespace jetdesk

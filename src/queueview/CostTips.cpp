@@ -21,17 +21,6 @@ std::optional<std::string> KeyOf(const QueueEntry& entry) {
 CostTips::CostTips(Settings settings, Estimate estimate, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), estimate_(std::move(estimate)) {
   connect(this, &CostTips::estimated, this, &CostTips::Keep, Qt::QueuedConnection);
-  thread_ = std::thread([this] { Run(); });
-}
-
-CostTips::~CostTips() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    waiting_.clear();
-  }
-  posted_.notify_one();
-  thread_.join();
 }
 
 QString CostTips::TipFor(const QueueEntry& entry) {
@@ -45,27 +34,12 @@ QString CostTips::TipFor(const QueueEntry& entry) {
   request.file = entry.path;
   request.startCm = StartCmOfRemark(entry.remark);
   request.config = settings_();
-  {
-    std::lock_guard lock(mutex_);
-    waiting_.push_back({*key, std::move(request)});
-  }
-  posted_.notify_one();
-  return QString::fromUtf8(kCostPending);
-}
-
-void CostTips::Run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    posted_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    if (stopping_) return;
-    Work work = std::move(waiting_.front());
-    waiting_.pop_front();
-    lock.unlock();
-    const std::string tip = estimate_(work.request);
-    Q_EMIT estimated(QString::fromStdString(work.request.file), QString::fromStdString(work.key),
+  worker_.Post([this, key = *key, request = std::move(request)] {
+    const std::string tip = estimate_(request);
+    Q_EMIT estimated(QString::fromStdString(request.file), QString::fromStdString(key),
                      QString::fromStdString(tip));
-    lock.lock();
-  }
+  });
+  return QString::fromUtf8(kCostPending);
 }
 
 void CostTips::Keep(const QString& path, const QString& key, const QString& tip) {

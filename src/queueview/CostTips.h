@@ -7,16 +7,13 @@
 
 #include <QObject>
 #include <QString>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "document/JobCostEstimate.h"
+#include "platform/SerialWorker.h"
 #include "queue/QueueEntry.h"
 
 namespace jetdesk {
@@ -34,10 +31,6 @@ class CostTips final : public QObject {
   using Settings = std::function<PrintConfig()>;
 
   CostTips(Settings settings, Estimate estimate, QObject* parent = nullptr);
-  // Drops what waits and lets the estimate in progress finish.
-  ~CostTips() override;
-  CostTips(const CostTips&) = delete;
-  CostTips& operator=(const CostTips&) = delete;
 
   // The tool tip of `entry`'s size column when it is measured: its estimate when known,
   // else kCostPending (and the estimate is asked for). Empty for an entry not measured or
@@ -55,21 +48,14 @@ class CostTips final : public QObject {
   void estimated(const QString& path, const QString& key, const QString& tip);
 
  private:
-  struct Work {
-    std::string key;  // what the answer is kept by
-    CostRequest request;
-  };
-  void Run();
   void Keep(const QString& path, const QString& key, const QString& tip);
 
-  Settings settings_;
-  Estimate estimate_;
+  Settings settings_;                     // the configuration to estimate with
+  Estimate estimate_;                     // works out one tool tip
   std::map<std::string, QString> known_;  // tool tips by key; kCostPending while asked
-  std::mutex mutex_;                      // guards waiting_ and stopping_
-  std::condition_variable posted_;        // work or the stop arrived
-  std::deque<Work> waiting_;              // asked for, not yet begun; oldest first
-  bool stopping_ = false;                 // the destructor runs
-  std::thread thread_;                    // started last
+  // Estimates one file at a time. Declared last, so it stops first: what still waits is
+  // dropped and the estimate in progress finishes.
+  SerialWorker worker_;
 };
 
 }  // namespace jetdesk

@@ -1,0 +1,53 @@
+#pragma once
+// Prints a prepared job as the program does, for the benchmarks that time whole jobs:
+// through the real link and print thread, to a virtual plotter set up with the job's
+// configuration.
+
+#include <chrono>
+#include <cstdint>
+
+#include "BenchSupport.h"
+#include "document/COrvixD4ServerDoc.h"
+#include "link/ControllerLink.h"
+#include "link/PrintThread.h"
+#include "link/StatusTexts.h"
+#include "platform/Clock.h"
+#include "sim/VirtualPlotter.h"
+
+namespace jetdesk::bench {
+
+// What one printed job took.
+struct PrintedJob {
+  bool completed = false;  // the plotter accepted the whole job
+  double wallS = 0;        // the job on the print thread, seconds of real time
+  uint64_t clockMs = 0;    // the same on `clock`, ms (the pauses, on a virtual clock)
+  int32_t framesSent = 0;  // frames sent, the leader's and resends included
+  uint64_t bytesSent = 0;  // raster bytes sent, resends included
+};
+
+// Prints the prepared job of `doc`; `keepPaper` as VirtualPlotterOptions has it.
+inline PrintedJob PrintPreparedJob(COrvixD4ServerDoc& doc, Clock& clock, bool keepPaper) {
+  QuietPrompt prompt;
+  VirtualPlotterOptions options;
+  options.settings = doc.config;  // the plotter is set up as the program is
+  options.keepPaper = keepPaper;
+  VirtualPlotter plotter(clock, options);
+  StatusTexts texts;
+  PrintRun run;
+  ControllerLink link(plotter, clock, texts, run);
+  PrintThreadEvents events;
+  PrintThread thread(doc, link, plotter, clock, texts, prompt, events);
+  link.WaitForDevice(0);
+  link.HandOverJob();
+  PrintedJob job;
+  const uint64_t clockStart = clock.NowMs();
+  const auto start = std::chrono::steady_clock::now();
+  job.completed = thread.RunPrintJob();
+  job.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  job.clockMs = clock.NowMs() - clockStart;
+  job.framesSent = thread.framesSent;
+  job.bytesSent = thread.bytesSent;
+  return job;
+}
+
+}  // namespace jetdesk::bench
