@@ -1014,13 +1014,38 @@ void ReserveForFile(PlotDrawing& drawing, uintmax_t bytes, size_t maxSegments) {
   }
 }
 
-// Reads the start of `file` and refuses it when it is not plot-file text, then puts the
-// read position back at the start.
-bool CheckIsText(std::ifstream& file, PlotReaderContext& context) {
-  std::string sample(kPlotTextSampleBytes, '\0');
+// Reads `bytes` bytes (fewer at the end of the file) from `offset` of `file`. False on a
+// read error.
+bool ReadSampleAt(std::ifstream& file, uint64_t offset, size_t bytes, std::string& sample) {
+  file.clear();
+  file.seekg(static_cast<std::streamoff>(offset));
+  sample.assign(bytes, '\0');
   file.read(sample.data(), static_cast<std::streamsize>(sample.size()));
   sample.resize(static_cast<size_t>(file.gcount()));
-  if (file.bad()) {
+  return !file.bad();
+}
+
+// Reads the start of `file` and refuses it when it is not plot-file text, then puts the
+// read position back at the start. What is judged is the text the reader interprets: a
+// driver's NUL padding and printer-language wrappers ahead of it are passed over, however
+// long. A file that is nothing but padding is judged by its first bytes.
+bool CheckIsText(std::ifstream& file, PlotReaderContext& context) {
+  std::string sample;
+  uint64_t offset = 0;
+  for (;;) {
+    if (!ReadSampleAt(file, offset, kPlotTextSampleBytes, sample)) {
+      context.lastError = kReadError;
+      return false;
+    }
+    const uint64_t preamble = PlotPreambleBytes(sample);
+    const bool wholeSample = preamble >= sample.size();
+    if (!wholeSample || sample.size() < kPlotTextSampleBytes) {
+      sample.erase(0, static_cast<size_t>(std::min<uint64_t>(preamble, sample.size())));
+      break;
+    }
+    offset += preamble;
+  }
+  if (sample.empty() && !ReadSampleAt(file, 0, kPlotTextSampleBytes, sample)) {
     context.lastError = kReadError;
     return false;
   }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "plotfile/PrinterEscape.h"
+
 namespace jetdesk {
 namespace {
 
@@ -21,6 +23,10 @@ constexpr std::array<bool, 256> MakeControlTable() {
 }
 constexpr std::array<bool, 256> kIsControl = MakeControlTable();
 
+constexpr bool IsPadding(char c) {
+  return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 }  // namespace
 
 size_t CountControlBytes(std::string_view sample) {
@@ -31,6 +37,28 @@ size_t CountControlBytes(std::string_view sample) {
 bool LooksLikePlotText(std::string_view sample) {
   sample = sample.substr(0, kPlotTextSampleBytes);
   return CountControlBytes(sample) * kBytesPerControlByteAllowed <= sample.size();
+}
+
+uint64_t PlotPreambleBytes(std::string_view head) {
+  size_t at = 0;
+  for (;;) {
+    while (at < head.size() && IsPadding(head[at])) ++at;
+    const std::string_view rest = head.substr(at);
+    if (rest.empty()) return at;
+    if (rest.front() == kEscape) {
+      const EscapeExtent escape = MeasureEscape(rest);
+      if (!escape.complete) return at;
+      if (escape.dataBytes > rest.size() - escape.length)
+        return at + escape.length + escape.dataBytes;
+      at += escape.length + static_cast<size_t>(escape.dataBytes);
+      continue;
+    }
+    const PjlCheck pjl = StartsPjlLine(rest);
+    if (!pjl.complete || !pjl.isPjl) return at;
+    const size_t lineEnd = rest.find('\n');
+    if (lineEnd == std::string_view::npos) return at;
+    at += lineEnd + 1;
+  }
 }
 
 }  // namespace jetdesk

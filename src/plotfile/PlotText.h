@@ -5,6 +5,7 @@
 // of them, and read as HP-GL they give strokes of random length.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace jetdesk {
@@ -22,5 +23,14 @@ size_t CountControlBytes(std::string_view sample);
 // False when more than one byte in kBytesPerControlByteAllowed of `sample` (the first
 // kPlotTextSampleBytes of a file) is a control byte. An empty sample is text.
 bool LooksLikePlotText(std::string_view sample);
+
+// Bytes at the start of `head` (the first bytes of a file, or of what follows an earlier
+// preamble) that the reader passes over before any drawing instruction: the NUL padding
+// that drivers printing to a file put first, blanks, and the printer-language wrappers
+// around HP-GL/2 (PJL lines, PCL escapes with the data they announce). Their control bytes
+// say nothing about the file, so they are left out of the judgement. May exceed
+// head.size() when an escape's data runs on beyond it; stops before a wrapper that is cut
+// off at the end of `head`.
+uint64_t PlotPreambleBytes(std::string_view head);
 
 }  // namespace jetdesk

@@ -573,6 +573,17 @@ TEST(LoadPlotFile, RefusesFilesThatAreNotText) {
   // end-of-file mark.
   const std::string text =
       "\x1b%-12345X\x1b.(IN;PU0,0;PD400,0;LB\xb2\xe2\xca\xd4\x03PE<=\xc8\xa5\xfe?;\x1a";
+  // What a plotter driver prints to a file: NUL padding, a PJL job around PCL that
+  // enters HP-GL/2; and the same padding ahead of noise.
+  const std::string driverPadding(size_t{128} << 10, '\0');
+  const std::string driverOutput =
+      driverPadding +
+      "\x1b%-12345X@PJL JOB NAME=\"marker\"\r\n@PJL ENTER LANGUAGE=HPGL2\r\n"
+      "\x1b"
+      "E\x1b%0BIN;SP1;PU0,0;PD400,0,400,400;PU;SP0;\x1b%0A\x1b"
+      "E\x1b%-12345X@PJL EOJ\r\n";
+  const std::string paddedNoise = driverPadding + noise;
+  const std::string onlyPadding = driverPadding;
   std::string strayBytes = "IN;PU0,0;";
   for (int i = 0; i < 100; ++i) strayBytes += "PD400,0;";
   strayBytes += std::string(5, '\b');
@@ -581,9 +592,14 @@ TEST(LoadPlotFile, RefusesFilesThatAreNotText) {
     const std::string& bytes;
     bool loads;
   } cases[] = {
-      {"random bytes", noise, false},          {"UTF-16 text", utf16, false},
-      {"zero padding", padded, false},         {"plot-file text", text, true},
+      {"random bytes", noise, false},
+      {"UTF-16 text", utf16, false},
+      {"zero padding", padded, false},
+      {"plot-file text", text, true},
       {"a few stray bytes", strayBytes, true},
+      {"driver output", driverOutput, true},
+      {"noise after padding", paddedNoise, false},
+      {"nothing but padding", onlyPadding, false},
   };
   test::TempDir dir;
   for (const auto& c : cases) {
@@ -591,9 +607,7 @@ TEST(LoadPlotFile, RefusesFilesThatAreNotText) {
     const auto path = dir.WriteFile("file.plt", c.bytes);
     EXPECT_EQ(LoadPlotFile(f.drawing, path.string(), f.context), c.loads) << c.name;
     EXPECT_EQ(f.context.lastError.empty(), c.loads) << c.name << ": " << f.context.lastError;
-    if (!c.loads) {
-      EXPECT_TRUE(f.drawing.segments.empty()) << c.name;
-    }
+    EXPECT_EQ(f.drawing.segments.empty(), !c.loads) << c.name;
   }
 }
 
