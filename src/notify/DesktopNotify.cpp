@@ -37,6 +37,15 @@ std::string Mended(const std::string& text) {
   return result;
 }
 
+// Notification servers read the body as a small markup (bold, links); a file name with
+// '<' or '&' in it must show as written.
+std::string MarkupEscaped(const std::string& text) {
+  gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+  std::string result(escaped);
+  g_free(escaped);
+  return result;
+}
+
 // Notify's arguments: (app_name, replaces_id, app_icon, summary, body, actions, hints,
 // expire_timeout).
 GVariant* NotifyArguments(const DesktopNotification& notification) {
@@ -47,7 +56,7 @@ GVariant* NotifyArguments(const DesktopNotification& notification) {
   g_variant_builder_add(&hints, "{sv}", "urgency",
                         g_variant_new_byte(notification.error ? kUrgencyCritical : kUrgencyNormal));
   const std::string summary = Mended(notification.summary);
-  const std::string body = Mended(notification.body);
+  const std::string body = MarkupEscaped(Mended(notification.body));
   return g_variant_new("(susssasa{sv}i)", kNotifyAppName, 0U,
                        notification.error ? kErrorIcon : kIcon, summary.c_str(), body.c_str(),
                        &actions, &hints, kServerChoosesExpiry);

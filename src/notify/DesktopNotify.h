@@ -19,7 +19,7 @@ inline constexpr int32_t kNotifyTimeoutMs = 2000;
 // One notification.
 struct DesktopNotification {
   std::string summary;  // the headline, one line
-  std::string body;     // the text under it; may be empty
+  std::string body;     // the text under it, plain (escaped for the server); may be empty
   bool error = false;   // something went wrong: shown as urgent, with an error icon
 };
 

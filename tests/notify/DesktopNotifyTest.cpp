@@ -79,12 +79,17 @@ GTestDBus* DesktopNotifyTest::bus_ = nullptr;
 TEST_F(DesktopNotifyTest, ServerReceivesAppNameTextsAndUrgency) {
   struct Case {
     DesktopNotification sent;  // what is sent
+    const char* body;          // body the server should see: markup characters escaped
     const char* icon;          // icon the server should see
     int urgency;               // urgency the server should see
   };
   const Case cases[] = {
-      {{"打印完成", "a.plt 已打印 3.20 米", false}, "printer", 1},
-      {{"打印未完成", "连接断开：b.plt 打印到第 12 段", true}, "printer-error", 2},
+      {{"打印完成", "a.plt 已打印 3.20 米", false}, "a.plt 已打印 3.20 米", "printer", 1},
+      {{"打印未完成", "连接断开：b.plt 打印到第 12 段", true},
+       "连接断开：b.plt 打印到第 12 段",
+       "printer-error",
+       2},
+      {{"打印完成", "<b>&c>.plt 已打印", false}, "&lt;b&gt;&amp;c&gt;.plt 已打印", "printer", 1},
   };
   FakeNotificationServer server(Address(), true);
   ASSERT_TRUE(server.Listening());
@@ -98,7 +103,7 @@ TEST_F(DesktopNotifyTest, ServerReceivesAppNameTextsAndUrgency) {
     SCOPED_TRACE(cases[i].sent.summary);
     EXPECT_EQ(received[i].appName, "Jetdesk");
     EXPECT_EQ(received[i].summary, cases[i].sent.summary);
-    EXPECT_EQ(received[i].body, cases[i].sent.body);
+    EXPECT_EQ(received[i].body, cases[i].body);
     EXPECT_EQ(received[i].icon, cases[i].icon);
     EXPECT_EQ(received[i].urgency, cases[i].urgency);
   }
