@@ -3,16 +3,10 @@
 #include <algorithm>
 
 #include "link/FramePackets.h"
+#include "link/WireProtocol.h"
 #include "raster/RasterEngine.h"
 
 namespace jetdesk {
-namespace {
-
-// Run markers of the compressed stream.
-constexpr uint16_t kClearRun = 0x0000;
-constexpr uint16_t kSetRun = 0xFFFF;
-
-}  // namespace
 
 std::vector<uint16_t> ExpandRuns(const std::vector<uint16_t>& received, int32_t maxWords) {
   const auto limit = static_cast<size_t>(std::max(maxWords, 0));
@@ -21,7 +15,7 @@ std::vector<uint16_t> ExpandRuns(const std::vector<uint16_t>& received, int32_t 
   size_t i = header;
   while (i < received.size() && words.size() < limit) {
     const uint16_t token = received[i];
-    if (token != kClearRun && token != kSetRun) {
+    if (token != kAllClearWord && token != kAllSetWord) {
       words.push_back(token);
       ++i;
       continue;
@@ -29,7 +23,7 @@ std::vector<uint16_t> ExpandRuns(const std::vector<uint16_t>& received, int32_t 
     // A marker without its count, or 0x0000 0x0000, ends the stream.
     if (i + 1 >= received.size()) break;
     const uint16_t count = received[i + 1];
-    if (token == kClearRun && count == 0) break;
+    if (token == kAllClearWord && count == 0) break;
     words.insert(words.end(), std::min<size_t>(count, limit - words.size()), token);
     i += 2;
   }

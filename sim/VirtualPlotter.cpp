@@ -10,80 +10,10 @@
 namespace jetdesk {
 namespace {
 
-// The presence byte.
-constexpr uint8_t kPresent = 0x21;
-// Command packet framing.
-constexpr uint8_t kTail0 = 0x5A;
-constexpr uint8_t kTail1 = 0xA5;
-constexpr size_t kCodeByte = 2;
-constexpr size_t kArgsByte = 3;
-constexpr size_t kTail0Byte = 7;
-constexpr size_t kTail1Byte = 8;
-// Only the low 16 bits of an announcement reach the device.
-constexpr int32_t kAnnouncementMask = 0xFFFF;
-// Page start byte 0 when compressed frames follow.
-constexpr uint8_t kCompressedPages = 0x51;
-// Frame request flags.
-constexpr uint8_t kStartOfPage = 0x00;
-constexpr uint8_t kNextFrame = 0xFF;
-// Reply layout: code, status, payload, raster position X and Y.
-constexpr size_t kPayloadByte = 2;
-constexpr size_t kPayloadBytes = 8;
-constexpr size_t kRasterXByte = 10;
-constexpr size_t kRasterYByte = 12;
-constexpr uint8_t kNotReady = 0xFF;
-// Raster bytes held for one frame at most: a compressed frame padded to two of the
-// largest packets, or a whole frame, twice over.
-constexpr size_t kMaxPacketWords = 0xFFFF;
-
-// Command codes.
-enum : uint8_t {
-  kStartColumn = 1,
-  kEndColumn = 3,
-  kPaperStep = 7,
-  kResolution = 9,
-  kJobStart = 11,
-  kAckRequest = 14,
-  kPageStart = 17,
-  kAccept = 19,
-  kAckEnd = 22,
-  kStatus = 23,
-  kChecksum = 25,
-  kDiscard = 27,
-  kAckPause = 30,
-  kAckResume = 32,
-  kRelease = 36,
-  kPoll = 69,
-  kLockedStart = 172,
-  kKey = 202,
-};
-// Reply codes the controller raises on its own.
-enum : uint8_t {
-  kFrameRequest = 13,
-  kEndsJob = 21,
-  kPauseRequest = 29,
-  kResumeRequest = 31,
-};
-
-// Parameter commands, answered by their code plus one.
-constexpr uint8_t kParameterCodes[] = {1,   3,   5,   7,   9,   184, 186, 188, 190, 198,
-                                       200, 204, 208, 210, 212, 214, 216, 218, 220, 222,
-                                       224, 226, 228, 230, 232, 234, 236, 238};
-
-bool IsParameter(uint8_t code) {
-  return std::find(std::begin(kParameterCodes), std::end(kParameterCodes), code) !=
-         std::end(kParameterCodes);
-}
-
-void PutLe16(uint8_t* p, uint32_t value) {
-  p[0] = static_cast<uint8_t>(value & 0xFF);
-  p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void PutLe32(uint8_t* p, uint32_t value) {
-  PutLe16(p, value & 0xFFFF);
-  PutLe16(p + 2, value >> 16);
-}
+// Status byte of every reply while the pause is acknowledged and not yet resumed.
+constexpr uint8_t kStatusPaused = 1;
+// Frames' worth of raster data held before a checksum request at most.
+constexpr size_t kHeldFrames = 2;
 
 // Flips a few bits of the word `at` picks (modulo the size) in `words`, not empty.
 void DamageWord(std::vector<uint16_t>& words, uint32_t at) {
@@ -93,9 +23,7 @@ void DamageWord(std::vector<uint16_t>& words, uint32_t at) {
 
 std::vector<uint16_t> WordsOf(const std::vector<uint8_t>& bytes) {
   std::vector<uint16_t> words(bytes.size() / 2);
-  for (size_t i = 0; i < words.size(); ++i) {
-    words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  }
+  for (size_t i = 0; i < words.size(); ++i) words[i] = ReadLe16(&bytes[2 * i]);
   return words;
 }
 
@@ -112,7 +40,7 @@ VirtualPlotter::VirtualPlotter(Clock& clock, const VirtualPlotterOptions& option
 int32_t VirtualPlotter::VenderRead(uint8_t* value) {
   std::lock_guard lock(mutex_);
   if (Vanished() || value == nullptr) return -1;
-  *value = kPresent;
+  *value = kPresenceAnswer;
   return 0;
 }
 
@@ -163,11 +91,11 @@ int32_t VirtualPlotter::ReadData(int32_t pipe, uint8_t* buffer, int32_t length, 
       if (Roll(options_.faults.notReadyRate)) {
         ++counters_.notReadyReplies;
         std::memset(buffer, 0, static_cast<size_t>(bytes));
-        if (bytes > 0) buffer[0] = kNotReady;
+        if (bytes > 0) buffer[kReplyCodeByte] = kReplyUnready;
         return bytes;
       }
       std::memcpy(buffer, reply_->data(), static_cast<size_t>(bytes));
-      const bool acceptAnswer = (*reply_)[0] == kAccept + 1;
+      const bool acceptAnswer = (*reply_)[kReplyCodeByte] == kCmdFrameAccepted + 1;
       reply_.reset();
       if (acceptAnswer && unplugArmed_) {
         unplugArmed_ = false;
@@ -263,67 +191,63 @@ bool VirtualPlotter::Roll(double chance) {
   return static_cast<double>(dice_()) < chance * kRange;
 }
 
-void VirtualPlotter::Answer(uint8_t code, const uint8_t* payload, size_t payloadBytes) {
-  Reply reply{};
-  reply[0] = code;
-  reply[1] = paused_ ? 1 : 0;
-  if (payload != nullptr) {
-    std::memcpy(reply.data() + kPayloadByte, payload, std::min(payloadBytes, kPayloadBytes));
-  }
+VirtualPlotter::Reply& VirtualPlotter::Answer(uint8_t code) {
+  Reply& reply = reply_.emplace();
+  reply[kReplyCodeByte] = code;
+  reply[kReplyStatusByte] = paused_ ? kStatusPaused : 0;
   // Raster position: frames accepted and rows printed (low 16 bits).
-  PutLe16(reply.data() + kRasterXByte, static_cast<uint32_t>(counters_.framesAccepted));
-  PutLe16(reply.data() + kRasterYByte, static_cast<uint32_t>(paper_->Rows()));
-  reply_ = reply;
+  WriteLe16(reply.data() + kReplyRasterXByte, static_cast<uint32_t>(counters_.framesAccepted));
+  WriteLe16(reply.data() + kReplyRasterYByte, static_cast<uint32_t>(paper_->Rows()));
+  return reply;
 }
 
 // --- Commands ---------------------------------------------------------------------
 
 void VirtualPlotter::HandleCommand(const uint8_t* packet) {
-  if (packet[0] != 0 || packet[1] != 0 || packet[kTail0Byte] != kTail0 ||
-      packet[kTail1Byte] != kTail1) {
+  if (!IsWellFormedCommand(packet)) {
     ProtocolError("malformed command packet");
     return;
   }
-  const uint8_t code = packet[kCodeByte];
+  const uint8_t code = packet[kCommandCodeByte];
   counters_.commands.push_back(code);
   // A new command replaces an answer nobody read.
   reply_.reset();
-  if (IsParameter(code)) {
-    TakeParameter(code, packet + kArgsByte);
+  if (IsParameterCommand(code)) {
+    TakeParameter(code, packet);
     Answer(static_cast<uint8_t>(code + 1));
-  } else if (!HandleJobCommand(code, packet + kArgsByte) && !HandleHandshake(code)) {
+  } else if (!HandleJobCommand(code, packet) && !HandleHandshake(code)) {
     ProtocolError("unknown command " + std::to_string(code));
   }
 }
 
-bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* args) {
+bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* packet) {
   switch (code) {
-    case kLockedStart:
+    case kCmdLockedStart:
       // A new job is locked in: one still open was never closed.
       if (inJob_) EndJob(false);
       Answer(static_cast<uint8_t>(code + 1));
       return true;
-    case kJobStart:
-      StartJob(args[1]);
+    case kCmdJobStart:
+      StartJob(packet[kCommandArgBByte]);
       Answer(static_cast<uint8_t>(code + 1));
       return true;
-    case kPageStart:
-      compressed_ = args[0] == kCompressedPages;
+    case kCmdPageStart:
+      compressed_ = packet[kCommandArgAByte] == kCompressedPages;
       raster_.clear();
       Answer(static_cast<uint8_t>(code + 1));
       return true;
-    case kChecksum:
+    case kCmdChecksumReport:
       ReportChecksum();
       return true;
-    case kAccept:
+    case kCmdFrameAccepted:
       AcceptFrame();
       Answer(static_cast<uint8_t>(code + 1));
       return true;
-    case kDiscard:
+    case kCmdDiscardFrame:
       DiscardFrame();
       Answer(static_cast<uint8_t>(code + 1));
       return true;
-    case kStatus:
+    case kCmdStatus:
       if (inJob_) EndJob(true);
       preparingFrame_ = false;
       pending_ = Pending::kNone;
@@ -338,18 +262,18 @@ bool VirtualPlotter::HandleJobCommand(uint8_t code, const uint8_t* args) {
 // by 37) and may be repeated when its answer went missing.
 bool VirtualPlotter::HandleHandshake(uint8_t code) {
   switch (code) {
-    case kPoll:
+    case kCmdPoll:
       if (preparingFrame_) ++pollsWhilePreparing_;
       AnswerPoll();
       return true;
-    case kAckRequest:
+    case kCmdAckRequest:
       if (pending_ == Pending::kFrame) pending_ = Pending::kNone;
       // The host builds the frame now; its polls are counted until the frame arrives.
       preparingFrame_ = true;
       pollsWhilePreparing_ = 0;
       Answer(code);
       return true;
-    case kAckPause:
+    case kCmdAckPause:
       if (pending_ == Pending::kPause) {
         pending_ = Pending::kNone;
         paused_ = true;
@@ -358,7 +282,7 @@ bool VirtualPlotter::HandleHandshake(uint8_t code) {
       }
       Answer(code);
       return true;
-    case kAckResume:
+    case kCmdAckResume:
       if (pending_ == Pending::kResume) {
         paused_ = false;
         ++counters_.resumes;
@@ -366,37 +290,37 @@ bool VirtualPlotter::HandleHandshake(uint8_t code) {
       }
       Answer(code);
       return true;
-    case kAckEnd:
+    case kCmdAckEnd:
       if (pending_ == Pending::kEnd) {
         pending_ = Pending::kNone;
         ++counters_.endsRaised;
       }
       Answer(code);
       return true;
-    case kRelease:
+    case kCmdRelease:
       Answer(static_cast<uint8_t>(code + 1));
       return true;
-    case kKey:
+    case kCmdKey:
       return true;  // moves the carriage; nothing to answer
     default:
       return false;
   }
 }
 
-bool VirtualPlotter::TakeParameter(uint8_t code, const uint8_t* args) {
+bool VirtualPlotter::TakeParameter(uint8_t code, const uint8_t* packet) {
   // The layout's values come in the word form: a little-endian 16-bit value.
-  const int32_t value = args[0] | args[1] << 8;
+  const int32_t value = ReadLe16(packet + kCommandArgAByte);
   switch (code) {
-    case kStartColumn:
+    case kCmdStartColumn:
       wire_.startColumn = value;
       return true;
-    case kEndColumn:
+    case kCmdEndColumn:
       wire_.endColumn = value;
       return true;
-    case kPaperStep:
+    case kCmdPaperStep:
       wire_.paperStep = value;
       return true;
-    case kResolution:
+    case kCmdResolution:
       wire_.resolution = value;
       return true;
     default:
@@ -425,7 +349,7 @@ void VirtualPlotter::StartJob(uint8_t cartridgeMode) {
   raster_.clear();
   hasChecked_ = false;
   paused_ = false;
-  RequestFrame(kStartOfPage, 0);
+  RequestFrame(kRequestStartOfPage, 0);
 }
 
 void VirtualPlotter::EndJob(bool closed) {
@@ -450,20 +374,19 @@ void VirtualPlotter::AnswerPoll() {
   }
   switch (pending_) {
     case Pending::kFrame: {
-      uint8_t payload[3];
-      PutLe16(payload, requestIndex_);
-      payload[2] = requestFlag_;
-      Answer(kFrameRequest, payload, sizeof payload);
+      Reply& reply = Answer(kReplyFrameRequest);
+      WriteLe16(reply.data() + kRequestIndexByte, requestIndex_);
+      reply[kRequestFlagByte] = requestFlag_;
       break;
     }
     case Pending::kEnd:
-      Answer(kEndsJob);
+      Answer(kReplyControllerEnds);
       break;
     case Pending::kPause:
-      Answer(kPauseRequest);
+      Answer(kReplyPauseRequest);
       break;
     case Pending::kResume:
-      Answer(kResumeRequest);
+      Answer(kReplyResumeRequest);
       break;
     case Pending::kNone:
       Answer(kReplyIdle);
@@ -478,8 +401,11 @@ void VirtualPlotter::ReceiveRaster(const uint8_t* buffer, int32_t length) {
     preparingFrame_ = false;
     counters_.preparationPolls += pollsWhilePreparing_;
   }
+  // The longest frame: a whole one, or a compressed one padded to two of the largest
+  // packets (the host counts that padding in words).
   const size_t frameWords = static_cast<size_t>(std::max(layout_.firingWords, 0));
-  const size_t limitBytes = 4 * std::max(frameWords, 2 * kMaxPacketWords);
+  const size_t longestWords = std::max(frameWords, 2 * static_cast<size_t>(kMaxPacketBytes));
+  const size_t limitBytes = kHeldFrames * longestWords * sizeof(uint16_t);
   if (raster_.size() + static_cast<size_t>(length) > limitBytes) {
     ProtocolError("raster data beyond two frames without a checksum request");
     return;
@@ -510,10 +436,9 @@ void VirtualPlotter::ReportChecksum() {
     }
     dramCode_ = FrameChecksum(checked_.data(), static_cast<int32_t>(checked_.size()));
   }
-  uint8_t payload[kPayloadBytes];
-  PutLe32(payload, dmaCode_);
-  PutLe32(payload + 4, dramCode_);
-  Answer(kChecksum + 1, payload, sizeof payload);
+  Reply& reply = Answer(kReplyChecksum);
+  WriteLe32(reply.data() + kDmaCodeByte, dmaCode_);
+  WriteLe32(reply.data() + kDramCodeByte, dramCode_);
 }
 
 void VirtualPlotter::AcceptFrame() {
@@ -534,7 +459,7 @@ void VirtualPlotter::AcceptFrame() {
 void VirtualPlotter::AfterAccepted(int32_t frame) {
   const FaultPlan& faults = options_.faults;
   // The next frame is counted after the leader (frame 0).
-  RequestFrame(kNextFrame, static_cast<uint16_t>(frame));
+  RequestFrame(kRequestNextFrame, static_cast<uint16_t>(frame));
   // Faults after a frame play in the first job only.
   if (job_.number != 1) return;
   if (faults.unplugMs > 0 && frame == faults.unplugAfterFrame) unplugArmed_ = true;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "link/UsbTransport.h"
+#include "link/WireProtocol.h"
 #include "platform/Clock.h"
 #include "sim/FaultPlan.h"
 #include "sim/PaperModel.h"
@@ -38,11 +39,11 @@
 
 namespace jetdesk {
 
-// Bytes of a command packet and of a reply.
-inline constexpr int32_t kPlotterCommandBytes = 9;
-inline constexpr int32_t kPlotterReplyBytes = 16;
+// Bytes of a command packet and of a reply, as the transport's lengths count them.
+inline constexpr int32_t kPlotterCommandBytes = static_cast<int32_t>(kCommandPacketBytes);
+inline constexpr int32_t kPlotterReplyBytes = static_cast<int32_t>(kReplyPacketBytes);
 // The answer to a poll with nothing pending (the poll code plus one).
-inline constexpr uint8_t kReplyIdle = 70;
+inline constexpr uint8_t kReplyIdle = kCmdPoll + 1;
 // How long after a pause is acknowledged the controller asks to resume, ms of Clock time.
 inline constexpr uint64_t kResumeAfterMs = 1000;
 
@@ -136,16 +137,16 @@ class VirtualPlotter final : public UsbTransport {
 
  private:
   enum class Pending { kNone, kFrame, kEnd, kPause, kResume };
-  using Reply = std::array<uint8_t, kPlotterReplyBytes>;
+  using Reply = std::array<uint8_t, kReplyPacketBytes>;
 
   bool Vanished();
   bool TakeAnnouncement(int32_t length, const char* what);
   void ProtocolError(std::string what);
   bool Roll(double chance);
   void HandleCommand(const uint8_t* packet);
-  bool HandleJobCommand(uint8_t code, const uint8_t* args);
+  bool HandleJobCommand(uint8_t code, const uint8_t* packet);
   bool HandleHandshake(uint8_t code);
-  bool TakeParameter(uint8_t code, const uint8_t* args);
+  bool TakeParameter(uint8_t code, const uint8_t* packet);
   void StartJob(uint8_t cartridgeMode);
   void EndJob(bool closed);
   void ReportChecksum();
@@ -154,7 +155,9 @@ class VirtualPlotter final : public UsbTransport {
   void AfterAccepted(int32_t frame);
   void RequestFrame(uint8_t flag, uint16_t index);
   void AnswerPoll();
-  void Answer(uint8_t code, const uint8_t* payload = nullptr, size_t payloadBytes = 0);
+  // Makes the waiting reply: `code`, the status and the raster position; the caller
+  // fills in the payload.
+  Reply& Answer(uint8_t code);
   void ReceiveRaster(const uint8_t* buffer, int32_t length);
 
   Clock& clock_;
@@ -170,11 +173,11 @@ class VirtualPlotter final : public UsbTransport {
   int32_t announced_ = -1;             // length of the next transfer, bytes; -1: none announced
   std::optional<Reply> reply_;         // the reply waiting on the reply pipe
   Pending pending_ = Pending::kNone;   // what the next poll answers
-  uint8_t requestFlag_ = 0;            // the frame request: 0x00 start of page, 0xFF next frame
+  uint8_t requestFlag_ = 0;          // the frame request: kRequestStartOfPage or kRequestNextFrame
   uint16_t requestIndex_ = 0;        // the frame request: frame asked for, counted after the leader
   bool inJob_ = false;               // between job start (11) and the end-of-job exchange (23)
   int32_t frameOfJob_ = 0;           // frames accepted in this job, leader included
-  bool compressed_ = false;          // the page start announced compressed frames (0x51)
+  bool compressed_ = false;          // the page start announced them (kCompressedPages)
   int32_t discardsOfJob_ = 0;        // frames of this job thrown away after their report
   std::vector<uint8_t> raster_;      // raster bytes since the last check or reset
   std::vector<uint16_t> checked_;    // the frame last summed, as it is in memory, words

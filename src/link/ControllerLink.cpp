@@ -8,21 +8,6 @@
 namespace jetdesk {
 namespace {
 
-// Packet framing.
-constexpr uint8_t kPacketTail0 = 0x5A;
-constexpr uint8_t kPacketTail1 = 0xA5;
-// Byte 0 of the page start when the frames that follow come compressed.
-constexpr uint8_t kCompressedPages = 0x51;
-// Commands whose first value goes out as a little-endian 16-bit number.
-constexpr uint8_t kWordFormCodes[] = {
-    kCmdStartColumn,          kCmdEndColumn,           kCmdPaperStep,
-    kCmdResolution,           kCmdPaperIdleSpeed,      kCmdPaperStartSpeed,
-    kCmdPaperMaxSpeed,        kCmdPaperAcceleration,   kCmdPaperOffset,
-    kCmdCarriageIdleSpeed,    kCmdCarriageLowSpeedMin, kCmdCarriageLowSpeedMax,
-    kCmdCarriageMidSpeedMin,  kCmdCarriageMidSpeedMax, kCmdCarriageHighSpeedMin,
-    kCmdCarriageHighSpeedMax, kCmdFactoryWidthMax,     kCmdFactoryIdleTimeout,
-    kCmdFactoryPrintTimeout};
-
 // Write time-outs of a command: the first try clamped to this range, retries 30 ms.
 constexpr int32_t kMinWriteTimeoutMs = 10;
 constexpr int32_t kMaxWriteTimeoutMs = 3000;
@@ -35,7 +20,6 @@ constexpr int32_t kMaxReadTries = 5;
 constexpr int32_t kShortReadMs = 30;
 constexpr int32_t kLongReadMs = 50;
 constexpr uint32_t kNotReadyPauseMs = 2;
-constexpr uint8_t kNotReady = 0xFF;
 // ExchangeCommand: pause between command and reply, and read tries.
 constexpr uint32_t kReplyPauseMs = 50;
 constexpr int32_t kExchangeTries = 3;
@@ -43,43 +27,10 @@ constexpr int32_t kExchangeTries = 3;
 constexpr uint32_t kReleasePauseMs = 10;
 constexpr uint32_t kParameterPauseMs = 30;
 // The presence probe.
-constexpr uint8_t kPresent = 0x21;
 constexpr uint32_t kProbePauseMs = 50;
 constexpr uint32_t kProbesPerBusScan = 100;
 
-bool UsesWordForm(uint8_t code) {
-  return std::find(std::begin(kWordFormCodes), std::end(kWordFormCodes), code) !=
-         std::end(kWordFormCodes);
-}
-
-uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint8_t Low(int32_t value) {
-  return static_cast<uint8_t>(value & 0xFF);
-}
-
 }  // namespace
-
-std::array<uint8_t, kCommandPacketBytes> BuildCommandPacket(uint8_t code, int32_t a, int32_t b,
-                                                            int32_t c, int32_t d,
-                                                            bool compressFrames) {
-  std::array<uint8_t, kCommandPacketBytes> packet{};
-  packet[2] = code;
-  packet[3] = Low(a);
-  packet[4] = UsesWordForm(code) ? Low(a >> 8) : Low(b);
-  packet[5] = Low(c);
-  packet[6] = Low(d);
-  packet[7] = kPacketTail0;
-  packet[8] = kPacketTail1;
-  if (code == kCmdPageStart) packet[3] = compressFrames ? kCompressedPages : 0x00;
-  return packet;
-}
 
 ControllerLink::ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts, PrintRun& run)
     : usb_(usb), clock_(clock), status_(texts), run_(run) {}
@@ -118,7 +69,7 @@ int32_t ControllerLink::ReadReply(int32_t tries, int32_t timeoutMs) {
     usb_.VenderScanOrPrint(0, kBytes);
     usb_.ReadData(kReplyPipe, replyArea.data(), kBytes, timeout);
     // A read that got nothing leaves the cleared area: reply code 0.
-    if (replyArea[0] != kNotReady) {
+    if (replyArea[kReplyCodeByte] != kReplyUnready) {
       Decode();
       return 1;
     }
@@ -130,17 +81,17 @@ void ControllerLink::Decode() {
   previousReply = currentReply;
   std::copy_n(replyArea.begin(), kReplyPacketBytes, currentReply.begin());
   const uint8_t* reply = replyArea.data();
-  status = reply[1];
-  lastReply = reply[0];
+  status = reply[kReplyStatusByte];
+  lastReply = reply[kReplyCodeByte];
   if (lastReply == kReplyFrameRequest) {
-    requestIndex = Le16(reply + 2);
-    requestFlag = reply[4];
+    requestIndex = ReadLe16(reply + kRequestIndexByte);
+    requestFlag = reply[kRequestFlagByte];
   } else if (lastReply == kReplyChecksum) {
-    dmaCode = Le32(reply + 2);
-    dramCode = Le32(reply + 6);
+    dmaCode = ReadLe32(reply + kDmaCodeByte);
+    dramCode = ReadLe32(reply + kDramCodeByte);
   }
-  rasterX = Le16(reply + 10);
-  rasterY = Le16(reply + 12);
+  rasterX = ReadLe16(reply + kReplyRasterXByte);
+  rasterY = ReadLe16(reply + kReplyRasterYByte);
   char text[64];
   std::snprintf(text, sizeof text, "光栅位置:%04d:%04d          ", rasterX, rasterY);
   status_.Set(StatusSlot::kRasterPosition, text);
@@ -173,7 +124,7 @@ bool ControllerLink::ReleaseExchange() {
 
 bool ControllerLink::ProbeDevice() {
   uint8_t presence = 0;
-  const bool present = usb_.VenderRead(&presence) == 0 && presence == kPresent;
+  const bool present = usb_.VenderRead(&presence) == 0 && presence == kPresenceAnswer;
   connected = present;
   return present;
 }

@@ -11,78 +11,20 @@
 #include "link/PrintRun.h"
 #include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
+#include "link/WireProtocol.h"
 #include "platform/Clock.h"
 #include "raster/JobGeometry.h"
 
 namespace jetdesk {
 
-inline constexpr size_t kCommandPacketBytes = 9;
-inline constexpr size_t kReplyPacketBytes = 16;
 // Size of the command and reply areas of the link record, bytes.
 inline constexpr size_t kLinkAreaBytes = 64;
 // lastCommand and lastReply after the areas are cleared.
 inline constexpr uint8_t kNoCode = 0xFF;
 // lastReply once the program has consumed a reply; lastCommand with nothing pending.
-inline constexpr uint8_t kConsumed = 69;
+inline constexpr uint8_t kConsumed = kCmdPoll;
 // Result of ReadReply when the controller kept answering "not ready".
 inline constexpr int32_t kReplyNotReady = -4;
-
-// Command codes the print thread uses by name.
-enum CommandCode : uint8_t {
-  kCmdStartColumn = 1,
-  kCmdEndColumn = 3,
-  kCmdCorrection = 5,
-  kCmdPaperStep = 7,
-  kCmdResolution = 9,
-  kCmdJobStart = 11,
-  kCmdAckRequest = 14,
-  kCmdPageStart = 17,
-  kCmdFrameAccepted = 19,
-  kCmdAckEnd = 22,
-  kCmdStatus = 23,
-  kCmdChecksumReport = 25,
-  kCmdDiscardFrame = 27,
-  kCmdAckPause = 30,
-  kCmdAckResume = 32,
-  kCmdRelease = 36,
-  kCmdPoll = 69,
-  kCmdLockedStart = 172,
-  kCmdPaperIdleSpeed = 184,
-  kCmdPaperStartSpeed = 186,
-  kCmdPaperMaxSpeed = 188,
-  kCmdPaperAcceleration = 190,
-  kCmdPaperOffset = 198,
-  kCmdSpeedLevel = 200,
-  kCmdKey = 202,
-  kCmdSideCorrection = 204,
-  kCmdCarriageIdleSpeed = 208,
-  kCmdCarriageLowSpeedMin = 210,
-  kCmdCarriageLowSpeedMax = 212,
-  kCmdCarriageMidSpeedMin = 214,
-  kCmdCarriageMidSpeedMax = 216,
-  kCmdCarriageHighSpeedMin = 218,
-  kCmdCarriageHighSpeedMax = 220,
-  kCmdCarriageAcceleration = 222,
-  kCmdCarriageConstantSpeed = 224,
-  kCmdCarriageDeceleration = 226,
-  kCmdFactoryWidthMax = 228,
-  kCmdFactoryIdleTimeout = 230,
-  kCmdFactoryPrintTimeout = 232,
-  kCmdFactoryRasterRatio = 234,
-  kCmdFactoryLcdType = 236,
-  kCmdFactoryMenuLanguage = 238,
-};
-
-// Reply codes the controller raises on its own, and a few answers.
-enum ReplyCode : uint8_t {
-  kReplyFrameRequest = 13,
-  kReplyControllerEnds = 21,
-  kReplyEndConfirmed = 22,
-  kReplyChecksum = 26,
-  kReplyPauseRequest = 29,
-  kReplyResumeRequest = 31,
-  kReplyReleased = 37,
-};
 
 // Bits of PendingParams: parameter groups still to be sent.
 enum PendingParam : uint16_t {
@@ -105,12 +47,6 @@ inline constexpr int32_t kExchangeTimeoutMs = 30;
 // How long an awaited reply, or the device during a job, may be missing before the link
 // is reported lost, ms (the controller answers within tens of milliseconds).
 inline constexpr uint64_t kLinkLostAfterMs = 30000;
-
-// The 9-byte packet of a command with values a, b, c, d. `compressFrames` is what the
-// page-start command (17) carries: 0x51 when frames will come compressed.
-std::array<uint8_t, kCommandPacketBytes> BuildCommandPacket(uint8_t code, int32_t a, int32_t b,
-                                                            int32_t c, int32_t d,
-                                                            bool compressFrames);
 
 class ControllerLink {
  public:

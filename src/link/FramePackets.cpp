@@ -17,8 +17,6 @@ static_assert(std::endian::native == std::endian::little,
               "frame words are sent in host byte order and must be little-endian");
 
 constexpr std::string_view kNoCompressionBufferText = "打印压缩缓冲区分配失败！";
-constexpr uint16_t kClearWord = 0x0000;  // firing word with no nozzle firing
-constexpr uint16_t kSetWord = 0xFFFF;    // firing word with every nozzle firing
 constexpr uint32_t kIndexMask = 0xFFFF;  // index bits that enter the checksum
 constexpr int kWordShift = 16;           // place of the word's value in a checksum term
 constexpr int32_t kBytesPerWord = 2;
@@ -39,7 +37,7 @@ int32_t EncodeRuns(const uint16_t* src, int32_t count, uint16_t* dst) {
   int32_t i = kFrameHeaderWords;
   while (i < count && out < count) {
     const uint16_t word = src[i];
-    if (word != kClearWord && word != kSetWord) {
+    if (word != kAllClearWord && word != kAllSetWord) {
       dst[out++] = word;
       ++i;
       continue;
@@ -89,7 +87,7 @@ bool WriteEncodedFrame(std::vector<uint16_t>& frame, const std::vector<uint16_t>
     }
   }
   std::copy_n(scratch.begin(), tokenWords, frame.begin());
-  std::fill(frame.begin() + tokenWords, frame.end(), kClearWord);
+  std::fill(frame.begin() + tokenWords, frame.end(), kAllClearWord);
   return true;
 }
 
@@ -99,7 +97,7 @@ void CopyFiringToSpare(const std::vector<uint16_t>& frame, std::vector<uint16_t>
                        int32_t firingWords) {
   const auto firingEnd = frame.begin() + firingWords;
   const auto spareEnd = std::copy(frame.begin() + kFrameHeaderWords, firingEnd, spare.begin());
-  std::fill(spareEnd, spare.begin() + firingWords, kClearWord);
+  std::fill(spareEnd, spare.begin() + firingWords, kAllClearWord);
 }
 
 // Compresses the swapped frame when that pays and compression is not suppressed, and
@@ -163,13 +161,13 @@ std::vector<uint16_t> ExpandSentWords(const std::vector<uint16_t>& sent, int32_t
     size_t out = 0;
     for (size_t i = 0; i < tokens && out < words.size(); ++i) {
       const uint16_t token = sent[i];
-      if (token != kClearWord && token != kSetWord) {
+      if (token != kAllClearWord && token != kAllSetWord) {
         words[out++] = token;
         continue;
       }
       if (i + 1 >= tokens) break;  // a marker without its count ends the stream
       const uint16_t count = sent[++i];
-      if (token == kClearWord && count == kClearWord) break;  // the end of the stream
+      if (token == kAllClearWord && count == kAllClearWord) break;  // the end of the stream
       const size_t run = std::min<size_t>(count, words.size() - out);
       std::fill_n(words.begin() + static_cast<std::ptrdiff_t>(out), run, token);
       out += run;

@@ -10,6 +10,7 @@
 
 #include "config/PrintConfig.h"
 #include "link/UsbTransport.h"
+#include "link/WireProtocol.h"
 #include "platform/Clock.h"
 #include "platform/UserPrompt.h"
 
@@ -19,10 +20,6 @@ namespace jetdesk {
 inline constexpr int32_t kPacketWriteTimeoutMs = 1000;
 // Attempts at writing one packet before the link counts as lost (the first included).
 inline constexpr int32_t kMaxPacketWriteAttempts = 100;
-// Largest packet the 16-bit length announcement can describe, bytes.
-inline constexpr int32_t kMaxPacketBytes = 0xFFFF;
-// Longest run one marker/count pair stands for, words.
-inline constexpr int32_t kMaxRunWords = 0xFFFF;
 
 // What compression leaves for sending and for the checksum exchange; the document keeps
 // one for the life of the process.
