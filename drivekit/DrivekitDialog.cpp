@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DrivekitAboutDialog.h"
-#include "shell/WaitCursor.h"
+#include "widgets/WaitCursor.h"
 
 namespace jetdesk::drivekit {
 namespace {

@@ -127,7 +127,8 @@ void CConfigDlg::ApplyCorrection() {
 
 void CConfigDlg::ChooseFolder() {
   QLineEdit* box = widgets_.Edit({kPageOther, kWorkPathBox});
-  if (const auto chosen = ChooseWorkFolder(this, box->text())) box->setText(*chosen);
+  const auto chosen = ChooseWorkFolder(this, box->text(), config_, keeper_.Prompt());
+  if (chosen) box->setText(*chosen);
 }
 
 void CConfigDlg::reject() {

@@ -165,7 +165,8 @@ void CConfigDlgEasy::ApplyCorrection() {
 
 void CConfigDlgEasy::ChooseFolder() {
   QLineEdit* box = widgets_.Edit({0, kQuickWorkPath});
-  if (const auto chosen = ChooseWorkFolder(this, box->text())) box->setText(*chosen);
+  const auto chosen = ChooseWorkFolder(this, box->text(), config_, keeper_.Prompt());
+  if (chosen) box->setText(*chosen);
 }
 
 void CConfigDlgEasy::reject() {

@@ -6,6 +6,11 @@
 
 namespace jetdesk {
 
+PlotterUsbIds PreferredPlotterIds(const std::filesystem::path& configPath) {
+  return LoadPlotterUsbIds(configPath)
+      .value_or(PlotterUsbIds{WIREBRIDGE_VENDOR_ID, WIREBRIDGE_PRODUCT_ID});
+}
+
 WirebridgeTransport::WirebridgeTransport(const std::filesystem::path& configPath) {
   const PlotterUsbIds ids = LoadPlotterUsbIds(configPath).value_or(PlotterUsbIds{});
   Ex_SetPlotterIds(ids.vendor, ids.product);

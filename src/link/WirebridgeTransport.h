@@ -3,9 +3,14 @@
 
 #include <filesystem>
 
+#include "config/PlotterUsbIds.h"
 #include "link/UsbTransport.h"
 
 namespace jetdesk {
+
+// The USB ids of the plotter the library looks for first: those `configPath` names
+// ([USB]), else its built-in pair.
+PlotterUsbIds PreferredPlotterIds(const std::filesystem::path& configPath);
 
 class WirebridgeTransport final : public UsbTransport {
  public:

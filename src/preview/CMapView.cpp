@@ -11,7 +11,7 @@
 #include "document/COrvixD4ServerDoc.h"
 #include "preview/PreviewPainting.h"
 #include "queue/QueueService.h"
-#include "shell/WaitCursor.h"
+#include "widgets/WaitCursor.h"
 
 namespace jetdesk {
 namespace {

@@ -84,10 +84,10 @@ std::string ReasonOfEnd(const JobEnd& end, const QueueSideOfEnd& queue) {
   return end.cause == JobEndCause::kNoRaster ? kNoRasterReason : kClosingReason;
 }
 
-std::string ResumeRemark(const PrintingJob& job, int32_t bandsAccepted) {
+std::optional<float> ResumeStart(const PrintingJob& job, int32_t bandsAccepted) {
   const int32_t resumed = std::min(bandsAccepted, job.bandsResumable);
-  if (resumed <= 0 || job.bandHeightUnits <= 0) return job.startRemark;
-  return RemarkForStart(ResumeStartCm(job.startCm, job.bandHeightUnits, resumed));
+  if (resumed <= 0 || job.bandHeightUnits <= 0) return job.startAt;
+  return ShownStartCm(ResumeStartCm(job.startCm, job.bandHeightUnits, resumed));
 }
 
 EndedJob ReportJobEnd(const PrintingJob& job, const JobEnd& end, const QueueSideOfEnd& queue) {
@@ -100,11 +100,11 @@ EndedJob ReportJobEnd(const PrintingJob& job, const JobEnd& end, const QueueSide
   finished.text =
       std::string(FileNameOf(job.path)) + kNameSeparator + TextOfResult(finished.result);
   if (finished.result == JobResult::kCompleted) return finished;
-  finished.resumeRemark = ResumeRemark(job, end.transfer.bandsAccepted);
-  if (!finished.resumeRemark.empty()) {
+  finished.resumeCm = ResumeStart(job, end.transfer.bandsAccepted);
+  if (finished.resumeCm) {
     char resume[96];
     std::snprintf(resume, sizeof resume, kResumeTextFormat,
-                  static_cast<double>(StartCmOfRemark(finished.resumeRemark)));
+                  static_cast<double>(*finished.resumeCm));
     finished.text += resume;
   }
   return finished;

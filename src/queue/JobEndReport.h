@@ -1,9 +1,10 @@
 #pragma once
-// How a print job ended, told three ways: the journal's result and reason, the remark that
-// prints the rest of it, and one line for people (the service's log, the window's
+// How a print job ended, told three ways: the journal's result and reason, the start
+// position that prints the rest of it, and one line for people (the service's log, the window's
 // notification).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "journal/JobRecord.h"
@@ -18,9 +19,10 @@ struct EndedJob {
   std::string reason;                        // why it ended so, in words
   int32_t bandsAccepted = 0;                 // bands the plotter accepted
   int32_t bandsTotal = 0;                    // bands of the job, label margin included
-  std::string resumeRemark;  // "从%.2f厘米处开始" that prints the rest; empty when there is
-                             // nothing to resume (completed, or nothing accepted and no
-                             // start position)
+  std::optional<float> resumeCm;             // start position that prints the rest, centimetres as
+                                             // a remark shows them; none when there is nothing to
+                                             // resume (completed, or nothing accepted and no start
+                                             // position)
   std::string text;  // one line for people, e.g. "c.plt：已取消，从5.00厘米处可继续"
 };
 
@@ -37,20 +39,20 @@ std::string ReasonOfEnd(const JobEnd& end, const QueueSideOfEnd& queue);
 
 // Where the job in hand stands, for what its end must tell.
 struct PrintingJob {
-  std::string path;             // the plot file
-  float startCm = 0;            // start position it printed from, centimetres
-  std::string startRemark;      // the entry's remark when it started
-  int32_t bandsTotal = 0;       // bands of the job, label margin included
-  int32_t bandHeightUnits = 0;  // height of one band, plot units
-  int32_t bandsResumable = 0;   // bands from the start that begin inside the drawing: a
-                                // restart can begin no further (the label margin below the
-                                // drawing is not a place to start from)
+  std::string path;              // the plot file
+  float startCm = 0;             // start position it printed from, centimetres
+  std::optional<float> startAt;  // the entry's start position when it started, centimetres
+  int32_t bandsTotal = 0;        // bands of the job, label margin included
+  int32_t bandHeightUnits = 0;   // height of one band, plot units
+  int32_t bandsResumable = 0;    // bands from the start that begin inside the drawing: a
+                                 // restart can begin no further (the label margin below the
+                                 // drawing is not a place to start from)
 };
 
-// The remark of an entry whose job ended with `bandsAccepted` bands accepted without
-// completing: the position of the first band not accepted, or, when none was, the remark
-// it started with.
-std::string ResumeRemark(const PrintingJob& job, int32_t bandsAccepted);
+// The start position of an entry whose job ended with `bandsAccepted` bands accepted
+// without completing: the position of the first band not accepted (as a remark shows
+// it), or, when none was, the one it started with.
+std::optional<float> ResumeStart(const PrintingJob& job, int32_t bandsAccepted);
 
 // Everything the end of `job` reports.
 EndedJob ReportJobEnd(const PrintingJob& job, const JobEnd& end, const QueueSideOfEnd& queue);

@@ -10,10 +10,6 @@ namespace {
 // Bounds the copy commands keep the copies within.
 constexpr int kFewestCopies = 1;
 constexpr int kMostCopies = 10;
-// Characters of the copies text the copy commands read.
-constexpr size_t kCopiesCharsRead = 9;
-// A position must exceed this to count, centimetres.
-constexpr float kLeastPositionCm = 0.0001f;
 
 // True when nothing is left at `path`.
 bool RemoveFile(const std::string& path) {
@@ -72,6 +68,12 @@ std::vector<QueueRow> PrintQueue::Listing() const {
   return rows_;
 }
 
+std::vector<QueueRow> PrintQueue::Listing(uint64_t& sequence) const {
+  std::lock_guard lock(mutex_);
+  sequence = lastSequence_;
+  return rows_;
+}
+
 EntryId PrintQueue::IdAt(int row) const {
   if (row < 0) return EntryId::kNone;
   std::lock_guard lock(mutex_);
@@ -91,12 +93,12 @@ bool PrintQueue::Listed(const std::string& path) const {
                      [&path](const QueueRow& row) { return row.entry.path == path; });
 }
 
-void PrintQueue::AppendRow(std::string_view status, const std::string& path, Pending& pending) {
+void PrintQueue::AppendRow(EntryStatus status, const std::string& path, Pending& pending) {
   rows_.push_back({EntryId{++lastId_}, QueueEntry::New(status, path)});
-  pending.changes.push_back({path, {}, std::string(status), rows_.back().entry.copies});
+  pending.changes.push_back({path, std::nullopt, status, rows_.back().entry.copies});
 }
 
-void PrintQueue::Append(std::string_view status, const std::string& path) {
+void PrintQueue::Append(EntryStatus status, const std::string& path) {
   Pending pending;
   {
     Edit edit(*this, pending);
@@ -105,7 +107,7 @@ void PrintQueue::Append(std::string_view status, const std::string& path) {
   Announce(pending);
 }
 
-void PrintQueue::AppendUnlisted(const std::vector<std::string>& found, std::string_view status) {
+void PrintQueue::AppendUnlisted(const std::vector<std::string>& found, EntryStatus status) {
   Pending pending;
   {
     Edit edit(*this, pending);
@@ -124,16 +126,16 @@ bool PrintQueue::CancelledMark() const {
   return cancelledMark_;
 }
 
-int PrintQueue::FirstWithStatus(std::string_view status) const {
+int PrintQueue::FirstWithStatus(EntryStatus status) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].entry.status == status) return static_cast<int>(i);
   }
   return -1;
 }
 
-void PrintQueue::SetStatus(QueueEntry& entry, std::string_view status, Pending& pending) {
+void PrintQueue::SetStatus(QueueEntry& entry, EntryStatus status, Pending& pending) {
   if (entry.status == status) return;
-  pending.changes.push_back({entry.path, entry.status, std::string(status), entry.copies});
+  pending.changes.push_back({entry.path, entry.status, status, entry.copies});
   entry.status = status;
 }
 
@@ -168,15 +170,15 @@ EntryId PrintQueue::ChooseEntryToStart(const std::function<bool(const std::strin
                                        Pending& pending) {
   Edit edit(*this, pending);
   for (QueueRow& row : rows_) {
-    if (row.entry.status == kStatusPrinting) {
+    if (row.entry.status == EntryStatus::kPrinting) {
       links_.link.busy = true;
       return EntryId::kNone;
     }
-    if (row.entry.status == kStatusHeld) continue;
+    if (row.entry.status == EntryStatus::kHeld) continue;
     if (settled && !settled(row.entry.path)) continue;
     // Busy from here: nothing else starts while the job is prepared unlocked.
     links_.link.busy = true;
-    SetStatus(row.entry, kStatusPrinting, pending);
+    SetStatus(row.entry, EntryStatus::kPrinting, pending);
     return row.id;
   }
   return EntryId::kNone;
@@ -199,7 +201,7 @@ void PrintQueue::StartEntry(EntryId id, Pending& pending) {
   // the rows stay free meanwhile. The print thread holds no job, so the document is ours.
   for (DrawingSlot& slot : document.slots) slot.path = entry.path;
   links_.status.Set(StatusSlot::kRasterPosition, entry.path);
-  const float startCm = StartCmOfRemark(entry.remark);
+  const float startCm = entry.startCm.value_or(0.0f);
   for (int slot = 0; slot < kDrawingSlotCount; ++slot) SetStartOfSlot(slot, startCm);
   const std::optional<FileIdentity> readFrom = IdentityOf(entry.path);
   const bool prepared = document.PrepareDrawing(kJobDrawing) && document.PrepareRaster();
@@ -215,12 +217,12 @@ void PrintQueue::StartEntry(EntryId id, Pending& pending) {
       if (!prepared) {
         pending.messages.emplace_back(kBadPositionMessage);
         if (!document.lastError.empty()) pending.messages.push_back(document.lastError);
-        SetStatus(listed, kStatusHeld, pending);
-        listed.remark.clear();
+        SetStatus(listed, EntryStatus::kHeld, pending);
+        listed.startCm.reset();
       } else {
         // Written to while it was read, so the drawing may be part of the file only. It
         // waits until the scans see it settle again.
-        SetStatus(listed, kStatusWaiting, pending);
+        SetStatus(listed, EntryStatus::kWaiting, pending);
       }
       return;
     }
@@ -236,30 +238,28 @@ void PrintQueue::StartEntry(EntryId id, Pending& pending) {
     document.jobPrinting = true;
     document.displayMode = kPrintPreview;
     pending.previewChanged = true;
-    SetSize(id, entry.path, SizeText(document.slots[kJobDrawing].geometry, document.config),
-            pending);
+    SetSize(id, entry.path, SizeOf(document.slots[kJobDrawing].geometry, document.config), pending);
   }
 }
 
-void PrintQueue::FinishPrintingEntry(bool jobComplete,
-                                     const std::optional<std::string>& remarkAfter) {
+void PrintQueue::FinishPrintingEntry(bool jobComplete, const std::optional<ResumeAt>& resumeAt) {
   Pending pending;
   pending.thread = EventThread::kPrintThread;
   std::string path;
   {
     std::lock_guard lock(mutex_);
-    const int row = FirstWithStatus(kStatusPrinting);
+    const int row = FirstWithStatus(EntryStatus::kPrinting);
     if (row >= 0) path = At(row).path;
   }
   if (!path.empty() && onJobEnded) onJobEnded(path, jobComplete);
   {
     // A cancel may have held the row meanwhile; then there is nothing left to retire.
     Edit edit(*this, pending);
-    const int row = FirstWithStatus(kStatusPrinting);
+    const int row = FirstWithStatus(EntryStatus::kPrinting);
     if (row >= 0) RetireEntry(row, jobComplete, pending);
     const int jobRow = RowOf(jobEntry_);
-    if (!jobComplete && remarkAfter && jobRow >= 0 && At(jobRow).status != kStatusPrinting) {
-      At(jobRow).remark = *remarkAfter;
+    if (!jobComplete && resumeAt && jobRow >= 0 && At(jobRow).status != EntryStatus::kPrinting) {
+      At(jobRow).startCm = resumeAt->startCm;
     }
   }
   Announce(pending);
@@ -267,25 +267,25 @@ void PrintQueue::FinishPrintingEntry(bool jobComplete,
 
 void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
   QueueEntry& entry = At(row);
-  const int copies = CopiesOf(entry.copies);
+  const int copies = entry.copies;
   if (!jobComplete) {
     // Stopped by the controller, or closed without its end-of-job answer: the copy did
     // not print, so the entry waits for the operator with its file and copies.
     links_.document.slots[kJobDrawing].path.clear();
     cancelledMark_ = false;
-    SetStatus(entry, kStatusHeld, pending);
+    SetStatus(entry, EntryStatus::kHeld, pending);
     links_.status.Set(StatusSlot::kRunState, kEndedText);
     return;
   }
   if (copies >= 2) {
-    entry.copies = std::to_string(copies - 1);
-    SetStatus(entry, kStatusWaiting, pending);
+    entry.copies = copies - 1;
+    SetStatus(entry, EntryStatus::kWaiting, pending);
     return;
   }
   links_.document.slots[kJobDrawing].path.clear();
   if (cancelledMark_) {
-    SetStatus(entry, kStatusHeld, pending);
-    entry.remark.clear();
+    SetStatus(entry, EntryStatus::kHeld, pending);
+    entry.startCm.reset();
     cancelledMark_ = false;
   } else if (links_.document.config.DELETEFILE == 1) {
     // The file goes before the row, both under the lock, so a scan never finds the file
@@ -298,8 +298,8 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
       return;
     }
   } else {
-    SetStatus(entry, kStatusHeld, pending);
-    entry.remark.clear();
+    SetStatus(entry, EntryStatus::kHeld, pending);
+    entry.startCm.reset();
   }
   links_.status.Set(StatusSlot::kRunState, kEndedText);
 }
@@ -321,7 +321,7 @@ void PrintQueue::HoldPrintingEntry() {
 
 void PrintQueue::AbortCurrentJob() {
   std::lock_guard lock(mutex_);
-  if (FirstWithStatus(kStatusPrinting) < 0) return;
+  if (FirstWithStatus(EntryStatus::kPrinting) < 0) return;
   links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
   cancelledMark_ = true;
   closingMark_ = true;
@@ -333,33 +333,34 @@ bool PrintQueue::ClosingMark() const {
   return closingMark_;
 }
 
-void PrintQueue::AppendHeld(const std::string& path, const std::string& remark) {
+void PrintQueue::AppendHeld(const std::string& path, std::optional<float> startCm) {
   Pending pending;
   {
     Edit edit(*this, pending);
     auto listed = std::find_if(rows_.begin(), rows_.end(),
                                [&path](const QueueRow& row) { return row.entry.path == path; });
     if (listed == rows_.end()) {
-      AppendRow(kStatusHeld, path, pending);
-      rows_.back().entry.remark = remark;
-    } else if (listed->entry.status != kStatusPrinting) {
-      SetStatus(listed->entry, kStatusHeld, pending);
-      listed->entry.remark = remark;
+      AppendRow(EntryStatus::kHeld, path, pending);
+      rows_.back().entry.startCm = startCm;
+    } else if (listed->entry.status != EntryStatus::kPrinting) {
+      SetStatus(listed->entry, EntryStatus::kHeld, pending);
+      listed->entry.startCm = startCm;
     }
   }
   Announce(pending);
 }
 
-bool PrintQueue::MarkPrintedBefore(const std::string& path, const std::string& notice, bool hold) {
+bool PrintQueue::MarkPrintedBefore(const std::string& path, int64_t printedMs, bool hold) {
   Pending pending;
   bool marked = false;
   {
     Edit edit(*this, pending);
     for (QueueRow& row : rows_) {
       QueueEntry& entry = row.entry;
-      if (entry.path != path || entry.status == kStatusPrinting) continue;
-      entry.printedBefore = notice;
-      if (hold && entry.status == kStatusWaiting) SetStatus(entry, kStatusHeld, pending);
+      if (entry.path != path || entry.status == EntryStatus::kPrinting) continue;
+      entry.printedBeforeMs = printedMs;
+      if (hold && entry.status == EntryStatus::kWaiting)
+        SetStatus(entry, EntryStatus::kHeld, pending);
       marked = true;
     }
   }
@@ -376,8 +377,8 @@ void PrintQueue::Print(EntryId selected) {
     const int row = RowOf(selected);
     if (row < 0) {
       pending.messages.emplace_back(kSelectToPrintMessage);
-    } else if (At(row).status == kStatusHeld) {
-      SetStatus(At(row), kStatusWaiting, pending);
+    } else if (At(row).status == EntryStatus::kHeld) {
+      SetStatus(At(row), EntryStatus::kWaiting, pending);
     }
   }
   Announce(pending);
@@ -389,14 +390,14 @@ void PrintQueue::Cancel(EntryId selected) {
     Edit edit(*this, pending);
     if (selected == EntryId::kNone) return;
     int target = RowOf(selected);
-    if (target < 0) target = FirstWithStatus(kStatusPrinting);
+    if (target < 0) target = FirstWithStatus(EntryStatus::kPrinting);
     if (target < 0) return;
     links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
     cancelledMark_ = true;
     links_.jobFinished = true;
     QueueEntry& entry = At(target);
-    SetStatus(entry, kStatusHeld, pending);
-    entry.remark.clear();
+    SetStatus(entry, EntryStatus::kHeld, pending);
+    entry.startCm.reset();
     links_.link.busy = false;
   }
   Announce(pending);
@@ -416,7 +417,7 @@ void PrintQueue::Delete(const std::vector<EntryId>& selected) {
     for (EntryId id : selected) {
       const int row = RowOf(id);
       if (row < 0) continue;
-      if (At(row).status == kStatusPrinting) {
+      if (At(row).status == EntryStatus::kPrinting) {
         pending.messages.emplace_back(kStillPrintingMessage);
       } else {
         doomed.push_back(row);
@@ -442,7 +443,7 @@ int PrintQueue::MoveTo(EntryId selected, int offset, bool toTop) {
     const int row = RowOf(selected);
     if (row < 0) return -1;
     placed = row;
-    if (At(row).status == kStatusPrinting) {
+    if (At(row).status == EntryStatus::kPrinting) {
       pending.messages.emplace_back(kDoNotMoveMessage);
     } else {
       const int target = toTop ? 0 : row + offset;
@@ -476,10 +477,10 @@ void PrintQueue::StepCopies(EntryId selected, int step) {
     const int row = RowOf(selected);
     if (row < 0) return;
     QueueEntry& entry = At(row);
-    if (entry.status == kStatusPrinting) return;
-    const int copies = CopiesOf(entry.copies, kCopiesCharsRead);
+    if (entry.status == EntryStatus::kPrinting) return;
+    const int copies = entry.copies;
     const bool allowed = step > 0 ? copies < kMostCopies : copies > kFewestCopies;
-    if (allowed) entry.copies = std::to_string(copies + step);
+    if (allowed) entry.copies = copies + step;
   }
   Announce(pending);
 }
@@ -493,30 +494,31 @@ void PrintQueue::RemoveCopy(EntryId selected) {
 
 void PrintQueue::PrintFromPosition(EntryId selected, PositionDialog& dialog) {
   positionValue_ = 0;
-  std::string statusBefore;
+  std::optional<EntryStatus> statusBefore;
   {
     std::lock_guard lock(mutex_);
     const int row = RowOf(selected);
     if (row >= 0) statusBefore = At(row).status;
   }
-  if (statusBefore.empty()) {
+  if (!statusBefore) {
     links_.prompt.ShowMessage(kSelectForPositionMessage);
     return;
   }
-  if (statusBefore == kStatusPrinting || statusBefore == kStatusWaiting) {
+  if (statusBefore == EntryStatus::kPrinting || statusBefore == EntryStatus::kWaiting) {
     links_.prompt.ShowMessage(kStopBeforePositionMessage);
     return;
   }
   const auto setPressed = [this, selected](float cm) {
     positionValue_ = cm;
-    if (cm <= kLeastPositionCm) return;
+    const std::optional<float> start = StartWorthKeeping(cm);
+    if (!start) return;
     Pending pending;
     {
       Edit edit(*this, pending);
       const int row = RowOf(selected);
       if (row < 0) return;
       QueueEntry& entry = At(row);
-      if (entry.status == kStatusHeld) entry.remark = RemarkForStart(cm);
+      if (entry.status == EntryStatus::kHeld) entry.startCm = start;
     }
     Announce(pending);
     ShowPrintPreview(selected);
@@ -525,22 +527,23 @@ void PrintQueue::PrintFromPosition(EntryId selected, PositionDialog& dialog) {
   const bool accepted = dialog.Run(cm, setPressed);
   if (!accepted) return;
   positionValue_ = cm;
-  if (statusBefore != kStatusHeld || cm <= kLeastPositionCm) return;
+  const std::optional<float> start = StartWorthKeeping(cm);
+  if (statusBefore != EntryStatus::kHeld || !start) return;
   Pending pending;
   {
     Edit edit(*this, pending);
     const int row = RowOf(selected);
     if (row < 0) return;
     QueueEntry& entry = At(row);
-    entry.remark = RemarkForStart(cm);
-    SetStatus(entry, kStatusWaiting, pending);
+    entry.startCm = start;
+    SetStatus(entry, EntryStatus::kWaiting, pending);
   }
   Announce(pending);
 }
 
 // --- Preview commands -----------------------------------------------------------------
 
-void PrintQueue::SetSize(EntryId id, const std::string& path, const std::string& size,
+void PrintQueue::SetSize(EntryId id, const std::string& path, const MeasuredSize& size,
                          Pending& pending) {
   Edit edit(*this, pending);
   const int row = RowOf(id);
@@ -566,17 +569,16 @@ void PrintQueue::PreviewOf(EntryId selected, int pathSlot, bool cut, int mode) {
     document.PrepareDrawing(kMeasureDrawing);
     sizeSlot = kMeasureDrawing;
   } else if (mode == kPrintPreview) {
-    SetStartOfSlot(kPreviewDrawing, StartCmOfRemark(entry.remark));
+    SetStartOfSlot(kPreviewDrawing, entry.startCm.value_or(0.0f));
     zoomReset = true;
     document.PrepareDrawing(kPreviewDrawing);
-    document.jobPrinting = entry.status == kStatusPrinting;
+    document.jobPrinting = entry.status == EntryStatus::kPrinting;
     sizeSlot = kPreviewDrawing;
   }
   // Written whatever the preparation gave.
   Pending pending;
   SetSize(selected, entry.path,
-          SizeText(document.slots[static_cast<size_t>(sizeSlot)].geometry, document.config),
-          pending);
+          SizeOf(document.slots[static_cast<size_t>(sizeSlot)].geometry, document.config), pending);
   pending.previewChanged = true;
   pending.zoomReset = zoomReset;
   Announce(pending);

@@ -53,12 +53,17 @@ struct QueueLinks {
   UserPrompt& prompt;              // the queue's messages
 };
 
-// A change of an entry's status. `from` is empty for a new entry, `to` for one removed.
+// A change of an entry's status. `from` is none for a new entry, `to` for one removed.
 struct EntryChange {
-  std::string path;    // the entry's file
-  std::string from;    // status before
-  std::string to;      // status after
-  std::string copies;  // copies left after the change
+  std::string path;                 // the entry's file
+  std::optional<EntryStatus> from;  // status before
+  std::optional<EntryStatus> to;    // status after
+  int copies = 0;                   // copies left after the change
+};
+
+// Where a job that did not complete leaves its entry: printing it again continues there.
+struct ResumeAt {
+  std::optional<float> startCm;  // centimetres (as the remark shows them); none: the start
 };
 
 // The dialog of "从指定位置打印", run modally.
@@ -79,15 +84,18 @@ class PrintQueue {
   std::vector<QueueEntry> Rows() const;
   // The rows in print order with their ids.
   std::vector<QueueRow> Listing() const;
+  // The same, and in `sequence` the sequence of the last row event they include: a
+  // follower of the events takes the later ones.
+  std::vector<QueueRow> Listing(uint64_t& sequence) const;
   // The id of the entry at `row`: EntryId::kNone for a negative row (no selection),
   // EntryId::kUnlisted past the end.
   EntryId IdAt(int row) const;
   // Appends a new entry for `path` with `status`.
-  void Append(std::string_view status, const std::string& path);
+  void Append(EntryStatus status, const std::string& path);
   // Appends a new entry with `status` for each of `found` (files a scan found) that no row
   // lists and that still exists: a file retired meanwhile must not come back as new, nor
   // one that printed and could not be deleted, as long as it has not changed.
-  void AppendUnlisted(const std::vector<std::string>& found, std::string_view status);
+  void AppendUnlisted(const std::vector<std::string>& found, EntryStatus status);
 
   // Starts the first waiting entry when nothing prints and the print thread is free. A
   // row whose file `settled` says is still being written is passed over for now.
@@ -95,10 +103,10 @@ class PrintQueue {
   // Print thread: the job has ended through the end-of-job exchange. Retires or
   // re-queues the printing entry; its file is deleted only when `jobComplete` and it
   // still is exactly what the job read (otherwise it stays and the next scan lists it as
-  // new). A job that did not complete leaves its entry `remarkAfter` when given (where
-  // printing it again continues), also when a cancel has held the entry already.
+  // new). A job that did not complete leaves its entry starting at `resumeAt` when given
+  // (where printing it again continues), also when a cancel has held the entry already.
   void FinishPrintingEntry(bool jobComplete,
-                           const std::optional<std::string>& remarkAfter = std::nullopt);
+                           const std::optional<ResumeAt>& resumeAt = std::nullopt);
   // Print thread: the job ended without completing (plotter lost, leader not drawn): the
   // printing entry is held with its file, copies and remark.
   void HoldPrintingEntry();
@@ -107,12 +115,13 @@ class PrintQueue {
   // The running job was ended by AbortCurrentJob.
   bool ClosingMark() const;
 
-  // An entry for `path` held with `remark` (a job the last run left unfinished): the row
-  // listing it is held and given the remark, or a new row is appended.
-  void AppendHeld(const std::string& path, const std::string& remark);
-  // The entry of `path`, unless it prints, carries `notice` (its content printed before);
-  // with `hold` a waiting entry is held. False when no such entry is listed.
-  bool MarkPrintedBefore(const std::string& path, const std::string& notice, bool hold);
+  // An entry for `path` held to start at `startCm` (a job the last run left unfinished):
+  // the row listing it is held and given the start, or a new row is appended.
+  void AppendHeld(const std::string& path, std::optional<float> startCm);
+  // The entry of `path`, unless it prints, is marked as printed completely at `printedMs`
+  // (ms since the epoch) before; with `hold` a waiting entry is held. False when no such
+  // entry is listed.
+  bool MarkPrintedBefore(const std::string& path, int64_t printedMs, bool hold);
 
   // The commands, for the selected entry (EntryId::kNone: nothing selected).
   void Print(EntryId selected);
@@ -188,9 +197,9 @@ class PrintQueue {
   QueueEntry& At(int row) { return rows_[static_cast<size_t>(row)].entry; }
   // Whether a row holds exactly `path` (case-sensitive); the lock must be held.
   bool Listed(const std::string& path) const;
-  int FirstWithStatus(std::string_view status) const;
-  void AppendRow(std::string_view status, const std::string& path, Pending& pending);
-  void SetStatus(QueueEntry& entry, std::string_view status, Pending& pending);
+  int FirstWithStatus(EntryStatus status) const;
+  void AppendRow(EntryStatus status, const std::string& path, Pending& pending);
+  void SetStatus(QueueEntry& entry, EntryStatus status, Pending& pending);
   void Announce(Pending& pending);
   // Marks the first entry that may start as printing; kNone when none may.
   EntryId ChooseEntryToStart(const std::function<bool(const std::string&)>& settled,
@@ -207,7 +216,7 @@ class PrintQueue {
   void StepCopies(EntryId selected, int step);
   void SetStartOfSlot(int slot, float startCm);
   // Writes the size column of `id` when it still lists `path`.
-  void SetSize(EntryId id, const std::string& path, const std::string& size, Pending& pending);
+  void SetSize(EntryId id, const std::string& path, const MeasuredSize& size, Pending& pending);
   void PreviewOf(EntryId selected, int pathSlot, bool cut, int mode);
 
   QueueLinks links_;

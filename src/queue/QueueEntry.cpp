@@ -1,7 +1,5 @@
 #include "queue/QueueEntry.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,42 +8,33 @@ namespace {
 
 // Characters the position dialog's edit field hands over.
 constexpr size_t kMaxPositionChars = 259;
+// A start position must exceed this to count, centimetres.
+constexpr float kLeastStartCm = 0.0001f;
 
 }  // namespace
 
-QueueEntry QueueEntry::New(std::string_view status, std::string path) {
-  return QueueEntry{std::string(status),
-                    std::move(path),
-                    std::string(kOneCopy),
-                    std::string(kNotMeasured),
-                    {},
-                    {}};
+QueueEntry QueueEntry::New(EntryStatus status, std::string path) {
+  QueueEntry entry;
+  entry.status = status;
+  entry.path = std::move(path);
+  return entry;
 }
 
-int CopiesOf(const std::string& copies, size_t maxChars) {
-  const std::string text = copies.substr(0, maxChars);
-  const long value = std::strtol(text.c_str(), nullptr, 10);
-  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+MeasuredSize SizeOf(const JobGeometry& geometry, const PrintConfig& config) {
+  return {static_cast<double>(geometry.widthM / config.xScaleRatio),
+          static_cast<double>(geometry.lengthM / config.yScaleRatio)};
 }
 
-std::string SizeText(const JobGeometry& geometry, const PrintConfig& config) {
-  char text[128];
-  std::snprintf(text, sizeof text, "宽度=%0.4f(M), 长度=%0.4f(M)",
-                static_cast<double>(geometry.widthM / config.xScaleRatio),
-                static_cast<double>(geometry.lengthM / config.yScaleRatio));
-  return text;
+float ShownStartCm(float startCm) {
+  // Through the very digits the remark shows, so the row and the paper never disagree.
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(startCm));
+  return std::strtof(text, nullptr);
 }
 
-std::string RemarkForStart(float startCm) {
-  char text[96];
-  std::snprintf(text, sizeof text, "从%.2f厘米处开始", static_cast<double>(startCm));
-  return text;
-}
-
-float StartCmOfRemark(const std::string& remark) {
-  float cm = 0;
-  if (remark.empty() || std::sscanf(remark.c_str(), "从%f厘米处开始", &cm) != 1) return 0;
-  return cm;
+std::optional<float> StartWorthKeeping(float startCm) {
+  if (!(startCm > kLeastStartCm)) return std::nullopt;
+  return ShownStartCm(startCm);
 }
 
 float PositionFromText(std::string_view text) {

@@ -1,7 +1,10 @@
 #pragma once
-// One row of the print queue: the five texts of its columns, and a note for the row's tool
-// tip. Every decision of the queue compares the status text with the three statuses below.
+// One entry of the print queue, as numbers: its status, copies, size and start position.
+// The texts of the queue's columns are made from it only where they are shown
+// (EntryTexts), so that no decision of the queue depends on a text.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,39 +13,44 @@
 
 namespace jetdesk {
 
-inline constexpr std::string_view kStatusWaiting = "等待打印";  // will be printed
-inline constexpr std::string_view kStatusPrinting = "打印中";   // printing now
-inline constexpr std::string_view kStatusHeld = "不打印";       // will not be printed
-inline constexpr std::string_view kNotMeasured = "* * *";       // size column before measuring
-inline constexpr std::string_view kOneCopy = "1";               // copies of a new entry
+// Where an entry stands.
+enum class EntryStatus : uint8_t {
+  kWaiting,   // will be printed
+  kPrinting,  // printing now
+  kHeld,      // will not be printed
+};
+
+// A drawing's size as the size column shows it: metres, divided by the scale corrections.
+struct MeasuredSize {
+  double widthM = 0;   // across the roll, metres
+  double lengthM = 0;  // along the paper, metres
+  bool operator==(const MeasuredSize&) const = default;
+};
 
 struct QueueEntry {
-  std::string status;         // kStatusWaiting, kStatusPrinting or kStatusHeld
-  std::string path;           // full path of the plot file; identifies the entry
-  std::string copies;         // copies still to print, decimal text
-  std::string size;           // kNotMeasured, or the width and length text
-  std::string remark;         // empty, or the start position text
-  std::string printedBefore;  // empty, or the notice that the same content printed
-                              // completely lately (kPrintedBeforeFormat); in no column:
-                              // the row's tool tip shows it
+  EntryStatus status = EntryStatus::kWaiting;  // where it stands
+  std::string path;                            // full path of the plot file; identifies it
+  int copies = 1;                              // copies still to print
+  std::optional<MeasuredSize> size;            // none until it is measured
+  std::optional<float> startCm;  // where printing starts, centimetres, as the remark shows it
+                                 // (ShownStartCm); none: from the beginning
+  std::optional<int64_t> printedBeforeMs;  // the same content last printed completely then
+                                           // (ms since the epoch): the row's tool tip says so
 
-  // A new entry for `path` with status `status`, one copy, not measured, no remark.
-  static QueueEntry New(std::string_view status, std::string path);
+  // A new entry for `path` with `status`, one copy, not measured, no start position.
+  static QueueEntry New(EntryStatus status, std::string path);
   bool operator==(const QueueEntry&) const = default;
 };
 
-// The integer value of a copies text: leading blanks, sign and digits, at most
-// `maxChars` characters read; text that is not a number counts as 0.
-int CopiesOf(const std::string& copies, size_t maxChars = 32);
+// The size column's numbers for a drawing of `geometry` printed with `config`.
+MeasuredSize SizeOf(const JobGeometry& geometry, const PrintConfig& config);
 
-// "宽度=%0.4f(M), 长度=%0.4f(M)" for a slot's geometry, divided by the scale factors.
-std::string SizeText(const JobGeometry& geometry, const PrintConfig& config);
-
-// "从%.2f厘米处开始" for a start position in centimetres.
-std::string RemarkForStart(float startCm);
-// The centimetres of a start remark (read with "从%f厘米处开始"); 0 when it is empty or
-// does not hold one.
-float StartCmOfRemark(const std::string& remark);
+// `startCm` as the remark shows it, to the hundredth of a centimetre: a job prints from
+// the position the operator reads in its row.
+float ShownStartCm(float startCm);
+// The start position worth keeping for `startCm`: none at or below a ten-thousandth of a
+// centimetre, else ShownStartCm.
+std::optional<float> StartWorthKeeping(float startCm);
 
 // The centimetres typed into the position dialog: a decimal number at the start of the
 // text (at most 259 characters are read); 0 when it does not begin with a number.

@@ -5,10 +5,13 @@
 #include <set>
 #include <system_error>
 
+#include "config/ArchiveSetting.h"
 #include "document/JobCostEstimate.h"
 #include "journal/ArchiveFolder.h"
 #include "journal/JournalTexts.h"
 #include "journal/ResumePosition.h"
+#include "platform/ProgramPaths.h"
+#include "queue/EntryTexts.h"
 #include "queue/WorkDirectory.h"
 
 namespace jetdesk {
@@ -17,8 +20,6 @@ namespace {
 constexpr int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
 // Jobs looked back over at start-up for one the last run left unfinished.
 constexpr int32_t kJobsLookedBackAtStart = 500;
-// A start position must exceed this to be worth a remark, centimetres.
-constexpr float kLeastRemarkCm = 0.0001f;
 // Said of a file the last run left unfinished; the remark (if any) follows.
 constexpr const char* kUnfinishedNotice = "上次运行时未打印完，已保留";
 constexpr const char* kNoticeSeparator = ": ";
@@ -68,9 +69,14 @@ void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThre
     selection.Fill(WorkDirectory());
     const std::vector<std::string> held =
         selection.ClosesAtOnce() ? std::vector<std::string>{} : startupDialog(selection);
-    for (const std::string& path : held) queue.Append(kStatusHeld, path);
+    for (const std::string& path : held) queue.Append(EntryStatus::kHeld, path);
   }
   if (recorder_.Active()) {
+    // Said once, here; the settings dialogs warn when a work folder chosen there clashes.
+    if (ArchiveIsWorkFolder(document_.config)) {
+      Notice(document_.config.ARCHIVEPATH + kNoticeSeparator +
+             std::string(kArchiveIsWorkFolderMessage));
+    }
     PruneArchive();
     RestoreUnfinishedJobs();
   }
@@ -105,7 +111,8 @@ void QueueService::ScanWorkDirectory(bool initial) {
   ReportWorkDirectory();
   const std::vector<std::string> found = FindPlotFiles(WorkDirectory(), ScanPatterns());
   settling_.Observe(found, clock_.NowMs());
-  queue.AppendUnlisted(found, document_.config.PRINTAUTO ? kStatusWaiting : kStatusHeld);
+  queue.AppendUnlisted(found,
+                       document_.config.PRINTAUTO ? EntryStatus::kWaiting : EntryStatus::kHeld);
   if (recorder_.Active()) {
     LookForPrintedBefore();
     if (pruneDue_.exchange(false)) PruneArchive();
@@ -117,21 +124,25 @@ void QueueService::ScanWorkDirectory(bool initial) {
 
 void QueueService::RestoreUnfinishedJobs() {
   JobJournal& journal = recorder_.Journal();
+  // A job ended by a crash is marked abandoned now, one ended by closing the program was
+  // marked so then. Whatever ended the file's last job early (a crash, the plotter, a
+  // cancel), its entry was held where the job stopped and is held there again: printed
+  // from the start it would repeat what is on the paper already.
   journal.AbandonUnfinished(EpochMsNow());
-  // A job ended by a crash has just been marked abandoned, one ended by closing the
-  // program was marked so then: either way the file's last job.
   std::set<std::string> seen;
-  const std::filesystem::path folder = std::filesystem::path(WorkDirectory()).lexically_normal();
   for (const JobRow& row : journal.History({0, {}, kJobsLookedBackAtStart})) {
     const std::string& path = row.job.filePath;
-    if (!seen.insert(path).second || row.result != JobResult::kAbandoned) continue;
-    if (std::filesystem::path(path).parent_path().lexically_normal() != folder) continue;
+    if (!seen.insert(path).second || !row.result || row.result == JobResult::kCompleted) {
+      continue;
+    }
+    if (!SameFolder(std::filesystem::path(path).parent_path().string(), WorkDirectory())) continue;
     if (!FileStillAsRecorded(row.job)) continue;
     const std::optional<float> resumeCm = ResumeStartCm(row);
-    const std::string remark =
-        resumeCm && *resumeCm > kLeastRemarkCm ? RemarkForStart(*resumeCm) : std::string();
-    queue.AppendHeld(path, remark);
-    Notice(path + kNoticeSeparator + kUnfinishedNotice + remark);
+    const std::optional<float> startCm = resumeCm ? StartWorthKeeping(*resumeCm) : std::nullopt;
+    // Spelt as the scan and the start-up dialog spell it, so it is listed once.
+    const std::string listed = DirectoryPrefix(WorkDirectory()) + std::string(FileNameOf(path));
+    queue.AppendHeld(listed, startCm);
+    Notice(listed + kNoticeSeparator + kUnfinishedNotice + RemarkText(startCm));
   }
 }
 
@@ -141,7 +152,7 @@ void QueueService::LookForPrintedBefore() {
   std::vector<std::string> listed;
   for (const QueueEntry& entry : queue.Rows()) {
     listed.push_back(entry.path);
-    if (entry.status == kStatusPrinting) continue;
+    if (entry.status == EntryStatus::kPrinting) continue;
     const std::optional<FileIdentity> identity = IdentityOf(entry.path);
     const auto looked = lookedAt_.find(entry.path);
     if (looked != lookedAt_.end() && looked->second == identity) continue;
@@ -159,9 +170,8 @@ void QueueService::LookForPrintedBefore() {
     const int64_t since = EpochMsNow() - int64_t{config.DUPLICATEDAYS} * kMsPerDay;
     const std::optional<JobRow> printed = recorder_.Journal().LatestCompleted(*known->hash, since);
     if (!printed || !printed->endedMs) continue;
-    const std::string notice = PrintedBeforeNotice(*printed->endedMs);
-    if (queue.MarkPrintedBefore(entry.path, notice, config.HOLDDUPLICATES)) {
-      Notice(entry.path + kNoticeSeparator + notice);
+    if (queue.MarkPrintedBefore(entry.path, *printed->endedMs, config.HOLDDUPLICATES)) {
+      Notice(entry.path + kNoticeSeparator + PrintedBeforeNotice(*printed->endedMs));
     }
   }
   std::erase_if(lookedAt_, [&listed](const auto& looked) {
@@ -185,7 +195,7 @@ void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& r
   start.contentHash = hasher_.HashNow(entry.path, readFrom).value_or(std::string());
   start.fileBytes = readFrom.bytes;
   start.fileModifiedNs = readFrom.modifiedNs;
-  start.copies = CopiesOf(entry.copies);
+  start.copies = entry.copies;
   start.startCm = geometry.startCm;
   start.startedMs = EpochMsNow();
   // The bands the plotter must accept for the job to complete: the label margin's too.
@@ -196,7 +206,7 @@ void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& r
   PrintingJob printing;
   printing.path = entry.path;
   printing.startCm = geometry.startCm;
-  printing.startRemark = entry.remark;
+  printing.startAt = entry.startCm;
   printing.bandsTotal = geometry.bandCount;
   printing.bandHeightUnits = geometry.bandHeight;
   printing.bandsResumable = BandsInsideDrawing(geometry);
@@ -204,7 +214,7 @@ void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& r
 }
 
 bool QueueService::RetirePrintedFile(const std::string& path) {
-  const std::string& archive = document_.config.ARCHIVEPATH;
+  const std::string archive = ArchiveFolderInUse(document_.config);
   if (archive.empty()) return RemoveFile(path);
   if (!MoveIntoArchive(archive, recorder_.LastJobHash(), path)) return false;
   pruneDue_ = true;
@@ -213,10 +223,12 @@ bool QueueService::RetirePrintedFile(const std::string& path) {
 
 void QueueService::PruneArchive() {
   const PrintConfig& config = document_.config;
-  if (config.ARCHIVEPATH.empty() || config.ARCHIVEDAYS <= 0) return;
+  // Never in the work folder: its plot files are not archived copies, whatever their names.
+  const std::string archive = ArchiveFolderInUse(config);
+  if (archive.empty() || config.ARCHIVEDAYS <= 0) return;
   const auto keptSince =
       std::filesystem::file_time_type::clock::now() - std::chrono::hours(24) * config.ARCHIVEDAYS;
-  jetdesk::PruneArchive(config.ARCHIVEPATH, keptSince);
+  jetdesk::PruneArchive(archive, keptSince);
 }
 
 void QueueService::ReportWorkDirectory() {
@@ -260,7 +272,7 @@ bool QueueService::TearDown() {
 bool QueueService::Idle() const {
   if (link.busy || link.jobReady) return false;
   for (const QueueEntry& entry : queue.Rows()) {
-    if (entry.status != kStatusHeld) return false;
+    if (entry.status != EntryStatus::kHeld) return false;
   }
   return true;
 }
@@ -284,9 +296,9 @@ void QueueService::JobEnding(const JobEnd& end) {
 void QueueService::EndJob(bool jobComplete) {
   std::optional<EndedJob> ended;
   ended.swap(endingJob_);
-  std::optional<std::string> remarkAfter;
-  if (ended) remarkAfter = ended->resumeRemark;
-  queue.FinishPrintingEntry(jobComplete, remarkAfter);
+  std::optional<ResumeAt> resumeAt;
+  if (ended) resumeAt = ResumeAt{ended->resumeCm};
+  queue.FinishPrintingEntry(jobComplete, resumeAt);
   if (ended && onJobFinished) onJobFinished(*ended);
 }
 

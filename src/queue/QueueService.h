@@ -61,8 +61,9 @@ class QueueService final : public PrintThreadEvents {
   // but the record.
   void OpenJournal(const std::filesystem::path& path);
 
-  // Set-up: with PRINTAUTO the start-up dialog, then (with a journal) the unfinished jobs
-  // of the last run, the initial scan, the timers and the print thread.
+  // Set-up: with PRINTAUTO the start-up dialog, then (with a journal) a word when the
+  // archive folder is the work folder and the unfinished jobs of the last run, the initial
+  // scan, the timers and the print thread.
   // `startPrintThread` false leaves the thread to the caller (tests).
   void SetUp(const StartupDialog& startupDialog, bool startPrintThread = true);
   // Runs the timers that are due now; returns the ms until the next one is due.
@@ -114,8 +115,8 @@ class QueueService final : public PrintThreadEvents {
   // thread. May be empty.
   std::function<void(const std::string& progress)> onProgressChanged;
   // Something the operator should know that needs no answer (the work directory cannot
-  // be watched, a printed file could not be deleted); on the thread that found it. May be
-  // empty.
+  // be watched, a printed file could not be deleted, the archive folder is the work folder);
+  // on the thread that found it. May be empty.
   std::function<void(const std::string& text)> onNotice;
   // A job ended (with a journal open); on the print thread, once its entry is retired or
   // held. May be empty.
@@ -145,8 +146,8 @@ class QueueService final : public PrintThreadEvents {
   bool JobInHand() const { return link.busy || link.jobReady; }
   // Takes settings that waited for a job to end, once none is in hand.
   void ApplyWaitingSettings();
-  // Journal: the jobs the last run left unfinished enter the queue held, where printing
-  // them continues, when their files are still as they printed.
+  // Journal: the files whose last job ended early, whatever ended it, enter the queue held
+  // where printing them continues, when they are still as they printed.
   void RestoreUnfinishedJobs();
   // Journal: asks for the content of the rows not looked at yet and marks those whose
   // content completed printing lately.
@@ -156,8 +157,8 @@ class QueueService final : public PrintThreadEvents {
   bool LookedAt(const std::string& path) const;
   // The journal's record of the job about to be handed over.
   void RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom);
-  // Retires a printed file: into the archive folder when one is set, else deleted. True
-  // when it is gone from the work directory.
+  // Retires a printed file: into the archive folder when one is in use (ArchiveFolderInUse),
+  // else deleted. True when it is gone from the work directory.
   bool RetirePrintedFile(const std::string& path);
   // Deletes archived copies older than ARCHIVEDAYS.
   void PruneArchive();

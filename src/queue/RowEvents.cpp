@@ -17,8 +17,8 @@ uint8_t ChangedColumns(const QueueEntry& was, const QueueEntry& now) {
   if (was.status != now.status) columns |= kColumnStatus;
   if (was.copies != now.copies) columns |= kColumnCopies;
   if (was.size != now.size) columns |= kColumnSize;
-  if (was.remark != now.remark) columns |= kColumnRemark;
-  if (was.printedBefore != now.printedBefore) columns |= kColumnPrintedBefore;
+  if (was.startCm != now.startCm) columns |= kColumnRemark;
+  if (was.printedBeforeMs != now.printedBeforeMs) columns |= kColumnPrintedBefore;
   return columns;
 }
 

@@ -21,7 +21,7 @@ enum class EntryId : uint64_t {
 // A listed entry with its id.
 struct QueueRow {
   EntryId id = EntryId::kNone;  // stable while listed
-  QueueEntry entry;             // the five texts
+  QueueEntry entry;             // the entry
   bool operator==(const QueueRow&) const = default;
 };
 
@@ -29,7 +29,7 @@ enum class RowEventKind : uint8_t {
   kInserted,  // `entry` now stands at `row`
   kRemoved,   // the entry at `row` is gone
   kMoved,     // the entry at `fromRow` now stands at `row`
-  kChanged,   // the texts named by `columns` of the entry at `row` changed
+  kChanged,   // the columns named by `columns` of the entry at `row` changed
 };
 
 // Columns of a changed row (bits of RowEvent::columns).
@@ -53,7 +53,7 @@ struct RowEvent {
   int row = 0;                  // index once this event is applied (removed: index it had)
   int fromRow = 0;              // moved: index before the move
   uint8_t columns = 0;          // changed: RowColumn bits
-  QueueEntry entry;             // the entry's texts after the change (removed: as they were)
+  QueueEntry entry;             // the entry after the change (removed: as it was)
   uint64_t sequence = 0;        // order of the change among all of the queue's, from 1
   EventThread thread = EventThread::kUiThread;  // where it arrives
   bool operator==(const RowEvent&) const = default;

@@ -8,7 +8,7 @@
 #include <QScopedPointer>
 
 #include "queue/QueueCommands.h"
-#include "shell/WaitCursor.h"
+#include "widgets/WaitCursor.h"
 
 namespace jetdesk {
 namespace {
@@ -34,28 +34,6 @@ CFileView::CFileView(QueueService& service, QWidget* parent)
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setWordWrap(false);
-  positionDialog_.afterSet = [this] { model_.Refresh(); };
-  // A reset of the rows (one added or removed) keeps the selection on the same files.
-  connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-    selectedPaths_.clear();
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-      selectedPaths_.push_back(model_.PathOf(index.row()));
-    }
-    markPath_ = model_.PathOf(SelectionMark());
-  });
-  connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-    const int mark = model_.RowOf(markPath_);
-    if (mark >= 0) {
-      selectionModel()->setCurrentIndex(model_.index(mark, 0), QItemSelectionModel::NoUpdate);
-    }
-    for (const std::string& path : selectedPaths_) {
-      const int row = model_.RowOf(path);
-      if (row >= 0) {
-        selectionModel()->select(model_.index(row, 0),
-                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-      }
-    }
-  });
 }
 
 bool CFileView::Handles(int command) {
@@ -158,7 +136,6 @@ void CFileView::Execute(int command) {
     default:
       return;
   }
-  model_.Refresh();
 }
 
 void CFileView::Preview(void (PrintQueue::*preview)(int)) {
@@ -171,9 +148,7 @@ void CFileView::Preview(void (PrintQueue::*preview)(int)) {
 void CFileView::Move(int (PrintQueue::*moveRow)(int)) {
   const int mark = SelectionMark();
   if (mark < 0) return;
-  const int placed = (service_.queue.*moveRow)(mark);
-  model_.Refresh();
-  SelectRow(placed);
+  SelectRow((service_.queue.*moveRow)(mark));
 }
 
 QMenu* CFileView::BuildContextMenu() {
@@ -182,7 +157,7 @@ QMenu* CFileView::BuildContextMenu() {
   selection.rowCount = model_.rowCount();
   const std::vector<QueueEntry> rows = service_.queue.Rows();
   selection.printing = selection.row >= 0 && selection.row < static_cast<int>(rows.size()) &&
-                       rows[static_cast<size_t>(selection.row)].status == kStatusPrinting;
+                       rows[static_cast<size_t>(selection.row)].status == EntryStatus::kPrinting;
   selection.jobInProgress = service_.printThread.jobInProgress;
   if (!ContextMenuShown(selection)) return nullptr;
   auto* menu = new QMenu(QString::fromUtf8(kQueueContextMenuTitle), this);

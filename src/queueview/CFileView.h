@@ -58,8 +58,6 @@ class CFileView final : public QTableView {
   QueueTableModel model_;
   std::unique_ptr<CostTips> costTips_;  // estimates for the size column; null: none
   CPositionDlg positionDialog_;
-  std::vector<std::string> selectedPaths_;  // the selection kept across a reset of the rows
-  std::string markPath_;                    // the selection mark kept across a reset
 };
 
 }  // namespace jetdesk

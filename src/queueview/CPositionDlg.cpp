@@ -45,7 +45,6 @@ CPositionDlg::CPositionDlg(QWidget* parent) : QDialog(parent) {
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(set, &QPushButton::clicked, this, [this] {
     if (setPressed_) setPressed_(PositionFromText(edit_->text().toStdString()));
-    if (afterSet) afterSet();
   });
 }
 

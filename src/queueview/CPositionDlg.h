@@ -19,9 +19,6 @@ class CPositionDlg final : public QDialog, public PositionDialog {
 
   bool Run(float& cm, const std::function<void(float)>& setPressed) override;
 
-  // Called after each "设置", once the queue has taken the position.
-  std::function<void()> afterSet;
-
  private:
   QLineEdit* edit_;                        // the position typed, centimetres
   std::function<void(float)> setPressed_;  // the queue's handling of "设置" during Run

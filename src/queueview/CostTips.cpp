@@ -13,7 +13,7 @@ std::optional<std::string> KeyOf(const QueueEntry& entry) {
   const std::optional<FileIdentity> identity = IdentityOf(entry.path);
   if (!identity) return std::nullopt;
   return entry.path + '\n' + std::to_string(identity->bytes) + '\n' +
-         std::to_string(identity->modifiedNs) + '\n' + entry.remark;
+         std::to_string(identity->modifiedNs) + '\n' + std::to_string(entry.startCm.value_or(0.0f));
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ CostTips::CostTips(Settings settings, Estimate estimate, QObject* parent)
 }
 
 QString CostTips::TipFor(const QueueEntry& entry) {
-  if (entry.size == kNotMeasured) return {};
+  if (!entry.size) return {};
   const std::optional<std::string> key = KeyOf(entry);
   if (!key) return {};
   const auto found = known_.find(*key);
@@ -32,7 +32,7 @@ QString CostTips::TipFor(const QueueEntry& entry) {
   known_[*key] = QString::fromUtf8(kCostPending);
   CostRequest request;
   request.file = entry.path;
-  request.startCm = StartCmOfRemark(entry.remark);
+  request.startCm = entry.startCm.value_or(0.0f);
   request.config = settings_();
   worker_.Post([this, key = *key, request = std::move(request)] {
     const std::string tip = estimate_(request);

@@ -1,29 +1,37 @@
 #include "queueview/QueueTableModel.h"
 
+#include <QThread>
+
+#include "queue/EntryTexts.h"
 #include "queueview/CostTips.h"
 
 namespace jetdesk {
 namespace {
 
-const std::string& TextOf(const QueueEntry& entry, int column) {
-  switch (column) {
-    case 0:
-      return entry.status;
-    case 1:
-      return entry.path;
-    case 2:
-      return entry.copies;
-    case 3:
-      return entry.size;
-    default:
-      return entry.remark;
-  }
+std::string TextOf(const QueueEntry& entry, int column) {
+  return ColumnText(entry, static_cast<EntryColumn>(column));
 }
 
 }  // namespace
 
 QueueTableModel::QueueTableModel(PrintQueue& queue, QObject* parent)
-    : QAbstractTableModel(parent), queue_(queue), shown_(queue.Rows()) {}
+    : QAbstractTableModel(parent), queue_(queue) {
+  // Events from this thread are applied at once, so a command's caller sees its result;
+  // the print thread's are posted here.
+  queue.onRowEvent = [this](const RowEvent& event) {
+    if (QThread::currentThread() == thread()) {
+      TakeRowEvent(event);
+    } else {
+      QMetaObject::invokeMethod(
+          this, [this, event] { TakeRowEvent(event); }, Qt::QueuedConnection);
+    }
+  };
+  shown_ = queue.Listing(appliedSequence_);
+}
+
+QueueTableModel::~QueueTableModel() {
+  queue_.onRowEvent = nullptr;
+}
 
 int QueueTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(shown_.size());
@@ -36,10 +44,10 @@ int QueueTableModel::columnCount(const QModelIndex& parent) const {
 QVariant QueueTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
-  const QueueEntry& entry = shown_[static_cast<size_t>(index.row())];
+  const QueueEntry& entry = shown_[static_cast<size_t>(index.row())].entry;
   if (role == Qt::ToolTipRole) {
-    if (index.column() == kQueueFileColumn && !entry.printedBefore.empty()) {
-      return QString::fromStdString(entry.printedBefore);
+    if (index.column() == kQueueFileColumn && entry.printedBeforeMs) {
+      return QString::fromStdString(PrintedBeforeText(entry.printedBeforeMs));
     }
     if (index.column() == kQueueSizeColumn && costTips_ != nullptr) {
       const QString cost = costTips_->TipFor(entry);
@@ -60,12 +68,12 @@ QVariant QueueTableModel::headerData(int section, Qt::Orientation orientation, i
 
 std::string QueueTableModel::PathOf(int row) const {
   if (row < 0 || row >= rowCount()) return {};
-  return shown_[static_cast<size_t>(row)].path;
+  return shown_[static_cast<size_t>(row)].entry.path;
 }
 
 int QueueTableModel::RowOf(const std::string& path) const {
   for (size_t row = 0; row < shown_.size(); ++row) {
-    if (shown_[row].path == path) return static_cast<int>(row);
+    if (shown_[row].entry.path == path) return static_cast<int>(row);
   }
   return -1;
 }
@@ -80,8 +88,11 @@ void QueueTableModel::SetCostTips(CostTips* tips) {
 }
 
 void QueueTableModel::AskForCosts() {
-  if (costTips_ == nullptr) return;
-  for (const QueueEntry& entry : shown_) costTips_->TipFor(entry);
+  for (const QueueRow& row : shown_) AskForCost(row.entry);
+}
+
+void QueueTableModel::AskForCost(const QueueEntry& entry) {
+  if (costTips_ != nullptr) costTips_->TipFor(entry);
 }
 
 void QueueTableModel::CostKnown(const QString& path) {
@@ -91,18 +102,48 @@ void QueueTableModel::CostKnown(const QString& path) {
   Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
 }
 
-void QueueTableModel::Refresh() {
-  std::vector<QueueEntry> rows = queue_.Rows();
-  if (rows == shown_) return;
-  if (rows.size() != shown_.size()) {
-    beginResetModel();
-    shown_ = std::move(rows);
-    endResetModel();
-  } else {
-    shown_ = std::move(rows);
-    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kQueueColumnCount - 1));
+void QueueTableModel::TakeRowEvent(const RowEvent& event) {
+  if (event.sequence <= appliedSequence_) return;  // the listing held it already
+  early_.emplace(event.sequence, event);
+  // The queue numbers its events without gaps, so each one's turn comes.
+  while (!early_.empty() && early_.begin()->first == appliedSequence_ + 1) {
+    Apply(early_.begin()->second);
+    appliedSequence_ = early_.begin()->first;
+    early_.erase(early_.begin());
   }
-  AskForCosts();
+}
+
+void QueueTableModel::Apply(const RowEvent& event) {
+  const auto at = [this](int row) { return shown_.begin() + row; };
+  switch (event.kind) {
+    case RowEventKind::kInserted:
+      beginInsertRows({}, event.row, event.row);
+      shown_.insert(at(event.row), QueueRow{event.id, event.entry});
+      endInsertRows();
+      AskForCost(event.entry);
+      return;
+    case RowEventKind::kRemoved:
+      beginRemoveRows({}, event.row, event.row);
+      shown_.erase(at(event.row));
+      endRemoveRows();
+      return;
+    case RowEventKind::kMoved: {
+      if (event.fromRow == event.row) return;
+      // Qt names the place before which the row lands, counted before the move.
+      const int before = event.row > event.fromRow ? event.row + 1 : event.row;
+      beginMoveRows({}, event.fromRow, event.fromRow, {}, before);
+      const QueueRow moved = shown_[static_cast<size_t>(event.fromRow)];
+      shown_.erase(at(event.fromRow));
+      shown_.insert(at(event.row), moved);
+      endMoveRows();
+      return;
+    }
+    case RowEventKind::kChanged:
+      shown_[static_cast<size_t>(event.row)].entry = event.entry;
+      Q_EMIT dataChanged(index(event.row, 0), index(event.row, kQueueColumnCount - 1));
+      AskForCost(event.entry);
+      return;
+  }
 }
 
 }  // namespace jetdesk

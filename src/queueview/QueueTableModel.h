@@ -1,10 +1,14 @@
 #pragma once
 // The print queue's rows as a table for the list view. The rows belong to the queue; this
-// holds the texts last read from it, and reads them again when told the queue changed.
+// holds a copy that follows the queue's row events (inserted, removed, moved, changed) in
+// the order the queue numbered them, whichever thread made them, so the view keeps its
+// selection and scroll position and repaints only what changed. Texts are made from the
+// entries only here, where they are shown.
 // Tool tips: the file's column tells when its content printed before; the size column
 // gives a measured file's cost estimate (with CostTips); other cells repeat their text.
 
 #include <QAbstractTableModel>
+#include <map>
 #include <vector>
 
 #include "queue/PrintQueue.h"
@@ -31,6 +35,7 @@ class QueueTableModel final : public QAbstractTableModel {
 
  public:
   QueueTableModel(PrintQueue& queue, QObject* parent = nullptr);
+  ~QueueTableModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,18 +50,22 @@ class QueueTableModel final : public QAbstractTableModel {
   // measured rows' estimates are asked for at once.
   void SetCostTips(CostTips* tips);
 
- public Q_SLOTS:
-  // Reads the rows again from the queue. Safe to post from any thread.
-  void Refresh();
+  // Takes one of the queue's row events, on this model's thread; events may come in any
+  // order and are applied in the queue's.
+  void TakeRowEvent(const RowEvent& event);
 
  private:
+  void Apply(const RowEvent& event);
   // Asks for the estimates of the measured rows not known yet.
   void AskForCosts();
+  void AskForCost(const QueueEntry& entry);
   void CostKnown(const QString& path);
 
-  PrintQueue& queue_;
-  std::vector<QueueEntry> shown_;  // the queue's rows as last read
-  CostTips* costTips_ = nullptr;   // estimates for the size column; null: none
+  PrintQueue& queue_;                   // whose events it follows
+  std::vector<QueueRow> shown_;         // the queue's rows as the events left them
+  uint64_t appliedSequence_ = 0;        // sequence of the last event applied
+  std::map<uint64_t, RowEvent> early_;  // events that came before their turn
+  CostTips* costTips_ = nullptr;        // estimates for the size column; null: none
 };
 
 }  // namespace jetdesk

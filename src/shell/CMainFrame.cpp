@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <chrono>
 
+#include "config/ArchiveSetting.h"
 #include "configview/CConfigDlg.h"
 #include "configview/CConfigDlgEasy.h"
 #include "historyview/HistoryDialog.h"
@@ -222,10 +223,6 @@ void CMainFrame::BuildPanes() {
 
 void CMainFrame::FollowService() {
   // The print thread's news reaches the widgets on this thread only.
-  service_.queue.onChange = [this](const EntryChange&) {
-    QMetaObject::invokeMethod(&queueView_->Model(), &QueueTableModel::Refresh,
-                              Qt::QueuedConnection);
-  };
   service_.onKeypadLocked = [this](bool locked) {
     QMetaObject::invokeMethod(
         keypad_, [this, locked] { keypad_->SetJobRunning(locked); }, Qt::QueuedConnection);
@@ -264,7 +261,6 @@ void CMainFrame::StartTimers() {
 void CMainFrame::RunQueueTimers() {
   const auto start = std::chrono::steady_clock::now();
   const uint64_t nextMs = service_.RunDueTimers();
-  queueView_->Model().Refresh();
   UpdateProgress();
   if (onQueueTimersRan) {
     onQueueTimersRan(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -371,7 +367,8 @@ void CMainFrame::OpenHistory() {
     // The work directory and the archive are taken as they are when the button is
     // pressed; the files are read and copied on the dialog's worker.
     auto prepare = [this](const JobRow& job) -> HistoryDialog::ReprintWork {
-      return [job, work = service_.WorkDirectory(), archive = service_.Settings().ARCHIVEPATH] {
+      return [job, work = service_.WorkDirectory(),
+              archive = ArchiveFolderInUse(service_.Settings())] {
         return ReprintMessage(ReprintJob(job, work, archive), job.job.filePath);
       };
     };

@@ -15,6 +15,7 @@
 #include "queueview/CStartupFileDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/StopSignals.h"
+#include "sim/PaperFolder.h"
 #include "sim/VirtualPlotter.h"
 
 namespace jetdesk {
@@ -99,17 +100,6 @@ bool JetdeskSession::MakePlotter(std::string& error) {
   return true;
 }
 
-void JetdeskSession::ArchivePaper(const std::string& path) {
-  const int copy = ++jobsOf_[path];
-  const std::filesystem::path target =
-      std::filesystem::path(options_.paperDirectory) /
-      (std::string(FileNameOf(path)) + "-" + std::to_string(copy) + ".png");
-  std::string error;
-  if (!plotter_->WritePaperPng(target.string(), error)) {
-    std::fprintf(stderr, "Jetdesk: %s: %s\n", target.c_str(), error.c_str());
-  }
-}
-
 void JetdeskSession::OpenJournal() {
   if (options_.journalPath.empty()) return;
   // The service opens it first: a damaged file is set aside (and said so) by one opener.
@@ -131,15 +121,30 @@ void JetdeskSession::OpenJournal() {
 }
 
 bool JetdeskSession::Start(std::string& error) {
-  if (!MakePlotter(error)) return false;
   glyphs_ = CreateSystemGlyphSource();
   document_ = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock_, *glyphs_, prompt_},
                                                   options_.configPath);
   if (!options_.workDirectory.empty()) document_->config.WORKPATH = options_.workDirectory;
+  // Before anything is made: a second program on the folder or the plotter would print
+  // every file again, and it says who holds them instead.
+  UseRequest request{document_->config.WORKPATH, std::nullopt};
+  if (!options_.virtualPlotter) request.usbPlotter = PreferredPlotterIds(options_.configPath);
+  use_ = std::make_unique<ExclusiveUse>(request);
+  if (use_->Refusal()) {
+    error = RefusalMessage(*use_->Refusal());
+    return false;
+  }
+  if (!MakePlotter(error)) return false;
   service_ = std::make_unique<QueueService>(*document_, *usb_, clock_, prompt_);
   if (plotter_ != nullptr && !options_.paperDirectory.empty()) {
     // The virtual plotter's paper is the last job's until the next one starts.
-    service_->queue.onJobEnded = [this](const std::string& path, bool) { ArchivePaper(path); };
+    papers_ = std::make_unique<PaperFolder>(*plotter_, options_.paperDirectory);
+    service_->queue.onJobEnded = [this](const std::string& path, bool) {
+      std::string failure;
+      if (!papers_->JobEnded(path, failure)) {
+        std::fprintf(stderr, "Jetdesk: %s\n", failure.c_str());
+      }
+    };
   }
   frame_ = std::make_unique<CMainFrame>(*document_, *service_, prompt_, journal_);
   OpenJournal();
@@ -147,7 +152,6 @@ bool JetdeskSession::Start(std::string& error) {
     CStartupFileDlg dialog(selection);
     return dialog.Run();
   });
-  frame_->QueueView()->Model().Refresh();
   frame_->show();
   frame_->setWindowTitle(QString::fromStdString(document_->config.USERNAME));
   if (options_.runTimers) frame_->StartTimers();
@@ -177,6 +181,7 @@ int RunJetdesk(int argc, char** argv) {
   std::string error;
   if (!session.Start(error)) {
     std::fprintf(stderr, "Jetdesk: %s\n", error.c_str());
+    if (session.Refused()) session.Prompt().ShowStyledMessage(error, PromptStyle{});
     return 1;
   }
   StopSignals stopSignals;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -17,12 +16,14 @@
 #include "notify/NotificationSender.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
+#include "queue/ExclusiveUse.h"
 #include "queue/QueueService.h"
 #include "shell/GuiPrompt.h"
 
 namespace jetdesk {
 
 class CMainFrame;
+class PaperFolder;
 class VirtualPlotter;
 
 // Shown by a second copy of the program, which then ends.
@@ -59,8 +60,12 @@ class JetdeskSession {
 
   // The document, the window built hidden, the queue's set-up (the start-up file manager
   // when PRINTAUTO is 1, the initial scan, the timers, the print thread), the window
-  // shown and its caption set. False with `error` set when it cannot start.
+  // shown and its caption set. False with `error` set when it cannot start; Refused()
+  // when that is because another program uses its work folder or plotter.
   bool Start(std::string& error);
+  // Start failed because another program holds the work folder or the plotter; its error
+  // is the message to show.
+  bool Refused() const { return use_ && use_->Refusal(); }
 
   CMainFrame* Frame() const { return frame_.get(); }
   QueueService* Service() const { return service_.get(); }
@@ -72,7 +77,6 @@ class JetdeskSession {
 
  private:
   bool MakePlotter(std::string& error);
-  void ArchivePaper(const std::string& path);
   // The service's journal and the window's reader of it, and the end of each job told.
   void OpenJournal();
 
@@ -80,6 +84,7 @@ class JetdeskSession {
   SystemClock systemClock_;
   Clock& clock_;  // options_.clock or the system clock
   GuiPrompt prompt_;
+  std::unique_ptr<ExclusiveUse> use_;  // the work folder and plotter, held past the service
   std::unique_ptr<GlyphSource> glyphs_;
   std::unique_ptr<COrvixD4ServerDoc> document_;
   std::unique_ptr<VirtualPlotter> ownPlotter_;    // the virtual plotter behind a wrapper
@@ -90,7 +95,7 @@ class JetdeskSession {
   std::unique_ptr<QueueService> service_;
   JobJournal journal_;  // read by the window; the service records through its own
   std::unique_ptr<CMainFrame> frame_;
-  std::map<std::string, int> jobsOf_;  // papers written so far, by plot file
+  std::unique_ptr<PaperFolder> papers_;  // the virtual plotter's papers, with --paper-dir
 };
 
 // The program: one copy per machine, then a session until the window closes. Returns

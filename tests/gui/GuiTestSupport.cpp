@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "queue/EntryTexts.h"
 #include "queueview/CFileView.h"
 #include "shell/CMainFrame.h"
 
@@ -176,8 +177,8 @@ bool SessionFixture::Eventually(const std::function<bool()>& done) {
 
 std::string StatusOfRow(JetdeskSession& session, int row) {
   const std::vector<QueueEntry> rows = session.Service()->queue.Rows();
-  return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row)].status
-                                                         : std::string();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return {};
+  return std::string(StatusText(rows[static_cast<size_t>(row)].status));
 }
 
 }  // namespace jetdesk::guitest

@@ -18,7 +18,9 @@
 #include "GuiTestSupport.h"
 #include "historyview/HistoryDialog.h"
 #include "journal/JournalPath.h"
+#include "journal/JournalTexts.h"
 #include "journal/Sha256.h"
+#include "queue/EntryTexts.h"
 #include "queue/QueueCommands.h"
 #include "queueview/CFileView.h"
 #include "shell/CMainFrame.h"
@@ -174,7 +176,6 @@ class HistoryTest final : public QObject {
              QString::fromStdString(std::string(kNotMeasured)));
     view.SelectRow(0);
     view.Execute(kCommandDrawingView);  // measures it
-    view.Model().Refresh();
     QVERIFY(SessionFixture::Eventually(
         [&] { return QueueTip(view, 0, kQueueSizeColumn) == U("纸长 1 米"); }));
     QCOMPARE(estimates(), size_t{1});
@@ -195,10 +196,10 @@ class HistoryTest final : public QObject {
     const std::string path = fixture.AddPlotFile("a.plt");
     fixture.RunTimersAfter(kFirstScanAfterMs);
     QCOMPARE(QueueTip(view, 0, kQueueFileColumn), QString::fromStdString(path));
-    QVERIFY(fixture.session->Service()->queue.MarkPrintedBefore(path, "已于2024-05-01 14:03打印过",
-                                                                false));
-    view.Model().Refresh();
-    QCOMPARE(QueueTip(view, 0, kQueueFileColumn), U("已于2024-05-01 14:03打印过"));
+    const int64_t printedMs = 1714572180000;  // 2024-05-01 14:03 UTC
+    QVERIFY(fixture.session->Service()->queue.MarkPrintedBefore(path, printedMs, false));
+    QCOMPARE(QueueTip(view, 0, kQueueFileColumn),
+             QString::fromStdString(PrintedBeforeNotice(printedMs)));
   }
 
   void aJobsEndIsToldToTheDesktopAndTheOpenHistory() {

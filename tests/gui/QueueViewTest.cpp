@@ -295,8 +295,9 @@ class QueueViewTest final : public QObject {
     QVERIFY(driver.Acted() && !driver.Failed());
     QCOMPARE(ticked, std::vector<int>({3, 0, 3, 1, 2}));
     QVERIFY(!std::filesystem::exists(deleted));
-    QCOMPARE(Column(*fixture.session, &QueueEntry::status),
-             std::vector<std::string>({std::string(kStatusHeld), std::string(kStatusHeld)}));
+    const std::vector<QueueEntry> rows = fixture.session->Service()->queue.Rows();
+    QCOMPARE(rows.size(), size_t{2});
+    for (const QueueEntry& row : rows) QVERIFY(row.status == EntryStatus::kHeld);
   }
 
   void startUpDialogDeleteAllStaysOpen() {

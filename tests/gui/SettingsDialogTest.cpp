@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "GuiTestSupport.h"
+#include "config/ArchiveSetting.h"
 #include "config/PrintConfigFields.h"
 #include "config/QuickSettingsForm.h"
 #include "config/SettingsDialogForm.h"
@@ -22,6 +23,7 @@
 #include "link/ControllerLink.h"
 #include "queueview/CFileView.h"
 #include "shell/CMainFrame.h"
+#include "shell/MainStatusBar.h"
 
 namespace jetdesk::guitest {
 namespace {
@@ -323,6 +325,63 @@ class SettingsDialogTest final : public QObject {
       QCOMPARE(box->text(), chosen);
     }
     QVERIFY(settings.Saved().WORKPATH != settings.fixture.folder.string());
+  }
+
+  // A work directory chosen in either dialog that is the archive folder (spelt otherwise
+  // here) is taken with a word that archiving is then off; another folder is taken
+  // silently. Saved, the archive setting stays as it was written, and is not used.
+  void choosingTheArchiveFolderAsWorkDirectorySaysArchivingIsOff() {
+    Settings settings;
+    QVERIFY(settings.keeper);
+    const std::filesystem::path archive = settings.fixture.folder / "archive";
+    std::filesystem::create_directories(archive);
+    settings.Change(
+        [&archive](PrintConfig& config) { config.ARCHIVEPATH = archive.string() + "/"; });
+    CConfigDlg full(*settings.keeper, false);
+    CConfigDlgEasy quick(*settings.keeper, false);
+    const std::pair<QAbstractButton*, QLineEdit*> choosers[] = {
+        {full.Widgets().Button({kPageOther, kBrowseWorkPath}),
+         full.Widgets().Edit({kPageOther, kWorkPathBox})},
+        {quick.Widgets().Button({0, kQuickBrowse}), quick.Widgets().Edit({0, kQuickWorkPath})},
+    };
+    const std::pair<std::filesystem::path, std::vector<std::string>> choices[] = {
+        {settings.fixture.folder, {}},
+        {archive, {"归档文件夹不能是工作目录，归档已关闭。"}},
+    };
+    for (const auto& [browse, box] : choosers) {
+      for (const auto& [folder, said] : choices) {
+        settings.messages.texts.clear();
+        const QString chosen = QString::fromStdString(folder.string());
+        ModalDriver driver([&](QWidget* widget) {
+          auto* dialog = qobject_cast<QFileDialog*>(widget);
+          QVERIFY(dialog != nullptr);
+          dialog->setDirectory(chosen);
+          static_cast<QDialog*>(dialog)->accept();
+        });
+        browse->click();
+        QVERIFY(driver.Acted() && !driver.Failed());
+        QCOMPARE(box->text(), chosen);
+        QCOMPARE(settings.messages.texts, said);
+      }
+    }
+    Click(quick.Widgets().Button({0, kQuickSaveAndExit}));
+    QCOMPARE(settings.Saved().WORKPATH, archive.string());
+    QCOMPARE(settings.Saved().ARCHIVEPATH, archive.string() + "/");
+    QCOMPARE(ArchiveFolderInUse(settings.keeper->Current()), std::string());
+  }
+
+  // The window started with the work directory as its archive folder says so on its
+  // status bar.
+  void aWindowStartedWithTheWorkDirectoryAsArchiveSaysSo() {
+    SessionFixture fixture;
+    fixture.journal = fixture.folder / "journal.sqlite";
+    std::ofstream(fixture.folder / "config.ini", std::ios::app)
+        << "[JOURNAL]\nARCHIVEPATH=" << fixture.work.string() << "\n";
+    QVERIFY(fixture.Start());
+    SessionFixture::DeliverQueued();
+    QCOMPARE(
+        fixture.session->Frame()->Status()->currentMessage(),
+        QString::fromStdString(fixture.work.string() + ": 归档文件夹不能是工作目录，归档已关闭。"));
   }
 
   // Which cartridges' position buttons are usable.

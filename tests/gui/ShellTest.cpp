@@ -1,5 +1,9 @@
 // The main window: start-up order, menus, toolbar and status bar, command enabling by the
-// active pane, layout, the ways out while a job prints, the progress bar, the single copy.
+// active pane, layout, the ways out while a job prints, the progress bar, the single copy,
+// one program per work folder.
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -18,6 +22,7 @@
 #include "keypad/CKeyboardView.h"
 #include "platform/SingleInstance.h"
 #include "preview/CMapView.h"
+#include "queue/EntryTexts.h"
 #include "queueview/CFileView.h"
 #include "shell/CMainFrame.h"
 #include "shell/MainStatusBar.h"
@@ -76,9 +81,9 @@ class ShellTest final : public QObject {
     QCOMPARE(QString::fromStdString(rows[0].path), dialogOrder[0]);
     QCOMPARE(QString::fromStdString(rows[1].path), dialogOrder[2]);
     QCOMPARE(QString::fromStdString(rows[2].path), dialogOrder[1]);
-    QCOMPARE(rows[0].status, std::string(kStatusHeld));
-    QCOMPARE(rows[1].status, std::string(kStatusHeld));
-    QCOMPARE(rows[2].status, std::string(kStatusWaiting));
+    QVERIFY(rows[0].status == EntryStatus::kHeld);
+    QVERIFY(rows[1].status == EntryStatus::kHeld);
+    QVERIFY(rows[2].status == EntryStatus::kWaiting);
     QCOMPARE(fixture.session->Frame()->QueueView()->model()->rowCount(), 3);
 
     // The timed scans start the ticked file, never the held ones.
@@ -86,9 +91,9 @@ class ShellTest final : public QObject {
     for (int scan = 0; scan < 5 && !fixture.session->Service()->link.busy; ++scan) {
       fixture.RunTimersAfter(kScanIntervalMs);
     }
-    QCOMPARE(StatusOfRow(*fixture.session, 2), std::string(kStatusPrinting));
-    QCOMPARE(StatusOfRow(*fixture.session, 0), std::string(kStatusHeld));
-    QCOMPARE(StatusOfRow(*fixture.session, 1), std::string(kStatusHeld));
+    QCOMPARE(StatusOfRow(*fixture.session, 2), std::string(kStatusPrintingText));
+    QCOMPARE(StatusOfRow(*fixture.session, 0), std::string(kStatusHeldText));
+    QCOMPARE(StatusOfRow(*fixture.session, 1), std::string(kStatusHeldText));
   }
 
   void captionIsTheUserName_data() {
@@ -127,6 +132,73 @@ class ShellTest final : public QObject {
     QVERIFY2(QString::fromUtf8(said).contains(U("您已经运行了本软件！")), said.constData());
     QVERIFY(std::filesystem::exists(plot));
     QVERIFY(!std::filesystem::exists(paper.toStdString()));
+  }
+
+  // The window and serve on one work folder: whichever starts second is refused and names
+  // the first, the window through its message box.
+  void theWindowAndServeNeverShareAWorkFolder() {
+    const passwd* me = ::getpwuid(::getuid());
+    QVERIFY(me != nullptr);
+    const auto serveArguments = [](const SessionFixture& fixture) {
+      return QStringList{
+          "--config",   QString::fromStdString((fixture.folder / "config.ini").string()),
+          "--journal",  QString::fromStdString((fixture.folder / "journal.sqlite").string()),
+          "serve",      "--virtual-plotter",
+          "--work-dir", QString::fromStdString(fixture.work.string())};
+    };
+    {
+      SessionFixture window;
+      QVERIFY(window.Start());
+      QProcess serve;
+      serve.start(JETDESK_CLI, serveArguments(window));
+      QVERIFY(serve.waitForFinished(60000));
+      QCOMPARE(serve.exitCode(), 2);
+      QCOMPARE(QString::fromUtf8(serve.readAllStandardError()),
+               QString("jetdesk-cli: work folder %1 is in use by another program: gui_tests "
+                       "(process %2, user %3)\n")
+                   .arg(QString::fromStdString(window.work.string()))
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(me->pw_name));
+    }
+
+    SessionFixture fixture;
+    QProcess serve;
+    serve.setReadChannel(QProcess::StandardError);
+    serve.start(JETDESK_CLI, serveArguments(fixture));
+    QByteArray said;
+    while (!said.contains("jetdesk-cli: serving ") && serve.waitForReadyRead(60000))
+      said += serve.readAllStandardError();
+    QVERIFY2(said.contains("jetdesk-cli: serving "), said.constData());
+    const QString refusal = U("工作目录 %1 已由其他程序使用：jetdesk-cli（进程 %2，用户 %3）。")
+                                .arg(QString::fromStdString(fixture.work.string()))
+                                .arg(serve.processId())
+                                .arg(me->pw_name);
+    QVERIFY(!fixture.Start());
+    QVERIFY(fixture.session->Refused());
+    QVERIFY2(fixture.session->Frame() == nullptr, "no window is built");
+
+    // The program itself says so, on stderr and in its message box, and ends.
+    {
+      SingleInstance probe;
+      QVERIFY2(probe.Acquired(), "another Jetdesk runs on this machine");
+    }
+    const std::filesystem::path paper = fixture.folder / "paper";
+    QProcess window;
+    window.setReadChannel(QProcess::StandardError);
+    window.start(JETDESK_PROGRAM,
+                 {"--config", QString::fromStdString((fixture.folder / "config.ini").string()),
+                  "--virtual-plotter", "--work-dir", QString::fromStdString(fixture.work.string()),
+                  "--paper-dir", QString::fromStdString(paper.string())});
+    QVERIFY(window.waitForStarted());
+    QByteArray windowSaid;
+    while (!windowSaid.contains('\n') && window.waitForReadyRead(60000))
+      windowSaid += window.readAllStandardError();
+    window.kill();
+    window.waitForFinished();
+    serve.kill();
+    serve.waitForFinished();
+    QCOMPARE(QString::fromUtf8(windowSaid), "Jetdesk: " + refusal + "\n");
+    QVERIFY2(!std::filesystem::exists(paper), "the refused window made nothing");
   }
 
   void commandLine_data() {

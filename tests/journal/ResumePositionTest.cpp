@@ -43,7 +43,7 @@ TEST(ResumeStartCmTest, StartPlusTheAcceptedBandsRoundedDownToAHundredth) {
   }
 }
 
-// The position goes through the queue as its remark text and back to plot units: the job
+// The position is kept by the queue as its remark shows it, and goes back to plot units: the job
 // printed from there must begin at or before the first band not accepted (no gap on the
 // paper) and repeat at most a tenth of a millimetre.
 TEST(ResumeStartCmTest, ThroughTheQueuesRemarkItNeverLeavesAGap) {
@@ -54,7 +54,7 @@ TEST(ResumeStartCmTest, ThroughTheQueuesRemarkItNeverLeavesAGap) {
         const int64_t firstNotAccepted =
             int64_t{StartUnitsFromCm(startCm)} + int64_t{accepted} * bandHeight;
         const float resumeCm = ResumeStartCm(startCm, bandHeight, accepted);
-        const int64_t printedFrom = StartUnitsFromCm(StartCmOfRemark(RemarkForStart(resumeCm)));
+        const int64_t printedFrom = StartUnitsFromCm(ShownStartCm(resumeCm));
         EXPECT_LE(printedFrom, firstNotAccepted) << startCm << " " << bandHeight << " " << accepted;
         EXPECT_GE(printedFrom, firstNotAccepted - kTenthOfMmUnits)
             << startCm << " " << bandHeight << " " << accepted;

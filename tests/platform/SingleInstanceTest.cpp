@@ -1,5 +1,5 @@
-// One copy per machine: a second holder is refused, the name is free again when the
-// holder goes, also when its process is killed outright.
+// One copy per machine: a second holder is refused and told who holds the name, which is
+// free again when the holder goes, also when its process is killed outright.
 
 #include "platform/SingleInstance.h"
 
@@ -24,7 +24,9 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstGoes) {
     ASSERT_TRUE(first.Acquired()) << first.Error();
     SingleInstance second(name);
     EXPECT_FALSE(second.Acquired());
+    EXPECT_TRUE(second.HeldByOther());
     EXPECT_EQ(second.Error(), "another copy is running");
+    EXPECT_EQ(second.Holder().pid, ::getpid());
   }
   SingleInstance again(name);
   EXPECT_TRUE(again.Acquired()) << again.Error();
@@ -46,7 +48,9 @@ TEST(SingleInstance, KilledHolderLeavesNoStaleLock) {
   char answer = 0;
   ASSERT_EQ(::read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
-  EXPECT_FALSE(SingleInstance(name).Acquired());
+  const SingleInstance refused(name);
+  EXPECT_FALSE(refused.Acquired());
+  EXPECT_EQ(refused.Holder(), DescribeProcess(child, ::getuid()));
 
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);

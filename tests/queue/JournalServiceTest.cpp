@@ -1,10 +1,12 @@
 // The print service with its job journal, on the virtual plotter and the virtual clock:
 // every job leaves its row; a job that ends early leaves its entry where printing it again
-// continues, and that print is exactly the drawing from there; a run that ended mid-job is
-// offered again at the next start; printed files go to the archive; files printed lately
-// are marked.
+// continues, and that print is exactly the drawing from there, in the same run or the next;
+// printed files go to the archive, unless it is the work folder; files printed lately are
+// marked.
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "journal/JournalTexts.h"
 #include "journal/ResumePosition.h"
 #include "journal/Sha256.h"
+#include "queue/EntryTexts.h"
 #include "queue/QueueService.h"
 #include "queue/ServiceFixture.h"
 
@@ -27,6 +30,13 @@ namespace jetdesk {
 namespace {
 
 using test::ServiceFixture;
+
+// The centimetres a remark of the cases below shows; 0 for none.
+float CmOfRemark(const std::string& remark) {
+  float cm = 0;
+  if (std::sscanf(remark.c_str(), "从%f厘米处开始", &cm) != 1) return 0;
+  return cm;
+}
 
 constexpr int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
 // c.plt with one cartridge: bands of 500 plot units, 28 with the label margin, four to a
@@ -145,7 +155,7 @@ TEST(JournalService, EachEndIsRecordedAndAnEarlyEndResumesAtTheFirstBandNotAccep
     EXPECT_EQ(ended[0].result, c.result);
     EXPECT_EQ(ended[0].bandsAccepted, c.bandsAccepted);
     EXPECT_EQ(ended[0].bandsTotal, kBandsOfC);
-    EXPECT_EQ(ended[0].resumeRemark, c.remark);
+    EXPECT_EQ(RemarkText(ended[0].resumeCm), c.remark);
     EXPECT_EQ(ended[0].text.rfind("c.plt：", 0), 0u) << ended[0].text;
 
     if (c.result == JobResult::kCompleted) {
@@ -154,11 +164,11 @@ TEST(JournalService, EachEndIsRecordedAndAnEarlyEndResumesAtTheFirstBandNotAccep
       continue;
     }
     ASSERT_EQ(f.service->queue.Rows().size(), 1u);
-    EXPECT_EQ(f.Row(0).status, kStatusHeld);
-    EXPECT_EQ(f.Row(0).remark, c.remark);
+    EXPECT_EQ(f.Row(0).status, EntryStatus::kHeld);
+    EXPECT_EQ(RemarkText(f.Row(0).startCm), c.remark);
     EXPECT_NE(ended[0].text.find("厘米处可继续"), std::string::npos) << ended[0].text;
 
-    const float resumeCm = StartCmOfRemark(c.remark);
+    const float resumeCm = CmOfRemark(c.remark);
     EXPECT_EQ(PrintAgain(f), f.Rendered("c.plt", resumeCm)) << f.Describe();
     const std::vector<JobRow> again = f.History();
     ASSERT_EQ(again.size(), 2u);
@@ -185,11 +195,11 @@ TEST(JournalService, ACancelBeforeAnyBandKeepsTheRemarkItStartedWith) {
     }
   } dialog;
   f.service->queue.PrintFromPosition(0, dialog);
-  ASSERT_EQ(f.Row(0).remark, "从2.50厘米处开始");
+  ASSERT_EQ(RemarkText(f.Row(0).startCm), "从2.50厘米处开始");
   ASSERT_TRUE(f.RunUntil([&f] { return !f.Ended().empty() && f.service->Idle(); })) << f.Describe();
   EXPECT_EQ(f.Ended()[0].bandsAccepted, 0);
-  EXPECT_EQ(f.Row(0).status, kStatusHeld);
-  EXPECT_EQ(f.Row(0).remark, "从2.50厘米处开始");
+  EXPECT_EQ(f.Row(0).status, EntryStatus::kHeld);
+  EXPECT_EQ(RemarkText(f.Row(0).startCm), "从2.50厘米处开始");
 }
 
 // The row a run killed mid-job leaves: c.plt begun and 8 bands accepted, never ended.
@@ -229,8 +239,8 @@ TEST(JournalService, AJobLeftUnfinishedIsHeldWhereItStoppedUnlessItsFileChanged)
     if (c.changed) std::ofstream(path, std::ios::app) << "PU0,0;";
     f.service->SetUp({}, false);
     ASSERT_EQ(f.service->queue.Rows().size(), 1u);
-    EXPECT_EQ(f.Row(0).status, c.status);
-    EXPECT_EQ(f.Row(0).remark, c.remark);
+    EXPECT_EQ(StatusText(f.Row(0).status), c.status);
+    EXPECT_EQ(RemarkText(f.Row(0).startCm), c.remark);
     const std::vector<JobRow> rows = f.History();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].result, JobResult::kAbandoned);
@@ -258,11 +268,134 @@ TEST(JournalService, AJobStoppedByClosingTheProgramResumesAtTheNextStart) {
   f.Restart();
   f.service->SetUp({}, false);
   ASSERT_EQ(f.service->queue.Rows().size(), 1u);
-  EXPECT_EQ(f.Row(0).status, kStatusHeld);
-  EXPECT_EQ(f.Row(0).remark, RemarkForStart(*ResumeStartCm(rows[0])));
+  EXPECT_EQ(f.Row(0).status, EntryStatus::kHeld);
+  EXPECT_EQ(RemarkText(f.Row(0).startCm), RemarkForStart(*ResumeStartCm(rows[0])));
   const std::vector<std::string> notices = f.Notices();
   ASSERT_FALSE(notices.empty());
-  EXPECT_NE(notices.back().find(f.Row(0).remark), std::string::npos) << notices.back();
+  EXPECT_NE(notices.back().find(RemarkText(f.Row(0).startCm)), std::string::npos) << notices.back();
+}
+
+// Prints the fixture's only entry (on its own with PRINTAUTO), cancelling it when frame
+// `cancelAtFrame` is built (0: never), until its job has ended and the service is idle.
+void PrintUntilTheFirstEnd(JournalFixture& f, int cancelAtFrame) {
+  std::atomic<int> frames{0};
+  f.service->onFramePrepared = [&f, &frames, cancelAtFrame] {
+    if (++frames == cancelAtFrame) f.service->queue.Cancel(0);
+  };
+  if (!f.doc->config.PRINTAUTO) f.service->queue.Print(0);
+  ASSERT_TRUE(f.RunUntil([&f] { return !f.Ended().empty() && f.service->Idle(); })) << f.Describe();
+  f.service->onFramePrepared = nullptr;
+}
+
+// A job cut short by the plotter or the operator leaves its entry held where it stopped;
+// the next run holds it there again instead of printing it from the start, and printing
+// it then prints exactly the drawing from there. Once its newest job has completed, the
+// file is a new file again; a file changed since is one too.
+TEST(JournalService, AJobCutShortIsHeldWhereItStoppedAfterARestart) {
+  struct Case {
+    const char* what;
+    const char* faults;  // the plotter's
+    int cancelAtFrame;   // cancel when this frame is built (the leader is frame 1); 0: never
+    bool changed;        // the file is written to before the restart
+    const char* remark;  // the entry's remark after the restart
+  };
+  const std::vector<Case> cases = {
+      {"plotter unplugged after frame 2", "unplug=60@2", 0, false, "从10.00厘米处开始"},
+      {"controller ended after frame 3", "end=3", 0, false, "从15.00厘米处开始"},
+      {"cancelled while the frame of bands 4-7 was built", "", 3, false, "从5.00厘米处开始"},
+      {"plotter unplugged, then the file changed", "unplug=60@2", 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JournalFixture f(c.faults, 1);
+    const std::string path = f.Drop("c.plt");
+    f.service->SetUp({});
+    PrintUntilTheFirstEnd(f, c.cancelAtFrame);
+    ASSERT_EQ(f.Ended().size(), 1u);
+    if (c.changed) std::ofstream(path, std::ios::app) << "PU0,0;";
+
+    f.Restart();
+    f.service->SetUp({}, false);
+    ASSERT_EQ(f.service->queue.Rows().size(), 1u) << f.Describe();
+    EXPECT_EQ(f.Row(0).path, path);
+    EXPECT_EQ(f.Row(0).status, c.changed ? EntryStatus::kWaiting : EntryStatus::kHeld);
+    EXPECT_EQ(RemarkText(f.Row(0).startCm), c.remark);
+    const std::vector<std::string> notices = f.Notices();
+    const std::string restored = path + ": 上次运行时未打印完，已保留" + c.remark;
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), restored), c.changed ? 0 : 1);
+    if (c.changed) continue;
+
+    // Held: the scans and the print thread leave it alone until it is printed.
+    f.service->printThread.Start();
+    ASSERT_TRUE(f.RunUntil([&f] { return f.service->TimedScans() >= 3; }));
+    EXPECT_EQ(f.Ended().size(), 1u) << f.Describe();
+    f.doc->config.DELETEFILE = 0;  // kept, for the run after
+    EXPECT_EQ(PrintAgain(f), f.Rendered("c.plt", CmOfRemark(c.remark))) << f.Describe();
+    EXPECT_TRUE(f.Jobs().back().complete);
+
+    f.Restart();
+    f.service->SetUp({}, false);
+    ASSERT_EQ(f.service->queue.Rows().size(), 1u) << f.Describe();
+    EXPECT_EQ(f.Row(0).status, EntryStatus::kWaiting);
+    EXPECT_EQ(RemarkText(f.Row(0).startCm), "");
+  }
+}
+
+// The start-up dialog lists the file of a job cut short too: whether it hands the file
+// back or ticks it to print, the file is listed once, held where the job stopped, also
+// when the work directory is spelt otherwise than in the run that printed it.
+TEST(JournalService, TheStartUpDialogAndTheRestoreListAFileOnce) {
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked ? "ticked to print" : "handed back");
+    JournalFixture f("unplug=60@2", 1);
+    f.Drop("c.plt");
+    f.service->SetUp({});
+    PrintUntilTheFirstEnd(f, 0);
+
+    f.Restart();
+    f.doc->config.WORKPATH = (f.work / ".").string();
+    f.service->SetUp(
+        [ticked](StartupFileSelection& selection) {
+          if (ticked) selection.TickAll();
+          return selection.UntickedPaths();
+        },
+        false);
+    ASSERT_EQ(f.service->queue.Rows().size(), 1u) << f.Describe();
+    EXPECT_EQ(f.Row(0).status, EntryStatus::kHeld);
+    EXPECT_EQ(RemarkText(f.Row(0).startCm), "从10.00厘米处开始");
+    f.service->ScanWorkDirectory(false);
+    EXPECT_EQ(f.service->queue.Rows().size(), 1u) << f.Describe();
+  }
+}
+
+// An archive folder that is the work folder (here spelt with a trailing separator) is not
+// used: set-up says so once, nothing there is pruned, and the printed file is deleted as
+// without an archive, so it prints once and not again.
+TEST(JournalService, AnArchiveThatIsTheWorkFolderIsOffAndTheFilePrintsOnce) {
+  JournalFixture f("", 1);
+  f.doc->config.ARCHIVEPATH = f.work.string() + "/";
+  f.doc->config.ARCHIVEDAYS = 30;
+  // Named like an archived copy and older than ARCHIVEDAYS, but the user's own file.
+  const std::filesystem::path notes = f.work / "0123456789abcdef-notes.txt";
+  std::ofstream(notes) << "x";
+  std::filesystem::last_write_time(
+      notes, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 31));
+  const std::string path = f.Drop("a.plt");
+  f.service->SetUp({});
+  ASSERT_TRUE(f.RunUntil([&f] { return !f.Jobs().empty() && f.service->Idle(); })) << f.Describe();
+  // Long enough for a file moved back in to be found, settle and print.
+  const uint64_t scans = f.service->TimedScans();
+  ASSERT_TRUE(f.RunUntil(
+      [&f, scans] { return f.service->TimedScans() >= scans + 4 && f.service->Idle(); }));
+  ASSERT_EQ(f.Jobs().size(), 1u) << f.Describe();
+  EXPECT_TRUE(f.Jobs()[0].complete);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::directory_iterator(f.work)) left.push_back(entry);
+  EXPECT_EQ(left, std::vector<std::filesystem::path>{notes});
+  // Said once, and nothing else to say.
+  const std::string said = f.doc->config.ARCHIVEPATH + ": 归档文件夹不能是工作目录，归档已关闭。";
+  EXPECT_EQ(f.Notices(), std::vector<std::string>{said});
 }
 
 // A journal file full of noise is set aside with a word in the log; printing goes on and
@@ -372,15 +505,14 @@ TEST(JournalService, AFilePrintedLatelyIsMarkedAndHeldWhenAsked) {
     f.service->SetUp({});
     const bool held = c.marked && c.hold;
     ASSERT_TRUE(f.RunUntil([&f, held] {
-      return held ? !f.Row(0).printedBefore.empty() : !f.Ended().empty() && f.service->Idle();
+      return held ? f.Row(0).printedBeforeMs.has_value() : !f.Ended().empty() && f.service->Idle();
     })) << f.Describe();
-    const std::string notice = PrintedBeforeNotice(endedMs);
-    EXPECT_EQ(f.Row(0).printedBefore, c.marked ? notice : "");
+    EXPECT_EQ(f.Row(0).printedBeforeMs, c.marked ? std::optional<int64_t>(endedMs) : std::nullopt);
     // Held before it could start, or printed once looked at.
     EXPECT_EQ(f.Ended().empty(), held);
     const std::vector<std::string> notices = f.Notices();
-    EXPECT_EQ(std::find(notices.begin(), notices.end(), path + ": " + notice) != notices.end(),
-              c.marked);
+    const std::string notice = path + ": " + PrintedBeforeNotice(endedMs);
+    EXPECT_EQ(std::find(notices.begin(), notices.end(), notice) != notices.end(), c.marked);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "queue/EntryTexts.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -91,12 +93,12 @@ struct QueueFixture {
   }
 
   // Appends a plot file `name` (written into the folder) with `status`.
-  std::string Add(const std::string& name, std::string_view status) {
+  std::string Add(const std::string& name, EntryStatus status) {
     const std::string path = dir.WriteFile(name, kPlot).string();
     queue->Append(status, path);
     return path;
   }
-  std::string Status(int row) const { return queue->Rows().at(static_cast<size_t>(row)).status; }
+  EntryStatus Status(int row) const { return queue->Rows().at(static_cast<size_t>(row)).status; }
   // Stands in for the print thread letting go of the job it was handed.
   void ReleaseJob() {
     link->busy = false;
@@ -119,61 +121,61 @@ struct ScriptedDialog final : PositionDialog {
 
 TEST(PrintQueue, StartsTheFirstWaitingEntryAndHandsItOver) {
   QueueFixture f;
-  f.Add("a.plt", kStatusHeld);
-  const std::string b = f.Add("b.plt", kStatusWaiting);
-  f.Add("c.plt", kStatusWaiting);
+  f.Add("a.plt", EntryStatus::kHeld);
+  const std::string b = f.Add("b.plt", EntryStatus::kWaiting);
+  f.Add("c.plt", EntryStatus::kWaiting);
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.Status(0), kStatusHeld);
-  EXPECT_EQ(f.Status(1), kStatusPrinting);
-  EXPECT_EQ(f.Status(2), kStatusWaiting);
+  EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
+  EXPECT_EQ(f.Status(1), EntryStatus::kPrinting);
+  EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
   EXPECT_TRUE(f.link->busy);
   EXPECT_TRUE(f.link->jobReady);
   EXPECT_EQ(f.link->PendingParams, kParamsAtHandOver);
   for (const DrawingSlot& slot : f.doc->slots) EXPECT_EQ(slot.path, b);
   EXPECT_EQ(f.texts.Current(StatusSlot::kRasterPosition), b);
-  EXPECT_NE(f.queue->Rows()[1].size, kNotMeasured);
+  EXPECT_TRUE(f.queue->Rows()[1].size.has_value());
   EXPECT_EQ(f.doc->displayMode, kPrintPreview);
 
   // Nothing more starts while it prints, nor while the thread still holds the job.
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.Status(2), kStatusWaiting);
+  EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
   f.link->busy = false;
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.Status(2), kStatusWaiting);
+  EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
   // A printing row found by the walk marks the link busy again.
   f.link->jobReady = false;
   f.queue->StartNextEntry();
   EXPECT_TRUE(f.link->busy);
-  EXPECT_EQ(f.Status(2), kStatusWaiting);
+  EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
 }
 
 TEST(PrintQueue, PassesOverFilesStillBeingWritten) {
   QueueFixture f;
-  const std::string a = f.Add("a.plt", kStatusWaiting);
-  f.Add("b.plt", kStatusWaiting);
+  const std::string a = f.Add("a.plt", EntryStatus::kWaiting);
+  f.Add("b.plt", EntryStatus::kWaiting);
   f.queue->StartNextEntry([&a](const std::string& path) { return path != a; });
-  EXPECT_EQ(f.Status(0), kStatusWaiting);
-  EXPECT_EQ(f.Status(1), kStatusPrinting);
+  EXPECT_EQ(f.Status(0), EntryStatus::kWaiting);
+  EXPECT_EQ(f.Status(1), EntryStatus::kPrinting);
 }
 
 // A scan lists new files only; a file retired (deleted) while the scan ran stays gone.
 TEST(PrintQueue, ScanAppendsUnlistedFilesThatStillExist) {
   QueueFixture f;
-  const std::string a = f.Add("a.plt", kStatusHeld);
+  const std::string a = f.Add("a.plt", EntryStatus::kHeld);
   const std::string b = f.dir.WriteFile("b.plt", kPlot).string();
   const std::string gone = (f.dir.path() / "gone.plt").string();
-  f.queue->AppendUnlisted({a, b, gone, b}, kStatusWaiting);
+  f.queue->AppendUnlisted({a, b, gone, b}, EntryStatus::kWaiting);
   const std::vector<QueueEntry> rows = f.queue->Rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], QueueEntry::New(kStatusHeld, a));
-  EXPECT_EQ(rows[1], QueueEntry::New(kStatusWaiting, b));
+  EXPECT_EQ(rows[0], QueueEntry::New(EntryStatus::kHeld, a));
+  EXPECT_EQ(rows[1], QueueEntry::New(EntryStatus::kWaiting, b));
 }
 
 TEST(PrintQueue, AnEntryThatCannotBePreparedIsHeld) {
   QueueFixture f;
-  f.queue->Append(kStatusWaiting, (f.dir.path() / "gone.plt").string());
+  f.queue->Append(EntryStatus::kWaiting, (f.dir.path() / "gone.plt").string());
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.Status(0), kStatusHeld);
+  EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
   EXPECT_FALSE(f.link->busy);
   EXPECT_FALSE(f.link->jobReady);
   // The usual message, then why.
@@ -188,28 +190,28 @@ TEST(PrintQueue, AnEntryThatCannotBePreparedIsHeld) {
 TEST(PrintQueue, AFileThatChangesWhileItIsReadDoesNotStartYet) {
   QueueFixture f;
   const std::string path = (f.dir.path() / "a.plt").string();
-  f.queue->Append(kStatusWaiting, path);
+  f.queue->Append(EntryStatus::kWaiting, path);
   f.clock.onSleep = [&f] {
     f.dir.WriteFile("a.plt", kPlot);
     f.clock.onSleep = nullptr;
   };
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.Status(0), kStatusWaiting);
+  EXPECT_EQ(f.Status(0), EntryStatus::kWaiting);
   EXPECT_FALSE(f.link->busy);
   EXPECT_FALSE(f.link->jobReady);
   EXPECT_TRUE(f.prompt.messages.empty());
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.Status(0), kStatusPrinting);
+  EXPECT_EQ(f.Status(0), EntryStatus::kPrinting);
 }
 
 struct RetireCase {
   const char* name;
-  int deleteFile;      // DELETEFILE
-  const char* copies;  // copies before the job
-  bool cancelledMark;  // the job was aborted
-  bool jobComplete;    // every band printed and the job closed
-  const char* status;  // status after; "" when the row is gone
-  const char* copiesAfter;
+  int deleteFile;                     // DELETEFILE
+  int copies;                         // copies before the job
+  bool cancelledMark;                 // the job was aborted
+  bool jobComplete;                   // every band printed and the job closed
+  std::optional<EntryStatus> status;  // status after; none when the row is gone
+  int copiesAfter;
   bool remarkKept;  // the start position stays
   bool fileKept;
 };
@@ -219,40 +221,45 @@ class RetiringAJob : public testing::TestWithParam<RetireCase> {};
 TEST_P(RetiringAJob, FollowsCopiesMarkAndOutcome) {
   const RetireCase& c = GetParam();
   QueueFixture f(c.deleteFile);
-  const std::string path = f.Add("a.plt", kStatusHeld);
+  const std::string path = f.Add("a.plt", EntryStatus::kHeld);
   ScriptedDialog dialog;
   dialog.cm = 10;
   f.queue->PrintFromPosition(0, dialog);
-  while (CopiesOf(f.queue->Rows()[0].copies) < CopiesOf(c.copies)) f.queue->AddCopy(0);
+  while (f.queue->Rows()[0].copies < c.copies) f.queue->AddCopy(0);
   f.queue->StartNextEntry();
-  ASSERT_EQ(f.Status(0), kStatusPrinting);
+  ASSERT_EQ(f.Status(0), EntryStatus::kPrinting);
   if (c.cancelledMark) f.queue->AbortCurrentJob();
 
   f.queue->FinishPrintingEntry(c.jobComplete);
   const std::vector<QueueEntry> rows = f.queue->Rows();
-  if (std::string(c.status).empty()) {
+  if (!c.status) {
     EXPECT_TRUE(rows.empty());
   } else {
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].status, *c.status);
     EXPECT_EQ(rows[0].copies, c.copiesAfter);
-    EXPECT_EQ(rows[0].remark.empty(), !c.remarkKept);
+    EXPECT_EQ(rows[0].startCm.has_value(), c.remarkKept);
   }
   EXPECT_EQ(std::filesystem::exists(path), c.fileKept);
   EXPECT_FALSE(f.queue->CancelledMark());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RetiringAJob,
-    testing::Values(
-        RetireCase{"CopyLeftGoesBackToWaiting", 1, "3", false, true, "等待打印", "2", true, true},
-        RetireCase{"LastCopyDeletesTheFile", 1, "1", false, true, "", "", false, false},
-        RetireCase{"LastCopyKeptWithoutDeleteFile", 0, "1", false, true, "不打印", "1", false,
-                   true},
-        RetireCase{"AbortedJobIsHeld", 1, "1", true, true, "不打印", "1", false, true},
-        RetireCase{"EndedEarlyKeepsFileAndCopies", 1, "3", false, false, "不打印", "3", true, true},
-        RetireCase{"EndedEarlyLastCopyKeepsFile", 1, "1", false, false, "不打印", "1", true, true}),
-    [](const testing::TestParamInfo<RetireCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RetiringAJob,
+                         testing::Values(RetireCase{"CopyLeftGoesBackToWaiting", 1, 3, false, true,
+                                                    EntryStatus::kWaiting, 2, true, true},
+                                         RetireCase{"LastCopyDeletesTheFile", 1, 1, false, true,
+                                                    std::nullopt, 0, false, false},
+                                         RetireCase{"LastCopyKeptWithoutDeleteFile", 0, 1, false,
+                                                    true, EntryStatus::kHeld, 1, false, true},
+                                         RetireCase{"AbortedJobIsHeld", 1, 1, true, true,
+                                                    EntryStatus::kHeld, 1, false, true},
+                                         RetireCase{"EndedEarlyKeepsFileAndCopies", 1, 3, false,
+                                                    false, EntryStatus::kHeld, 3, true, true},
+                                         RetireCase{"EndedEarlyLastCopyKeepsFile", 1, 1, false,
+                                                    false, EntryStatus::kHeld, 1, true, true}),
+                         [](const testing::TestParamInfo<RetireCase>& param) {
+                           return param.param.name;
+                         });
 
 // A file that is no longer what its job read stays, whatever the way it changed, and the
 // next scan lists it as a new file.
@@ -275,15 +282,16 @@ TEST(PrintQueue, AFileChangedDuringItsJobIsKeptAndListedAgain) {
   };
   for (const auto& [name, change] : changes) {
     QueueFixture f;
-    const std::string path = f.Add("m.plt", kStatusWaiting);
+    const std::string path = f.Add("m.plt", EntryStatus::kWaiting);
     f.queue->StartNextEntry();
-    ASSERT_EQ(f.Status(0), kStatusPrinting) << name;
+    ASSERT_EQ(f.Status(0), EntryStatus::kPrinting) << name;
     change(path);
     f.queue->FinishPrintingEntry(true);
     EXPECT_TRUE(f.queue->Rows().empty()) << name;
     EXPECT_TRUE(std::filesystem::exists(path)) << name;
-    f.queue->AppendUnlisted({path}, kStatusWaiting);
-    EXPECT_EQ(f.queue->Rows(), std::vector<QueueEntry>{QueueEntry::New(kStatusWaiting, path)})
+    f.queue->AppendUnlisted({path}, EntryStatus::kWaiting);
+    EXPECT_EQ(f.queue->Rows(),
+              std::vector<QueueEntry>{QueueEntry::New(EntryStatus::kWaiting, path)})
         << name;
   }
 }
@@ -295,29 +303,29 @@ TEST(PrintQueue, APrintedFileThatCannotBeDeletedDoesNotPrintAgain) {
   std::vector<std::string> notices;
   f.queue->onNotice = [&notices](const std::string& text) { notices.push_back(text); };
   f.queue->deletePrintedFile = [](const std::string&) { return false; };
-  const std::string path = f.Add("m.plt", kStatusWaiting);
+  const std::string path = f.Add("m.plt", EntryStatus::kWaiting);
   f.queue->StartNextEntry();
   f.queue->FinishPrintingEntry(true);
   EXPECT_TRUE(f.queue->Rows().empty());
   EXPECT_EQ(notices, std::vector<std::string>{kPrintedNotDeletedNotice + path});
   EXPECT_EQ(f.texts.Current(StatusSlot::kRunState), kPrintedNotDeletedStatus);
   for (int scan = 0; scan < 2; ++scan) {
-    f.queue->AppendUnlisted({path}, kStatusWaiting);
+    f.queue->AppendUnlisted({path}, EntryStatus::kWaiting);
     EXPECT_TRUE(f.queue->Rows().empty()) << scan;
   }
   std::ofstream(path, std::ios::app) << "PU0,0;";
-  f.queue->AppendUnlisted({path}, kStatusWaiting);
-  EXPECT_EQ(f.queue->Rows(), std::vector<QueueEntry>{QueueEntry::New(kStatusWaiting, path)});
+  f.queue->AppendUnlisted({path}, EntryStatus::kWaiting);
+  EXPECT_EQ(f.queue->Rows(), std::vector<QueueEntry>{QueueEntry::New(EntryStatus::kWaiting, path)});
   EXPECT_EQ(notices.size(), 1u);
 }
 
 TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
   QueueFixture f;
-  const std::string a = f.Add("a.plt", kStatusWaiting);
-  f.Add("b.plt", kStatusWaiting);
+  const std::string a = f.Add("a.plt", EntryStatus::kWaiting);
+  f.Add("b.plt", EntryStatus::kWaiting);
   f.queue->StartNextEntry();
   f.queue->Cancel(0);
-  EXPECT_EQ(f.Status(0), kStatusHeld);
+  EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
   EXPECT_FALSE(f.link->busy);
   EXPECT_TRUE(f.jobFinished);
   EXPECT_EQ(f.link->SharedRun().bandCursor, f.doc->slots[kJobDrawing].geometry.bandCount);
@@ -328,9 +336,9 @@ TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
   EXPECT_TRUE(f.queue->CancelledMark());
   f.ReleaseJob();
   f.queue->StartNextEntry();
-  ASSERT_EQ(f.Status(1), kStatusPrinting);
+  ASSERT_EQ(f.Status(1), EntryStatus::kPrinting);
   f.queue->FinishPrintingEntry(true);
-  EXPECT_EQ(f.Status(1), kStatusHeld);  // held, not deleted, by the earlier cancel
+  EXPECT_EQ(f.Status(1), EntryStatus::kHeld);  // held, not deleted, by the earlier cancel
   EXPECT_FALSE(f.queue->CancelledMark());
 
   // No selection: nothing at all.
@@ -342,28 +350,28 @@ TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
 
 TEST(PrintQueue, PrintAndCopyCommands) {
   QueueFixture f;
-  f.Add("a.plt", kStatusHeld);
-  f.Add("b.plt", kStatusWaiting);
+  f.Add("a.plt", EntryStatus::kHeld);
+  f.Add("b.plt", EntryStatus::kWaiting);
   f.queue->Print(-1);
   ASSERT_EQ(f.prompt.messages.size(), 1u);
   EXPECT_EQ(f.prompt.messages[0], kSelectToPrintMessage);
   f.queue->Print(0);
-  EXPECT_EQ(f.Status(0), kStatusWaiting);
+  EXPECT_EQ(f.Status(0), EntryStatus::kWaiting);
 
   for (int i = 0; i < 12; ++i) f.queue->AddCopy(1);
-  EXPECT_EQ(f.queue->Rows()[1].copies, "10");
+  EXPECT_EQ(f.queue->Rows()[1].copies, 10);
   for (int i = 0; i < 12; ++i) f.queue->RemoveCopy(1);
-  EXPECT_EQ(f.queue->Rows()[1].copies, "1");
+  EXPECT_EQ(f.queue->Rows()[1].copies, 1);
   f.queue->StartNextEntry();  // row 0 prints: its copies are left alone
   f.queue->AddCopy(0);
-  EXPECT_EQ(f.queue->Rows()[0].copies, "1");
+  EXPECT_EQ(f.queue->Rows()[0].copies, 1);
 }
 
 TEST(PrintQueue, MovesKeepThePrintingRowInPlace) {
   QueueFixture f;
-  const std::string a = f.Add("a.plt", kStatusWaiting);
-  const std::string b = f.Add("b.plt", kStatusHeld);
-  const std::string c = f.Add("c.plt", kStatusHeld);
+  const std::string a = f.Add("a.plt", EntryStatus::kWaiting);
+  const std::string b = f.Add("b.plt", EntryStatus::kHeld);
+  const std::string c = f.Add("c.plt", EntryStatus::kHeld);
   EXPECT_EQ(f.queue->MoveUp(1), 0);
   EXPECT_EQ(f.queue->Rows()[0].path, b);
   EXPECT_EQ(f.queue->Priority(2), 0);
@@ -380,9 +388,9 @@ TEST(PrintQueue, MovesKeepThePrintingRowInPlace) {
 
 TEST(PrintQueue, DeleteSparesThePrintingEntry) {
   QueueFixture f;
-  const std::string a = f.Add("a.plt", kStatusWaiting);
-  const std::string b = f.Add("b.plt", kStatusHeld);
-  const std::string c = f.Add("c.plt", kStatusHeld);
+  const std::string a = f.Add("a.plt", EntryStatus::kWaiting);
+  const std::string b = f.Add("b.plt", EntryStatus::kHeld);
+  const std::string c = f.Add("c.plt", EntryStatus::kHeld);
   f.queue->StartNextEntry();
   f.queue->Delete({0, 1, 2});
   ASSERT_EQ(f.queue->Rows().size(), 1u);
@@ -395,17 +403,17 @@ TEST(PrintQueue, DeleteSparesThePrintingEntry) {
 
 TEST(PrintQueue, PrintFromAGivenPosition) {
   QueueFixture f;
-  f.Add("a.plt", kStatusHeld);
-  f.Add("b.plt", kStatusWaiting);
+  f.Add("a.plt", EntryStatus::kHeld);
+  f.Add("b.plt", EntryStatus::kWaiting);
   ScriptedDialog dialog;
 
   // 12.345 cm is stored as 12.35 and starts the job at 4940 plot units.
   dialog.cm = 12.345f;
   f.queue->PrintFromPosition(0, dialog);
-  EXPECT_EQ(f.queue->Rows()[0].remark, "从12.35厘米处开始");
-  EXPECT_EQ(f.Status(0), kStatusWaiting);
-  EXPECT_EQ(StartUnitsFromCm(StartCmOfRemark(f.queue->Rows()[0].remark)), 4940);
-  EXPECT_EQ(StartUnitsFromCm(StartCmOfRemark("从10.00厘米处开始")), 3999);
+  EXPECT_EQ(RemarkText(f.queue->Rows()[0].startCm), "从12.35厘米处开始");
+  EXPECT_EQ(f.Status(0), EntryStatus::kWaiting);
+  EXPECT_EQ(StartUnitsFromCm(f.queue->Rows()[0].startCm.value()), 4940);
+  EXPECT_EQ(StartUnitsFromCm(ShownStartCm(10.0f)), 3999);
   f.queue->StartNextEntry();
   EXPECT_EQ(f.doc->slots[kJobDrawing].geometry.startUnits, 4940);
   EXPECT_EQ(f.doc->slots[kPreviewDrawing].geometry.startUnits, 4940);
@@ -424,13 +432,13 @@ TEST(PrintQueue, PositionsThatDoNotCountChangeNothing) {
   };
   for (const Case c : {Case{0, true}, Case{0.0001f, true}, Case{5, false}}) {
     QueueFixture f;
-    f.Add("a.plt", kStatusHeld);
+    f.Add("a.plt", EntryStatus::kHeld);
     ScriptedDialog dialog;
     dialog.cm = c.cm;
     dialog.print = c.print;
     f.queue->PrintFromPosition(0, dialog);
-    EXPECT_EQ(f.Status(0), kStatusHeld) << c.cm;
-    EXPECT_TRUE(f.queue->Rows()[0].remark.empty()) << c.cm;
+    EXPECT_EQ(f.Status(0), EntryStatus::kHeld) << c.cm;
+    EXPECT_FALSE(f.queue->Rows()[0].startCm.has_value()) << c.cm;
   }
   EXPECT_EQ(PositionFromText("abc"), 0.0f);
   EXPECT_EQ(PositionFromText("7.5cm"), 7.5f);
@@ -438,13 +446,13 @@ TEST(PrintQueue, PositionsThatDoNotCountChangeNothing) {
 
 TEST(PrintQueue, SetButtonPreviewsFromThePosition) {
   QueueFixture f;
-  f.Add("a.plt", kStatusHeld);
+  f.Add("a.plt", EntryStatus::kHeld);
   ScriptedDialog dialog;
   dialog.setCm = 10;
   dialog.print = false;
   f.queue->PrintFromPosition(0, dialog);
-  EXPECT_EQ(f.queue->Rows()[0].remark, "从10.00厘米处开始");
-  EXPECT_EQ(f.Status(0), kStatusHeld);  // cancelled afterwards: still held
+  EXPECT_EQ(RemarkText(f.queue->Rows()[0].startCm), "从10.00厘米处开始");
+  EXPECT_EQ(f.Status(0), EntryStatus::kHeld);  // cancelled afterwards: still held
   EXPECT_EQ(f.doc->displayMode, kPrintPreview);
   EXPECT_EQ(f.doc->slots[kPreviewDrawing].geometry.startUnits, 3999);
   EXPECT_EQ(f.queue->PositionValue(), 10.0f);
@@ -452,13 +460,12 @@ TEST(PrintQueue, SetButtonPreviewsFromThePosition) {
 
 TEST(PrintQueue, PreviewCommandsPrepareTheirSlotAndSize) {
   QueueFixture f;
-  const std::string a = f.Add("a.plt", kStatusHeld);
+  const std::string a = f.Add("a.plt", EntryStatus::kHeld);
   f.queue->ShowDrawing(0);
   EXPECT_EQ(f.doc->slots[kMeasureDrawing].path, a);
   EXPECT_EQ(f.doc->displayMode, kDrawingView);
-  EXPECT_EQ(f.queue->Rows()[0].size,
-            SizeText(f.doc->slots[kMeasureDrawing].geometry, f.doc->config));
-  EXPECT_EQ(f.queue->Rows()[0].size.rfind("宽度=", 0), 0u);
+  EXPECT_EQ(f.queue->Rows()[0].size, SizeOf(f.doc->slots[kMeasureDrawing].geometry, f.doc->config));
+  EXPECT_EQ(SizeText(f.queue->Rows()[0].size).rfind("宽度=", 0), 0u);
   f.queue->ShowSegmented(0);
   EXPECT_EQ(f.doc->displayMode, kSegmentedView);
   EXPECT_TRUE(f.doc->previewCut);
@@ -480,9 +487,9 @@ TEST(PrintQueue, AListModelFollowsEveryChangeByItsEvents) {
     test::ApplyRowEvent(model, event);
   };
   const std::function<void()> steps[] = {
-      [&f] { f.Add("a.plt", kStatusHeld); },
-      [&f] { f.Add("b.plt", kStatusWaiting); },
-      [&f] { f.Add("c.plt", kStatusHeld); },
+      [&f] { f.Add("a.plt", EntryStatus::kHeld); },
+      [&f] { f.Add("b.plt", EntryStatus::kWaiting); },
+      [&f] { f.Add("c.plt", EntryStatus::kHeld); },
       [&f] { f.queue->Priority(2); },
       [&f] { f.queue->AddCopy(0); },
       [&f] { f.queue->StartNextEntry(); },  // b prints and gets its size
@@ -509,9 +516,9 @@ TEST(PrintQueue, AListModelFollowsEveryChangeByItsEvents) {
 // row above it; one whose entry is gone changes nothing.
 TEST(PrintQueue, CommandsByIdSurviveARowRemovedMeanwhile) {
   QueueFixture f;
-  f.Add("a.plt", kStatusWaiting);
-  const std::string b = f.Add("b.plt", kStatusHeld);
-  f.Add("c.plt", kStatusHeld);
+  f.Add("a.plt", EntryStatus::kWaiting);
+  const std::string b = f.Add("b.plt", EntryStatus::kHeld);
+  f.Add("c.plt", EntryStatus::kHeld);
   f.queue->StartNextEntry();
   const EntryId printing = f.queue->IdAt(0);
   const EntryId selected = f.queue->IdAt(1);  // b, as the window's selection holds it
@@ -521,10 +528,10 @@ TEST(PrintQueue, CommandsByIdSurviveARowRemovedMeanwhile) {
   const std::vector<QueueEntry> rows = f.queue->Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].path, b);
-  EXPECT_EQ(rows[0].copies, "2");
-  EXPECT_EQ(rows[0].status, kStatusWaiting);
-  EXPECT_EQ(rows[1].copies, "1");
-  EXPECT_EQ(rows[1].status, kStatusHeld);
+  EXPECT_EQ(rows[0].copies, 2);
+  EXPECT_EQ(rows[0].status, EntryStatus::kWaiting);
+  EXPECT_EQ(rows[1].copies, 1);
+  EXPECT_EQ(rows[1].status, EntryStatus::kHeld);
 
   f.queue->AddCopy(printing);
   EXPECT_EQ(f.queue->MoveDown(printing), -1);
@@ -535,7 +542,7 @@ TEST(PrintQueue, CommandsByIdSurviveARowRemovedMeanwhile) {
 // the rows free: the print thread and the window must not wait on an open message box.
 TEST(PrintQueue, MessagesWhileAJobIsPreparedLeaveTheRowsFree) {
   QueueFixture f(1, kNoCartridgeFitted);
-  f.Add("a.plt", kStatusWaiting);
+  f.Add("a.plt", EntryStatus::kWaiting);
   std::vector<std::future<std::vector<QueueEntry>>> readers;  // outlive the lock
   std::vector<bool> rowsFree;
   f.probe.onMessage = [&f, &readers, &rowsFree] {

@@ -62,7 +62,7 @@ TEST(QueueService, CancelInTheMiddleOfAJobKeepsTheFile) {
   };
   f.service->queue.Print(0);
   ASSERT_TRUE(f.RunUntil([&f, &frames] { return frames >= 2 && f.service->Idle(); }));
-  EXPECT_EQ(f.service->queue.Rows().at(0).status, kStatusHeld);
+  EXPECT_EQ(f.service->queue.Rows().at(0).status, EntryStatus::kHeld);
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_FALSE(f.service->link.jobReady);
 }
@@ -75,7 +75,7 @@ TEST(QueueService, AJobTheControllerEndsEarlyKeepsItsFile) {
   ASSERT_TRUE(f.RunUntil([&f] { return f.service->Idle() && !f.Jobs().empty(); }));
   ASSERT_EQ(f.Jobs().size(), 1u);
   EXPECT_FALSE(f.Jobs()[0].complete);
-  EXPECT_EQ(f.service->queue.Rows().at(0).status, kStatusHeld);
+  EXPECT_EQ(f.service->queue.Rows().at(0).status, EntryStatus::kHeld);
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
@@ -87,10 +87,10 @@ TEST(QueueService, AFileStillBeingWrittenPrintsComplete) {
   std::ofstream(path) << whole.substr(0, whole.size() / 2);
   f.service->ScanWorkDirectory(false);  // found while being written: listed, not started
   ASSERT_EQ(f.service->queue.Rows().size(), 1u);
-  EXPECT_EQ(f.service->queue.Rows()[0].status, kStatusWaiting);
+  EXPECT_EQ(f.service->queue.Rows()[0].status, EntryStatus::kWaiting);
   std::ofstream(path, std::ios::app) << whole.substr(whole.size() / 2);
   f.service->ScanWorkDirectory(false);  // it grew: still not started
-  EXPECT_EQ(f.service->queue.Rows()[0].status, kStatusWaiting);
+  EXPECT_EQ(f.service->queue.Rows()[0].status, EntryStatus::kWaiting);
   ASSERT_TRUE(f.RunUntil([&f] { return !f.Jobs().empty() && f.service->Idle(); }));
   ASSERT_EQ(f.Jobs().size(), 1u);
   EXPECT_TRUE(f.Jobs()[0].complete);
@@ -119,7 +119,7 @@ TEST(QueueService, AFileFoundAtStartUpSettlesBeforeItPrints) {
   f.service->RunDueTimers();
   ASSERT_EQ(f.service->TimedScans(), 1u);
   ASSERT_EQ(f.service->queue.Rows().size(), 1u);
-  EXPECT_EQ(f.service->queue.Rows()[0].status, kStatusWaiting);
+  EXPECT_EQ(f.service->queue.Rows()[0].status, EntryStatus::kWaiting);
   EXPECT_FALSE(f.service->link.jobReady);
 
   std::ofstream(path, std::ios::app) << kPlots.at("c.plt").substr(FirstPartOfC().size());
@@ -170,11 +170,11 @@ TEST(QueueService, StartUpHoldsWhatTheDialogHandsBackAndPrintsTheRest) {
   const std::vector<QueueEntry> rows = f.service->queue.Rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].path, (f.work / "a.plt").string());
-  EXPECT_EQ(rows[0].status, kStatusHeld);
+  EXPECT_EQ(rows[0].status, EntryStatus::kHeld);
   EXPECT_EQ(rows[1].path, (f.work / "c.plt").string());
-  EXPECT_EQ(rows[1].status, kStatusHeld);
+  EXPECT_EQ(rows[1].status, EntryStatus::kHeld);
   EXPECT_EQ(rows[2].path, (f.work / "b.plt").string());
-  EXPECT_EQ(rows[2].status, kStatusWaiting);
+  EXPECT_EQ(rows[2].status, EntryStatus::kWaiting);
 }
 
 TEST(QueueService, AddedFilesAreCopiedInAndListedByTheNextScan) {
@@ -188,7 +188,7 @@ TEST(QueueService, AddedFilesAreCopiedInAndListedByTheNextScan) {
   EXPECT_TRUE(f.service->queue.Rows().empty());
   f.service->ScanWorkDirectory(true);
   ASSERT_EQ(f.service->queue.Rows().size(), 2u);
-  EXPECT_EQ(f.service->queue.Rows()[1].status, kStatusWaiting);
+  EXPECT_EQ(f.service->queue.Rows()[1].status, EntryStatus::kWaiting);
 }
 
 // A work directory that cannot be watched is said once, and again whenever its path or

@@ -19,7 +19,7 @@ std::vector<QueueRow> RowsOf(const std::string& letters) {
   std::vector<QueueRow> rows;
   for (char letter : letters) {
     const char lower = static_cast<char>(letter | 0x20);
-    const std::string_view status = letter == lower ? kStatusWaiting : kStatusHeld;
+    const EntryStatus status = letter == lower ? EntryStatus::kWaiting : EntryStatus::kHeld;
     rows.push_back({EntryId{static_cast<uint64_t>(lower)}, QueueEntry::New(status, {lower})});
   }
   return rows;
@@ -47,8 +47,8 @@ TEST(RowEvents, AModelFollowingTheEventsEndsWithTheNewRows) {
 
 TEST(RowEvents, AChangeNamesTheColumnsThatChanged) {
   std::vector<QueueRow> after = RowsOf("a");
-  after[0].entry.copies = "2";
-  after[0].entry.remark = "x";
+  after[0].entry.copies = 2;
+  after[0].entry.startCm = 5.0f;
   const std::vector<RowEvent> events = RowEventsBetween(RowsOf("a"), after);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, RowEventKind::kChanged);

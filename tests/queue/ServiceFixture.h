@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "queue/EntryTexts.h"
 #include "queue/QueueService.h"
 #include "sim/TestPrintHost.h"
 #include "sim/VirtualPlotter.h"
@@ -110,8 +111,9 @@ struct ServiceFixture {
   std::string Describe() {
     std::string text = "rows:";
     for (const QueueEntry& e : service->queue.Rows()) {
-      text += " [" + e.status + " " + std::filesystem::path(e.path).filename().string() + " " +
-              e.copies + " " + e.remark + "]";
+      text += " [" + std::string(StatusWord(e.status)) + " " +
+              std::filesystem::path(e.path).filename().string() + " " + std::to_string(e.copies) +
+              " " + RemarkText(e.startCm) + "]";
     }
     text += "\njobs:";
     for (const Job& job : Jobs()) text += " " + job.file + (job.complete ? "" : "(incomplete)");

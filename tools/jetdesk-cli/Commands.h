@@ -14,7 +14,8 @@ inline constexpr int kExitOk = 0;
 // picture that could not be made.
 inline constexpr int kExitFailed = 1;
 // Nothing was tried: bad arguments, a configuration or plot file that cannot be read or is
-// refused, an output that cannot be written.
+// refused, an output that cannot be written, a work folder or USB plotter that another
+// program uses.
 inline constexpr int kExitBadInput = 2;
 // serve --exit-when-idle ended with entries left held, not printed.
 inline constexpr int kExitSomeHeld = 3;
@@ -123,7 +124,8 @@ int RunEmulate(CommandSetup& setup, const EmulateOptions& emulate);
 // plotter's ids go into config.ini. 0 when a plotter answered (and was saved).
 int RunDevices(CommandSetup& setup, const DevicesOptions& devices);
 // The headless print service over the work directory; 0 when it ended cleanly,
-// kExitSomeHeld when --exit-when-idle ended it with entries left held.
+// kExitSomeHeld when --exit-when-idle ended it with entries left held, kExitBadInput when
+// another program serves the folder or uses the USB plotter.
 int RunServe(CommandSetup& setup, const ServeOptions& serve);
 // Every field of the configuration record, NAME=value.
 int RunConfigShow(CommandSetup& setup);

@@ -10,6 +10,7 @@
 
 #include "Commands.h"
 #include "JobSetup.h"
+#include "config/ArchiveSetting.h"
 #include "journal/JobJournal.h"
 #include "journal/JournalTexts.h"
 #include "queue/Reprint.h"
@@ -156,6 +157,12 @@ void PrintJsonArray(const std::vector<Item>& items, ToJson toJson) {
   std::printf("%s]\n", items.empty() ? "" : "\n");
 }
 
+// Why a reprint found no archived copy, when the archive is not in use; empty when it is.
+std::string ArchiveAbsence(const PrintConfig& config) {
+  if (ArchiveIsWorkFolder(config)) return " (" + std::string(kArchiveIsWorkFolderMessage) + ")";
+  return config.ARCHIVEPATH.empty() ? " (no [JOURNAL] ARCHIVEPATH configured)" : "";
+}
+
 int ExitAfterOutput() {
   return std::ferror(stdout) ? kExitFailed : kExitOk;
 }
@@ -211,8 +218,9 @@ int RunReprint(CommandSetup& setup, const ReprintOptions& reprint) {
                  setup.options.journalPath.c_str(), reprint.id);
     return kExitFailed;
   }
-  const std::string& archive = setup.document.config.ARCHIVEPATH;
-  const std::string& workDirectory = setup.document.config.WORKPATH;
+  const PrintConfig& config = setup.document.config;
+  const std::string archive = ArchiveFolderInUse(config);
+  const std::string& workDirectory = config.WORKPATH;
   const ReprintResult result = ReprintJob(*job, workDirectory, archive);
   const char* file = job->job.filePath.c_str();
   switch (result.outcome) {
@@ -237,7 +245,7 @@ int RunReprint(CommandSetup& setup, const ReprintOptions& reprint) {
       return kExitFailed;
     case ReprintOutcome::kGone:
       std::fprintf(stderr, "jetdesk-cli: reprint: %s is gone or changed and was not archived%s\n",
-                   file, archive.empty() ? " (no [JOURNAL] ARCHIVEPATH configured)" : "");
+                   file, ArchiveAbsence(config).c_str());
       return kExitFailed;
     case ReprintOutcome::kCopyFailed:
       std::fprintf(stderr,

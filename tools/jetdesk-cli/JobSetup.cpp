@@ -27,6 +27,16 @@ PlotterConnection ConnectPlotter(Clock& clock, bool useVirtual,
   return connection;
 }
 
+std::unique_ptr<ExclusiveUse> TakeExclusiveUse(const GlobalOptions& options,
+                                               const std::string& workDirectory, bool useVirtual) {
+  UseRequest request{workDirectory, std::nullopt};
+  if (!useVirtual) request.usbPlotter = PreferredPlotterIds(options.configPath);
+  auto use = std::make_unique<ExclusiveUse>(request);
+  if (!use->Refusal()) return use;
+  std::fprintf(stderr, "jetdesk-cli: %s\n", RefusalConsoleText(*use->Refusal()).c_str());
+  return nullptr;
+}
+
 bool ParseFaults(const std::string& faults, VirtualPlotterOptions& options) {
   std::string error;
   if (ParseFaultPlan(faults, options.faults, error)) return true;

@@ -13,6 +13,7 @@
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
+#include "queue/ExclusiveUse.h"
 #include "sim/VirtualPlotter.h"
 
 namespace jetdesk::cli {
@@ -40,6 +41,12 @@ struct PlotterConnection {
 PlotterConnection ConnectPlotter(Clock& clock, bool useVirtual,
                                  const VirtualPlotterOptions& options,
                                  const std::filesystem::path& configPath);
+
+// Takes what a command that prints uses alone: the work folder `workDirectory` (none when
+// empty) and, unless `useVirtual`, the USB plotter `options` names. Null, reported on
+// stderr, when another program holds either.
+std::unique_ptr<ExclusiveUse> TakeExclusiveUse(const GlobalOptions& options,
+                                               const std::string& workDirectory, bool useVirtual);
 
 // Reads `faults` ("kind=value,...") into `options`; false, reported on stderr, when they
 // do not parse.

@@ -65,6 +65,9 @@ std::string IncompleteReason(const JobGeometry& geometry, const PrintRun& run,
 int RunPrint(CommandSetup& setup, const PrintOptions& print) {
   const auto start = std::chrono::steady_clock::now();
   COrvixD4ServerDoc& document = setup.document;
+  const std::unique_ptr<ExclusiveUse> use =
+      TakeExclusiveUse(setup.options, {}, print.virtualPlotter);
+  if (!use) return kExitBadInput;
   if (!PrepareJob(setup, print.file, print.startCm)) return kExitBadInput;
   if (NothingToPrint(document)) {
     std::fprintf(stderr, "jetdesk-cli: %s: the drawing is empty: nothing to print\n",

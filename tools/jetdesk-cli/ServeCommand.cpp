@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,8 +16,10 @@
 #include "historyview/JobEndNotification.h"
 #include "notify/NotificationSender.h"
 #include "platform/ProgramPaths.h"
+#include "queue/EntryTexts.h"
 #include "queue/QueueService.h"
 #include "queue/WorkDirectory.h"
+#include "sim/PaperFolder.h"
 #include "sim/VirtualPlotter.h"
 
 namespace jetdesk::cli {
@@ -47,15 +48,16 @@ void CatchStopSignals() {
 class ChangeLog {
  public:
   void Write(const EntryChange& change) {
+    const std::string from(change.from ? StatusText(*change.from) : "(new)");
+    const std::string to(change.to ? StatusText(*change.to) : "(removed)");
     std::lock_guard lock(mutex_);
-    std::printf("%s %s %s -> %s copies=%s\n", Stamp().c_str(), change.path.c_str(),
-                change.from.empty() ? "(new)" : change.from.c_str(),
-                change.to.empty() ? "(removed)" : change.to.c_str(), change.copies.c_str());
+    std::printf("%s %s %s -> %s copies=%d\n", Stamp().c_str(), change.path.c_str(), from.c_str(),
+                to.c_str(), change.copies);
     std::fflush(stdout);
   }
   void Write(const EndedJob& job) {
     const std::string result(JobResultName(job.result));
-    const std::string resume = job.resumeRemark.empty() ? "" : " " + job.resumeRemark;
+    const std::string resume = job.resumeCm ? " " + RemarkForStart(*job.resumeCm) : "";
     std::lock_guard lock(mutex_);
     std::printf("%s %s job %s bands=%d/%d%s: %s\n", Stamp().c_str(), job.path.c_str(),
                 result.c_str(), job.bandsAccepted, job.bandsTotal, resume.c_str(),
@@ -74,34 +76,16 @@ class ChangeLog {
   std::mutex mutex_;  // lines come from the main and the print thread
 };
 
-// Writes each job's virtual paper into a folder, named after the file and its copy.
-class PaperArchive {
- public:
-  PaperArchive(VirtualPlotter& plotter, std::filesystem::path folder)
-      : plotter_(plotter), folder_(std::move(folder)) {}
-
-  void JobEnded(const std::string& path) {
-    const int copy = ++jobsOf_[path];
-    const std::filesystem::path target =
-        folder_ / (std::string(FileNameOf(path)) + "-" + std::to_string(copy) + ".png");
-    std::string error;
-    if (!plotter_.WritePaperPng(target.string(), error)) {
-      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", target.c_str(), error.c_str());
-    }
-  }
-
- private:
-  VirtualPlotter& plotter_;
-  std::filesystem::path folder_;       // where the pictures go
-  std::map<std::string, int> jobsOf_;  // jobs ended so far, by plot file
-};
-
 }  // namespace
 
 int RunServe(CommandSetup& setup, const ServeOptions& serve) {
   COrvixD4ServerDoc& document = setup.document;
   if (!ApplyLeaderTime(document, setup.options)) return kExitBadInput;
   if (!serve.workDirectory.empty()) document.config.WORKPATH = serve.workDirectory;
+  // Held until the service has stopped; refused before anything is made.
+  const std::unique_ptr<ExclusiveUse> use =
+      TakeExclusiveUse(setup.options, document.config.WORKPATH, serve.virtualPlotter);
+  if (!use) return kExitBadInput;
   if (!serve.paperDirectory.empty()) {
     std::error_code error;
     std::filesystem::create_directories(serve.paperDirectory, error);
@@ -143,12 +127,13 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
     notifier.Post(JobEndNotification(job));
   };
   service.OpenJournal(setup.options.journalPath);
-  std::unique_ptr<PaperArchive> archive;
+  std::unique_ptr<PaperFolder> papers;
   if (plotter && !serve.paperDirectory.empty()) {
     // The virtual plotter learns each job from the wire; its paper is the last job's.
-    archive = std::make_unique<PaperArchive>(*plotter, serve.paperDirectory);
-    service.queue.onJobEnded = [&archive](const std::string& path, bool) {
-      archive->JobEnded(path);
+    papers = std::make_unique<PaperFolder>(*plotter, serve.paperDirectory);
+    service.queue.onJobEnded = [&papers](const std::string& path, bool) {
+      std::string error;
+      if (!papers->JobEnded(path, error)) std::fprintf(stderr, "jetdesk-cli: %s\n", error.c_str());
     };
   }
   if (!service.link.ProbeDevice()) {
@@ -187,7 +172,7 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
   if (!service.TearDown()) {
     std::fprintf(stderr, "jetdesk-cli: the print thread did not stop within %u ms\n",
                  kPrintThreadStopBoundMs);
-    // It still uses the log and the paper archive, which go before the service does.
+    // It still uses the log and the paper folder, which go before the service does.
     service.printThread.Stop();
   }
   return someHeld ? kExitSomeHeld : kExitOk;

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
       "One whole job through the print thread: on the USB plotter, or with --virtual-plotter "
       "on the virtual one. Shows a progress bar on a terminal and ends with a summary line "
       "(frames, bytes sent, compression ratio, resends, time); exit status 0 only when the "
-      "job completed");
+      "job completed, 2 when another program uses the USB plotter");
   printCommand->add_option("FILE", print.file, "plot file")->required();
   printCommand
       ->add_option("--start-cm", print.startCm, "start position along the paper, centimetres")
@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
       "(WORKPATH), prints them in order with their copies and start positions, and retires "
       "them. One line per change of an entry's status: 'DATE TIME FILE OLD -> NEW "
       "copies=N' ((new) and (removed) for entries added and taken away). SIGINT or SIGTERM "
-      "end it, the running job aborted and its file kept");
+      "end it, the running job aborted and its file kept. Refused with exit status 2 when "
+      "another program (serve, Jetdesk) serves the same work folder, on this machine or, "
+      "through the lock file .jetdesk.lock, on another, or uses the same USB plotter");
   serveCommand->add_flag("--virtual-plotter", serve.virtualPlotter,
                          "print on the virtual plotter instead of the USB plotter");
   serveCommand->add_option("--paper-dir", serve.paperDirectory,
