@@ -4,32 +4,68 @@
 
 #include "config/SettingsDialogForm.h"
 #include "platform/Numeric.h"
-#include "platform/TextCodec.h"
 
 namespace jetdesk {
 namespace {
 
+using P = PrintConfig;
+
 // Characters the print folder's box keeps.
 constexpr size_t kWorkPathCharacters = 258;
+// Line widths the dialog takes, pixels.
 constexpr int32_t kFewestLinePixels = 1;
 constexpr int32_t kMostLinePixels = 10;
 
+// Titles of the cartridges' groups, by holder slot.
+constexpr const char* kCartridgeGroups[kMaxCartridges] = {"第一个HP45墨盒", "第二个HP45墨盒",
+                                                          "第三个HP45墨盒", "第四个HP45墨盒"};
+
+// The group of cartridge `slot` (0 to 3): its column A's position, shown only (the "+" and
+// "-" move it, and the record changes at once), and its buttons.
+void AddCartridgeRows(std::vector<SettingRow>& rows, int slot) {
+  const QuickCartridgeControls& ids = kQuickCartridges[static_cast<size_t>(slot)];
+  const char* group = kCartridgeGroups[slot];
+  const int line = slot + 1;
+  rows.push_back({0, ids.positionBox, ControlKind::kReadOnly, "横向位置:", "", "栅格", group, line,
+                  "", Integer(ColumnRef{&P::JetPrintHeadValueX, 2 * slot}).ShownOnly()});
+  rows.push_back({0, ids.plus, ControlKind::kButton, "", "+", "", group, line, "", Binding{}});
+  rows.push_back({0, ids.minus, ControlKind::kButton, "", "-", "", group, line, "", Binding{}});
+}
+
+std::vector<SettingRow> MakeQuickControls() {
+  using K = ControlKind;
+  std::vector<SettingRow> rows;
+  for (int slot = 0; slot < kMaxCartridges; ++slot) AddCartridgeRows(rows, slot);
+  const std::vector<SettingRow> boxes = {
+      {0, kQuickPaperWidth, K::kEdit, "绘图纸宽度（单位：厘米）", "", "", "分页打印纸宽设置", 0, "",
+       Real(&P::MAXWIDTH, 1)},
+      {0, kQuickLineWidth, K::kEdit, " 像素:", "", "", "", 0, "",
+       Integer(&P::ELineWidth).Clamp(kFewestLinePixels, kMostLinePixels)},
+      {0, kQuickWorkPath, K::kReadOnly, "打印文件夹:", "", "", "", 0, "",
+       Text(&P::WORKPATH, kWorkPathCharacters)},
+      {0, kQuickBrowse, K::kButton, "", "浏览", "", "", 0, "", Binding{}},
+      {0, kQuickStartPoint, K::kEdit, "打印起始点:", "", "毫米", "", 0, "",
+       Real(&P::EdLeftValue, 0).WarnBelow(kLowestStartPointMm)},
+      {0, kQuickCorrection, K::kDigits, "", "", "HPP", "运行校验", 0, "",
+       Integer(&P::EdLRCrcValue).WhilePrinting().Then(CorrectionTaken)},
+      {0, kQuickApplyCorrection, K::kButton, "", "设置", "", "运行校验", 0, "", Usable(true)},
+      {0, kQuickSaveAndExit, K::kButton, "", "保存并退出", "", "", 0, "", Binding{}},
+      {0, kQuickDiscardAndExit, K::kButton, "", "放弃并退出", "", "", 0, "", Usable(true)},
+  };
+  rows.insert(rows.end(), boxes.begin(), boxes.end());
+  return rows;
+}
+
 }  // namespace
+
+const std::vector<SettingRow>& QuickControls() {
+  static const std::vector<SettingRow> rows = MakeQuickControls();
+  return rows;
+}
 
 FormValues FillQuickForm(PrintConfig& config) {
   TakeSelectedSpeedCorrection(config);
-  const PrintConfig& c = config;
-  FormValues form;
-  for (size_t slot = 0; slot < kQuickCartridges.size(); ++slot) {
-    form.SetText({0, kQuickCartridges[slot].positionBox},
-                 IntegerText(c.JetPrintHeadValueX[2 * slot]));
-  }
-  form.SetText({0, kQuickPaperWidth}, RealText(c.MAXWIDTH, 1));
-  form.SetText({0, kQuickLineWidth}, IntegerText(c.ELineWidth));
-  form.SetText({0, kQuickWorkPath}, c.WORKPATH);
-  form.SetText({0, kQuickStartPoint}, RealText(c.EdLeftValue, 0));
-  form.SetText({0, kQuickCorrection}, IntegerText(c.EdLRCrcValue));
-  return form;
+  return FillRows(QuickControls(), config);
 }
 
 std::vector<int> MovableCartridges(const PrintConfig& config, bool printing) {
@@ -47,10 +83,6 @@ std::vector<int> MovableCartridges(const PrintConfig& config, bool printing) {
   return {};
 }
 
-bool QuickUsableWhilePrinting(int id) {
-  return id == kQuickCorrection || id == kQuickApplyCorrection || id == kQuickDiscardAndExit;
-}
-
 void MoveCartridge(PrintConfig& config, int cartridge, int steps) {
   if (cartridge < 1 || cartridge > kMaxCartridges) return;
   const auto a = static_cast<size_t>(2 * (cartridge - 1));
@@ -62,12 +94,8 @@ void MoveCartridge(PrintConfig& config, int cartridge, int steps) {
 
 void ReadBackQuickForm(const FormValues& form, PrintConfig& c,
                        const std::function<void()>& startPointTooSmall) {
-  c.MAXWIDTH = form.Real({0, kQuickPaperWidth});
-  c.ELineWidth = std::clamp(form.Integer({0, kQuickLineWidth}), kFewestLinePixels, kMostLinePixels);
-  c.WORKPATH = Utf8Prefix(form.Text({0, kQuickWorkPath}), kWorkPathCharacters);
-  TakeStartPoint(c, form.Real({0, kQuickStartPoint}), startPointTooSmall);
-  TakeCorrectionValue(c, form.Text({0, kQuickCorrection}));
-  KeepEditedValuesUsable(c);
+  ReadRows(QuickControls(), form, c, startPointTooSmall);
+  FollowReadBack(c);
 }
 
 }  // namespace jetdesk

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "config/FormValues.h"
 #include "config/PrintConfig.h"
+#include "config/SettingsBindings.h"
 
 namespace jetdesk {
 
@@ -39,6 +39,10 @@ enum QuickControlId : int {
   kQuickDiscardAndExit = 2,      // "放弃并退出"
 };
 
+// Every control of the dialog (page 0): the cartridges' groups, then the boxes in the
+// order saving reads them, then the buttons that close it.
+const std::vector<SettingRow>& QuickControls();
+
 // Fills the controls from `config` (page 0). With speed selection on, EdLRCrcValue is
 // first replaced in `config` by the correction remembered for the selected speed.
 FormValues FillQuickForm(PrintConfig& config);
@@ -46,9 +50,6 @@ FormValues FillQuickForm(PrintConfig& config);
 // The cartridges (1 to 4) whose position box and buttons are usable: none while a job
 // prints; else the first run of JetPrintHead fitted cartridges side by side.
 std::vector<int> MovableCartridges(const PrintConfig& config, bool printing);
-// Whether a control other than a cartridge's stays usable while a job prints.
-bool QuickUsableWhilePrinting(int id);
-
 // "+" (`steps` 1) or "-" (-1) of cartridge `cartridge` (1 to 4): both columns of its
 // holder slot move.
 void MoveCartridge(PrintConfig& config, int cartridge, int steps);

@@ -1,15 +1,15 @@
 #pragma once
-// The settings dialog without its widgets: the controls of its six pages (kind, id, texts,
-// place), how the configuration fills them, and how saving reads them back. The order of
-// the read-back matters: it decides the speed corrections and the encoder resolutions.
+// The settings dialog without its widgets: the rows of its six pages, and what saving does
+// beyond reading each row back: the cartridges' second columns, the speed's remembered
+// correction and the values derived from what was read.
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "config/FormValues.h"
 #include "config/PrintConfig.h"
+#include "config/SettingsBindings.h"
 
 namespace jetdesk {
 
@@ -38,35 +38,15 @@ enum SettingsControlId : int {
   kSettingsTabControl = 11202,
 };
 
-// The kinds of control a page holds.
-enum class ControlKind {
-  kEdit,      // edit box
-  kDigits,    // edit box taking only the digits 0 to 9
-  kReadOnly,  // edit box the user cannot type into
-  kHidden,    // edit box never shown
-  kCheck,     // check box
-  kRadio,     // radio button, exclusive within its radio set
-  kButton,    // push button
-  kHeading,   // a line of text above the rows that follow
-};
-
-// One control as a page lays it out.
-struct DialogControl {
-  int page;              // SettingsPage
-  int id;                // control id (the widget's object name); 0 for a heading
-  ControlKind kind;      // what it is
-  const char* label;     // text before it (or the heading's text); "" for none
-  const char* text;      // a check box's, radio button's or button's own text
-  const char* unit;      // text after it; "" for none
-  const char* group;     // title of the frame around it; "" for none
-  int row;               // controls with the same row number (above 0) share a line
-  const char* radioSet;  // radio buttons of one set exclude each other; "" otherwise
-};
+// Radio sets whose clicks act at once.
+inline constexpr const char* kEncoderSet = "encoder";  // page 6: encoder and its resolution
+inline constexpr const char* kSpeedSet = "speed";      // page 5: speed and its correction
 
 // Titles of the pages, in tab order.
 const std::vector<std::string>& SettingsPageTitles();
-// Every control of every page, page by page, in the order they are laid out.
-const std::vector<DialogControl>& SettingsControls();
+// Every control of every page, page by page, in the order they are laid out and read
+// back.
+const std::vector<SettingRow>& SettingsControls();
 
 // Fills the controls from `config`. With speed selection on, EdLRCrcValue is first
 // replaced in `config` by the correction remembered for the selected speed.
@@ -86,21 +66,21 @@ std::string ChooseEncoder(PrintConfig& config, int radioId);
 // the correction box's new text.
 std::string ChooseSpeed(PrintConfig& config, int radioId, bool speedSelection);
 
-// Whether a control stays usable while a job prints.
-bool SettingsUsableWhilePrinting(FormControl control);
-
 // The print start point below which the dialogs warn, mm.
 inline constexpr float kLowestStartPointMm = 80.0f;
 // The warning.
 inline constexpr std::string_view kStartPointMessage = "打印起始点必须大于80";
 
-// The print start point of either dialog: `mm` becomes EdLeftValue (below 80 mm after
-// calling `tooSmall`) and the left margin in steps follows.
-void TakeStartPoint(PrintConfig& config, float mm, const std::function<void()>& tooSmall);
+// After either dialog read its controls back: the left margin in steps follows the start
+// point, and the edited values are kept usable.
+void FollowReadBack(PrintConfig& config);
 
 // "设置" beside a correction box of either dialog: the correction adds, `boxText` is the
 // new value, and with speed selection on it is remembered for the selected speed. The
 // caller saves and marks the value to be sent.
 void TakeCorrectionValue(PrintConfig& config, std::string_view boxText);
+// What follows a correction taken from a box by "设置" or the quick dialog's save: the
+// correction adds, and with speed selection on it is remembered for the selected speed.
+void CorrectionTaken(PrintConfig& config);
 
 }  // namespace jetdesk

@@ -18,9 +18,10 @@ namespace jetdesk {
 namespace {
 
 constexpr int kCancelId = 2;
-// Encoder and speed choices, which act as soon as they are clicked.
-constexpr int kEncoderChoices[] = {11023, 11041, 11031};
-constexpr int kSpeedChoices[] = {11021, 11201, 11211};
+
+bool InSet(const SettingRow& row, const char* set) {
+  return std::string_view(row.radioSet) == set;
+}
 
 }  // namespace
 
@@ -47,7 +48,8 @@ CConfigDlg::CConfigDlg(SettingsKeeper& keeper, bool printing, QWidget* parent)
 
   widgets_.Fill(FillSettingsForm(config_));
   if (printing) {
-    widgets_.EnableWhere(SettingsUsableWhilePrinting);
+    widgets_.EnableWhere(
+        [](FormControl control) { return UsableWhilePrinting(SettingsControls(), control); });
     save_->setEnabled(false);
   }
 
@@ -57,18 +59,21 @@ CConfigDlg::CConfigDlg(SettingsKeeper& keeper, bool printing, QWidget* parent)
           &CConfigDlg::ApplyCorrection);
   connect(widgets_.Button({kPageOther, kBrowseWorkPath}), &QAbstractButton::clicked, this,
           &CConfigDlg::ChooseFolder);
-  for (const int id : kEncoderChoices) {
-    connect(widgets_.Button({kPageFactory, id}), &QAbstractButton::clicked, this, [this, id] {
-      const std::string resolution = ChooseEncoder(config_, id);
-      widgets_.Edit({kPageAdvanced, kResolutionBox})->setText(QString::fromStdString(resolution));
-    });
-  }
-  for (const int id : kSpeedChoices) {
-    connect(widgets_.Button({kPageAdvanced, id}), &QAbstractButton::clicked, this, [this, id] {
-      const bool selection = widgets_.Button({kPageAdvanced, kSpeedEnabled})->isChecked();
-      const std::string correction = ChooseSpeed(config_, id, selection);
-      widgets_.Edit({kPagePrint, kCorrectionBox})->setText(QString::fromStdString(correction));
-    });
+  // The encoder and speed choices act as soon as they are clicked.
+  for (const SettingRow& row : SettingsControls()) {
+    const int id = row.id;
+    if (InSet(row, kEncoderSet)) {
+      connect(widgets_.Button(row.Control()), &QAbstractButton::clicked, this, [this, id] {
+        const std::string resolution = ChooseEncoder(config_, id);
+        widgets_.Edit({kPageAdvanced, kResolutionBox})->setText(QString::fromStdString(resolution));
+      });
+    } else if (InSet(row, kSpeedSet)) {
+      connect(widgets_.Button(row.Control()), &QAbstractButton::clicked, this, [this, id] {
+        const bool selection = widgets_.Button({kPageAdvanced, kSpeedEnabled})->isChecked();
+        const std::string correction = ChooseSpeed(config_, id, selection);
+        widgets_.Edit({kPagePrint, kCorrectionBox})->setText(QString::fromStdString(correction));
+      });
+    }
   }
 }
 
@@ -80,7 +85,7 @@ QWidget* CConfigDlg::BuildPage(int page) {
   int gridRow = -1;
   int rowTag = -1;
   int column = 0;
-  for (const DialogControl& item : SettingsControls()) {
+  for (const SettingRow& item : SettingsControls()) {
     if (item.page != page) continue;
     if (grid == nullptr || std::string_view(group) != item.group) {
       // A new frame (or a plain area) for each run of controls of one group.

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,19 +17,22 @@
 namespace jetdesk {
 namespace {
 
-constexpr const char* kCartridgeGroups[kMaxCartridges] = {"第一个HP45墨盒", "第二个HP45墨盒",
-                                                          "第三个HP45墨盒", "第四个HP45墨盒"};
-
-QLineEdit* NewBox(QWidget* parent, bool readOnly) {
-  auto* box = new QLineEdit(parent);
-  box->setReadOnly(readOnly);
-  return box;
+// Places the control `id` on line `line` of `grid` from column `column` on: its label, the
+// control, its unit. Returns the control.
+QWidget* Place(FormWidgets& widgets, int id, QGridLayout* grid, int line, int& column) {
+  const SettingRow& row = *FindRow(QuickControls(), {0, id});
+  QWidget* area = grid->parentWidget();
+  if (row.label[0] != '\0') grid->addWidget(new QLabel(Utf8(row.label), area), line, column++);
+  QWidget* control = widgets.Create(row, area);
+  grid->addWidget(control, line, column++);
+  if (row.unit[0] != '\0') grid->addWidget(new QLabel(Utf8(row.unit), area), line, column++);
+  return control;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* text) {
-  auto* button = new QPushButton(Utf8(text), parent);
-  button->setAutoDefault(false);
-  return button;
+// A frame titled with the group of control `id`, with a grid inside.
+QGridLayout* Group(int id, QWidget* parent) {
+  auto* frame = new QGroupBox(Utf8(FindRow(QuickControls(), {0, id})->group), parent);
+  return new QGridLayout(frame);
 }
 
 }  // namespace
@@ -42,7 +44,8 @@ CConfigDlgEasy::CConfigDlgEasy(SettingsKeeper& keeper, bool printing, QWidget* p
   Build();
   Refill();
   if (printing_) {
-    widgets_.EnableWhere([](FormControl control) { return QuickUsableWhilePrinting(control.id); });
+    widgets_.EnableWhere(
+        [](FormControl control) { return UsableWhilePrinting(QuickControls(), control); });
   }
 }
 
@@ -53,83 +56,62 @@ void CConfigDlgEasy::Build() {
   auto* cartridges = new QGridLayout(calibration);
   for (int slot = 0; slot < kMaxCartridges; ++slot) {
     const QuickCartridgeControls& ids = kQuickCartridges[static_cast<size_t>(slot)];
-    auto* group = new QGroupBox(Utf8(kCartridgeGroups[slot]), calibration);
-    auto* row = new QHBoxLayout(group);
-    QLineEdit* position = NewBox(group, true);
-    QPushButton* plus = NewButton(group, "+");
-    QPushButton* minus = NewButton(group, "-");
-    row->addWidget(new QLabel(Utf8("横向位置:"), group));
-    row->addWidget(position);
-    row->addWidget(new QLabel(Utf8("栅格"), group));
-    row->addWidget(plus);
-    row->addWidget(minus);
-    widgets_.AddEdit({0, ids.positionBox}, position);
-    widgets_.AddButton({0, ids.plus}, plus);
-    widgets_.AddButton({0, ids.minus}, minus);
+    QGridLayout* group = Group(ids.positionBox, calibration);
+    int column = 0;
+    Place(widgets_, ids.positionBox, group, 0, column);
+    Place(widgets_, ids.plus, group, 0, column);
+    Place(widgets_, ids.minus, group, 0, column);
     const int cartridge = slot + 1;
-    connect(plus, &QPushButton::clicked, this, [this, cartridge] { Move(cartridge, 1); });
-    connect(minus, &QPushButton::clicked, this, [this, cartridge] { Move(cartridge, -1); });
-    cartridges->addWidget(group, slot / 2, slot % 2);
+    connect(widgets_.Button({0, ids.plus}), &QAbstractButton::clicked, this,
+            [this, cartridge] { Move(cartridge, 1); });
+    connect(widgets_.Button({0, ids.minus}), &QAbstractButton::clicked, this,
+            [this, cartridge] { Move(cartridge, -1); });
+    cartridges->addWidget(group->parentWidget(), slot / 2, slot % 2);
   }
   layout->addWidget(calibration);
 
-  auto* paper = new QGroupBox(Utf8("分页打印纸宽设置"), this);
-  auto* paperRow = new QHBoxLayout(paper);
-  QLineEdit* paperWidth = NewBox(paper, false);
-  paperRow->addWidget(new QLabel(Utf8("绘图纸宽度（单位：厘米）"), paper));
-  paperRow->addWidget(paperWidth);
-  widgets_.AddEdit({0, kQuickPaperWidth}, paperWidth);
-
-  auto* fields = new QGridLayout;
-  QLineEdit* lineWidth = NewBox(this, false);
-  fields->addWidget(new QLabel(Utf8(" 像素:"), this), 0, 0);
-  fields->addWidget(lineWidth, 0, 1);
-  widgets_.AddEdit({0, kQuickLineWidth}, lineWidth);
-  QLineEdit* folder = NewBox(this, true);
-  QPushButton* browse = NewButton(this, "浏览");
-  fields->addWidget(new QLabel(Utf8("打印文件夹:"), this), 1, 0);
-  fields->addWidget(folder, 1, 1);
-  fields->addWidget(browse, 1, 2);
-  widgets_.AddEdit({0, kQuickWorkPath}, folder);
-  widgets_.AddButton({0, kQuickBrowse}, browse);
-  QLineEdit* start = NewBox(this, false);
-  fields->addWidget(new QLabel(Utf8("打印起始点:"), this), 2, 0);
-  fields->addWidget(start, 2, 1);
-  fields->addWidget(new QLabel(Utf8("毫米"), this), 2, 2);
-  widgets_.AddEdit({0, kQuickStartPoint}, start);
-
-  auto* check = new QGroupBox(Utf8("运行校验"), this);
-  auto* checkRow = new QHBoxLayout(check);
-  QLineEdit* correction = NewBox(check, false);
-  correction->setValidator(
-      new QRegularExpressionValidator(QRegularExpression("[0-9]*"), correction));
-  QPushButton* apply = NewButton(check, "设置");
-  checkRow->addWidget(correction);
-  checkRow->addWidget(new QLabel(QStringLiteral("HPP"), check));
-  checkRow->addWidget(apply);
-  widgets_.AddEdit({0, kQuickCorrection}, correction);
-  widgets_.AddButton({0, kQuickApplyCorrection}, apply);
-
+  QGridLayout* paper = Group(kQuickPaperWidth, this);
+  int column = 0;
+  Place(widgets_, kQuickPaperWidth, paper, 0, column);
+  QGridLayout* check = Group(kQuickCorrection, this);
+  column = 0;
+  Place(widgets_, kQuickCorrection, check, 0, column);
+  Place(widgets_, kQuickApplyCorrection, check, 0, column);
   auto* lower = new QHBoxLayout;
-  lower->addWidget(paper);
-  lower->addWidget(check);
+  lower->addWidget(paper->parentWidget());
+  lower->addWidget(check->parentWidget());
   layout->addLayout(lower);
-  layout->addLayout(fields);
 
-  QPushButton* save = NewButton(this, "保存并退出");
-  QPushButton* discard = NewButton(this, "放弃并退出");
-  widgets_.AddButton({0, kQuickSaveAndExit}, save);
-  widgets_.AddButton({0, kQuickDiscardAndExit}, discard);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(save);
-  buttons->addWidget(discard);
-  layout->addLayout(buttons);
+  auto* fieldsArea = new QWidget(this);
+  auto* fields = new QGridLayout(fieldsArea);
+  fields->setContentsMargins(0, 0, 0, 0);
+  const int fieldLines[][2] = {
+      {kQuickLineWidth, 0}, {kQuickWorkPath, kQuickBrowse}, {kQuickStartPoint, 0}};
+  for (int line = 0; line < 3; ++line) {
+    column = 0;
+    for (const int id : fieldLines[line]) {
+      if (id != 0) Place(widgets_, id, fields, line, column);
+    }
+  }
+  layout->addWidget(fieldsArea);
 
-  connect(save, &QPushButton::clicked, this, &CConfigDlgEasy::SaveAndExit);
-  connect(discard, &QPushButton::clicked, this, &CConfigDlgEasy::reject);
-  connect(apply, &QPushButton::clicked, this, &CConfigDlgEasy::ApplyCorrection);
-  connect(browse, &QPushButton::clicked, this, &CConfigDlgEasy::ChooseFolder);
+  auto* buttonsArea = new QWidget(this);
+  auto* buttons = new QGridLayout(buttonsArea);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->setColumnStretch(0, 1);
+  column = 1;
+  Place(widgets_, kQuickSaveAndExit, buttons, 0, column);
+  Place(widgets_, kQuickDiscardAndExit, buttons, 0, column);
+  layout->addWidget(buttonsArea);
+
+  connect(widgets_.Button({0, kQuickSaveAndExit}), &QAbstractButton::clicked, this,
+          &CConfigDlgEasy::SaveAndExit);
+  connect(widgets_.Button({0, kQuickDiscardAndExit}), &QAbstractButton::clicked, this,
+          &CConfigDlgEasy::reject);
+  connect(widgets_.Button({0, kQuickApplyCorrection}), &QAbstractButton::clicked, this,
+          &CConfigDlgEasy::ApplyCorrection);
+  connect(widgets_.Button({0, kQuickBrowse}), &QAbstractButton::clicked, this,
+          &CConfigDlgEasy::ChooseFolder);
 }
 
 void CConfigDlgEasy::Refill() {

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "config/SettingsDialogForm.h"
+
 namespace jetdesk {
 namespace {
 
@@ -20,8 +22,8 @@ QString ObjectName(int id) {
 
 }  // namespace
 
-QWidget* FormWidgets::Create(const DialogControl& item, QWidget* parent) {
-  const FormControl control{item.page, item.id};
+QWidget* FormWidgets::Create(const SettingRow& item, QWidget* parent) {
+  const FormControl control = item.Control();
   switch (item.kind) {
     case ControlKind::kEdit:
     case ControlKind::kDigits:

@@ -1,13 +1,13 @@
 #pragma once
-// The widgets of a settings dialog by page and control id: made from the controls'
-// descriptions, filled from and read back into FormValues, and found by tests through
-// their object names (the control ids).
+// The widgets of a settings dialog by page and control id: made from the dialog's rows,
+// filled from and read back into FormValues, and found by tests through their object
+// names (the control ids).
 
 #include <QString>
 #include <map>
 
 #include "config/FormValues.h"
-#include "config/SettingsDialogForm.h"
+#include "config/SettingsBindings.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -21,7 +21,7 @@ class FormWidgets {
  public:
   // Makes the widget `item` describes as a child of `parent` and keeps it; a heading
   // gives a label that is not kept. Radio buttons of one set share a button group.
-  QWidget* Create(const DialogControl& item, QWidget* parent);
+  QWidget* Create(const SettingRow& item, QWidget* parent);
   // Keeps widgets made elsewhere.
   void AddEdit(FormControl control, QLineEdit* edit);
   void AddButton(FormControl control, QAbstractButton* button);
