@@ -113,15 +113,8 @@ void HpglInterpreter::ApplyInstruction(const HpglToken& token) {
     case kSC:
     case kSI:
       return ApplySettings(mnemonic, token.values);
-    case kCI:
-    case kAA:
-    case kAR:
-    case kEA:
-    case kER:
-    case kRA:
-    case kRR:
-      return DrawShape(mnemonic, token.values);
     default:
+      if (IsShapeMnemonic(mnemonic)) DrawShape(mnemonic, token.values);
       return;
   }
 }

@@ -119,15 +119,8 @@ double ParseDecimal(std::string_view text) {
 // Instructions whose parameters are read as numbers, when `length` bytes long with their
 // ';'. Shapes carry them even when short ("CI50;").
 bool TakesNumbers(uint16_t mnemonic, size_t length) {
+  if (IsShapeMnemonic(mnemonic)) return true;
   switch (mnemonic) {
-    case kCI:
-    case kAA:
-    case kAR:
-    case kEA:
-    case kER:
-    case kRA:
-    case kRR:
-      return true;
     case kPU:
     case kPD:
     case kLT:

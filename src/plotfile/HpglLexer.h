@@ -39,6 +39,22 @@ inline constexpr uint16_t kER = Mnemonic('E', 'R');
 inline constexpr uint16_t kRA = Mnemonic('R', 'A');
 inline constexpr uint16_t kRR = Mnemonic('R', 'R');
 
+// The instructions that draw a shape: circles, arcs and rectangles.
+constexpr bool IsShapeMnemonic(uint16_t mnemonic) {
+  switch (mnemonic) {
+    case kCI:
+    case kAA:
+    case kAR:
+    case kEA:
+    case kER:
+    case kRA:
+    case kRR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Numbers are read no larger than this, and positions are kept within as many plot units
 // (25 km): no roll is that long, and it keeps every later computation finite.
 inline constexpr double kMaxCoordinate = 1e9;
