@@ -20,7 +20,7 @@ bool SettingsKeeper::Save(const PrintConfig& config) {
 }
 
 void SettingsKeeper::SendCorrectionBeforeNextJob() {
-  service_.link.PendingParams.fetch_or(kParamCorrection);
+  service_.SendCorrection();
 }
 
 }  // namespace jetdesk

@@ -42,8 +42,8 @@ const KeyLayout* LayoutOf(int id) {
 
 }  // namespace
 
-CKeyboardView::CKeyboardView(KeyHandOff handOff, QWidget* parent)
-    : QWidget(parent), handOff_(handOff) {
+CKeyboardView::CKeyboardView(KeySender sendKey, QWidget* parent)
+    : QWidget(parent), sendKey_(std::move(sendKey)) {
   setObjectName("CKeyboardView");
   auto* grid = new QGridLayout(this);
   for (const KeyLayout& entry : kKeys) {
@@ -81,8 +81,7 @@ void CKeyboardView::Press(int id) {
   const KeyLayout* entry = LayoutOf(id);
   if (entry == nullptr) return;
   // Only one key waits: a later press replaces the code before the print thread sends it.
-  handOff_.code = entry->code;
-  handOff_.pending = true;
+  sendKey_(entry->code);
   if (id == kKeyToggle) FlipToggle();
 }
 

@@ -5,8 +5,8 @@
 // signals.
 
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QAbstractButton;
@@ -26,17 +26,14 @@ enum KeypadKey : int {
   kKeyBottomRight = 1146,
 };
 
-// Where the print thread picks up a key: the code is written before the pending flag.
-struct KeyHandOff {
-  std::atomic<bool>& pending;  // a key waits to be sent
-  std::atomic<int32_t>& code;  // the key code to send
-};
+// Hands a key code to the print thread; returns at once.
+using KeySender = std::function<void(int32_t code)>;
 
 class CKeyboardView final : public QWidget {
   Q_OBJECT
 
  public:
-  CKeyboardView(KeyHandOff handOff, QWidget* parent = nullptr);
+  CKeyboardView(KeySender sendKey, QWidget* parent = nullptr);
 
   // The key with id `id`; null for an unknown id.
   QAbstractButton* Key(int id) const;
@@ -52,7 +49,7 @@ class CKeyboardView final : public QWidget {
   void Press(int id);
   void FlipToggle();
 
-  KeyHandOff handOff_;
+  KeySender sendKey_;                     // where a pressed key's code goes
   std::map<int, QAbstractButton*> keys_;  // by key id
   bool toggleOn_ = false;                 // the toggle key shows its second picture
 };

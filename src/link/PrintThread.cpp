@@ -272,7 +272,7 @@ void PrintThread::UpdateProgress() {
   const int32_t frames = (g.bandCount + g.bandsPerFrame - 1) / g.bandsPerFrame;
   const int32_t percent = frames > 0 ? (run_.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
   status_.Set(StatusSlot::kProgress, std::to_string(percent) + kPercentSign);
-  events_.ProgressChanged();
+  events_.ProgressChanged(percent);
 }
 
 FrameShape PrintThread::SentShape() {
@@ -447,7 +447,7 @@ bool PrintThread::FinishJob(bool ranToEnd) {
   source_.ReleaseRaster();
   source_.SetStatusPoll(nullptr);
   ReleaseJob();
-  events_.ProgressChanged();
+  events_.ProgressChanged(0);
   events_.KeypadLocked(false);
   return complete;
 }

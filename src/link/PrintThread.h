@@ -59,8 +59,9 @@ class PrintThreadEvents {
   virtual ~PrintThreadEvents() = default;
   // The keypad's movement buttons are locked for a job (true) or free again (false).
   virtual void KeypadLocked(bool /*locked*/) {}
-  // The progress slot changed; the main window updates its progress bar.
-  virtual void ProgressChanged() {}
+  // The job has got to `percent` of its frames (0 once it has ended); the main window
+  // updates its progress bar.
+  virtual void ProgressChanged(int32_t /*percent*/) {}
   // A frame was built; the preview repaints from PrintThread::sentFrame.
   virtual void FramePrepared() {}
   // The job has ended through the end-of-job exchange: the queue retires or re-queues its
@@ -97,6 +98,14 @@ class PrintThread {
   // (the destructor joins it as a last resort, when only a USB call's own time-out can
   // still hold it).
   bool StopWithin(uint32_t boundMs);
+
+  // Leaves `code` for the thread to send with command 202 at its next chance; a later key
+  // replaces one not sent yet. Any thread.
+  void Key(int32_t code) {
+    // The code is written before the flag the thread tests.
+    keyCode = code;
+    keyPending = true;
+  }
 
   // The thread's loop; returns when quit is set.
   void Run();

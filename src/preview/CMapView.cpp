@@ -126,7 +126,7 @@ std::optional<VectorView> CMapView::ShownView() const {
 }
 
 bool CMapView::JobPrinting() const {
-  return document_.jobPrinting && service_.link.busy;
+  return document_.jobPrinting && service_.JobHandedOver();
 }
 
 void CMapView::UpdateScrollBars() {
@@ -223,7 +223,7 @@ void CMapView::PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot,
   const QPoint offset = ScrollOffset();
   if (JobPrinting()) {
     const JobGeometry& job = document_.slots[kJobDrawing].geometry;
-    const PixelRect band = BandRect(slot.drawing.extents.maxX, view, service_.run.bandCursor,
+    const PixelRect band = BandRect(slot.drawing.extents.maxX, view, service_.BandCursor(),
                                     job.bandsPerFrame, job.bandCount, scroll);
     if (band.Empty()) return;
     const QRect rect = ToViewport(band, offset);

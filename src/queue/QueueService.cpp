@@ -310,8 +310,8 @@ void QueueService::KeypadLocked(bool locked) {
   if (onKeypadLocked) onKeypadLocked(locked);
 }
 
-void QueueService::ProgressChanged() {
-  if (onProgressChanged) onProgressChanged(status.Current(StatusSlot::kProgress));
+void QueueService::ProgressChanged(int32_t percent) {
+  if (onProgressChanged) onProgressChanged(percent);
 }
 
 PrintConfig QueueService::Settings() const {

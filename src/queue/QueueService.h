@@ -82,6 +82,15 @@ class QueueService final : public PrintThreadEvents {
 
   // Nothing waits or prints, and the print thread has let go of the last job.
   bool Idle() const;
+  // A job is handed over to the print thread or prints; a cancel clears it at once.
+  bool JobHandedOver() const { return link.busy; }
+  // The print thread runs a job, until it has let go of it (also after a cancel).
+  bool JobRunning() const { return printThread.jobInProgress; }
+  // First band of the next frame of the job in hand, bands.
+  int32_t BandCursor() const { return run.bandCursor; }
+  // The run-time correction changed: the print thread sends it at its next exchange, to
+  // the job that prints too (the one setting that may change during a job).
+  void SendCorrection() { link.PendingParams.fetch_or(kParamCorrection); }
   // Timed scans run so far.
   uint64_t TimedScans() const { return timedScans_; }
   // The work directory now (the configuration may change it between scans).
@@ -113,7 +122,7 @@ class QueueService final : public PrintThreadEvents {
   std::function<void(bool locked)> onKeypadLocked;
   // The job's progress text (status slot kProgress, "%d%%") changed; on the print
   // thread. May be empty.
-  std::function<void(const std::string& progress)> onProgressChanged;
+  std::function<void(int32_t percent)> onProgressChanged;
   // Something the operator should know that needs no answer (the work directory cannot
   // be watched, a printed file could not be deleted, the archive folder is the work folder);
   // on the thread that found it. May be empty.
@@ -129,7 +138,7 @@ class QueueService final : public PrintThreadEvents {
   void JobEnding(const JobEnd& end) override;
   void FramePrepared() override;
   void KeypadLocked(bool locked) override;
-  void ProgressChanged() override;
+  void ProgressChanged(int32_t percent) override;
 
  private:
   // The work directory as the scans last found it.

@@ -131,7 +131,7 @@ void CFileView::Execute(int command) {
       break;
     case kCommandUserSettings:
     case kCommandFactorySettings:
-      Q_EMIT settingsRequested(command, service_.link.busy);
+      Q_EMIT settingsRequested(command, service_.JobHandedOver());
       break;
     default:
       return;
@@ -158,7 +158,7 @@ QMenu* CFileView::BuildContextMenu() {
   const std::vector<QueueEntry> rows = service_.queue.Rows();
   selection.printing = selection.row >= 0 && selection.row < static_cast<int>(rows.size()) &&
                        rows[static_cast<size_t>(selection.row)].status == EntryStatus::kPrinting;
-  selection.jobInProgress = service_.printThread.jobInProgress;
+  selection.jobInProgress = service_.JobRunning();
   if (!ContextMenuShown(selection)) return nullptr;
   auto* menu = new QMenu(QString::fromUtf8(kQueueContextMenuTitle), this);
   menu->setObjectName("130");

@@ -209,8 +209,7 @@ void CMainFrame::BuildPanes() {
   inner_ = new QSplitter(Qt::Horizontal, outer_);
   inner_->setObjectName("innerSplitter");
   queueView_ = new CFileView(service_, inner_);
-  keypad_ = new CKeyboardView(
-      KeyHandOff{service_.printThread.keyPending, service_.printThread.keyCode}, inner_);
+  keypad_ = new CKeyboardView([this](int32_t code) { service_.printThread.Key(code); }, inner_);
   preview_ = new CMapView(document_, service_, outer_);
   queueView_->ShowCosts(CostTips::WithJournal(journal_));
   connect(queueView_, &CFileView::settingsRequested, this, &CMainFrame::OpenSettings);
@@ -227,7 +226,7 @@ void CMainFrame::FollowService() {
     QMetaObject::invokeMethod(
         keypad_, [this, locked] { keypad_->SetJobRunning(locked); }, Qt::QueuedConnection);
   };
-  service_.onProgressChanged = [this](const std::string&) {
+  service_.onProgressChanged = [this](int32_t) {
     QMetaObject::invokeMethod(this, &CMainFrame::UpdateProgress, Qt::QueuedConnection);
   };
   service_.onFramePrepared = [this] { preview_->FramePrepared(); };
@@ -277,7 +276,7 @@ void CMainFrame::RefreshStatusPanes() {
 void CMainFrame::UpdateProgress() {
   const JobGeometry& job = document_.slots[kJobDrawing].geometry;
   status_->ShowProgress(
-      ProgressPosition(service_.run.bandCursor.load(), job.bandCount, service_.link.busy));
+      ProgressPosition(service_.BandCursor(), job.bandCount, service_.JobHandedOver()));
 }
 
 void CMainFrame::ActivatePane(QWidget* pane) {
@@ -391,7 +390,7 @@ bool CMainFrame::ConfirmEnd(const char* question) {
 }
 
 void CMainFrame::Exit() {
-  if (service_.link.busy) {
+  if (service_.JobHandedOver()) {
     if (!ConfirmEnd(kExitQuestion)) return;
     service_.queue.AbortCurrentJob();
   }
@@ -400,7 +399,7 @@ void CMainFrame::Exit() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (!exitConfirmed_ && service_.printThread.jobInProgress) {
+  if (!exitConfirmed_ && service_.JobRunning()) {
     if (!ConfirmEnd(kCloseQuestion)) {
       event->ignore();
       return;

@@ -254,14 +254,14 @@ TEST(QueueService, ForwardsTheKeypadLockAndTheProgress) {
   ServiceFixture f;
   std::mutex mutex;
   std::vector<bool> keypad;
-  std::vector<std::string> progress;
+  std::vector<int32_t> progress;
   f.service->onKeypadLocked = [&](bool locked) {
     std::lock_guard lock(mutex);
     keypad.push_back(locked);
   };
-  f.service->onProgressChanged = [&](const std::string& text) {
+  f.service->onProgressChanged = [&](int32_t percent) {
     std::lock_guard lock(mutex);
-    progress.push_back(text);
+    progress.push_back(percent);
   };
   f.Drop("c.plt");
   f.service->SetUp({});
@@ -270,8 +270,8 @@ TEST(QueueService, ForwardsTheKeypadLockAndTheProgress) {
   f.service->TearDown();
   EXPECT_EQ(keypad, (std::vector<bool>{true, false}));
   ASSERT_GE(progress.size(), 2u);
-  EXPECT_NE(std::find(progress.begin(), progress.end(), "100%"), progress.end());
-  EXPECT_EQ(progress.back(), "0%");
+  EXPECT_NE(std::find(progress.begin(), progress.end(), 100), progress.end());
+  EXPECT_EQ(progress.back(), 0);
 }
 
 // A settings dialog closed while a job prints leaves that job its configuration (the

@@ -271,8 +271,7 @@ TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
   Job job("");
   PrintThreadEvents events;
   PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
-  thread.keyCode = 7;
-  thread.keyPending = true;
+  thread.Key(7);
   thread.Start();
   ASSERT_TRUE(WaitUntil([&job] { return job.clock.NowMs() >= 10000; }));
   EXPECT_TRUE(thread.StopWithin(kPrintThreadStopMs));

@@ -23,15 +23,12 @@ constexpr double kBytesPerMegabyte = 1e6;
 // Width of the progress bar on a terminal, characters.
 constexpr int kBarWidth = 40;
 
-// Shows the progress slot as a bar when stderr is a terminal, and remembers how the job
+// Shows the job's progress as a bar when stderr is a terminal, and remembers how the job
 // ended.
 class ConsoleEvents final : public PrintThreadEvents {
  public:
-  explicit ConsoleEvents(const StatusTexts& status) : status_(status) {}
-
-  void ProgressChanged() override {
+  void ProgressChanged(int32_t percent) override {
     if (!isatty(STDERR_FILENO)) return;
-    const int percent = std::atoi(status_.Current(StatusSlot::kProgress).c_str());
     const int filled = percent * kBarWidth / 100;
     std::fprintf(stderr, "\r[%-*.*s] %3d%%", kBarWidth, filled,
                  "########################################", percent);
@@ -41,9 +38,6 @@ class ConsoleEvents final : public PrintThreadEvents {
 
   bool printed = false;    // the job ended with every band accepted
   bool abandoned = false;  // the job ended without the end-of-job exchange
-
- private:
-  const StatusTexts& status_;
 };
 
 // Why a job did not complete, for stderr.
@@ -92,7 +86,7 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print) {
     std::fprintf(stderr, "jetdesk-cli: no plotter found (try --virtual-plotter)\n");
     return kExitFailed;
   }
-  ConsoleEvents events(status);
+  ConsoleEvents events;
   PrintThread thread(document, link, usb, clock, status, setup.prompt, events);
   link.HandOverJob();
   const bool completed = thread.RunPrintJob() && events.printed;
