@@ -24,22 +24,77 @@ int64_t CellIndex(double offset, double cell, int64_t cells) {
 }  // namespace
 
 void StrokeIndex::Build(const SegmentList& segments) {
+  Start(segments);
+  Continue(segments, std::numeric_limits<size_t>::max());
+}
+
+void StrokeIndex::Start(const SegmentList& segments) {
   levels_.clear();
   bounds_ = {};
-  cellStart_.clear();
-  ids_.clear();
+  // Freed, not kept: the index of the drawing before must not sit beside the new one.
+  std::vector<uint32_t>().swap(cellStart_);
+  std::vector<uint32_t>().swap(ids_);
+  next_ = 0;
   if (segments.empty() || segments.size() >= std::numeric_limits<uint32_t>::max()) {
-    cellStart_.shrink_to_fit();
-    ids_.shrink_to_fit();
+    step_ = Step::kReady;
     return;
   }
-  bounds_ = ComputeExtents(segments);
+  const PlotSegment& first = segments.front();
+  bounds_ = {first.x1, first.y1, first.x1, first.y1};
+  step_ = Step::kBounds;
+}
+
+bool StrokeIndex::Continue(const SegmentList& segments, size_t strokes) {
+  const size_t total = segments.size();
+  while (step_ != Step::kReady && strokes > 0) {
+    const size_t end = next_ + std::min(strokes, total - next_);
+    strokes -= end - next_;
+    switch (step_) {
+      case Step::kBounds:
+        for (size_t i = next_; i < end; ++i) {
+          const PlotSegment& s = segments[i];
+          bounds_.minX = std::min({bounds_.minX, s.x1, s.x2});
+          bounds_.maxX = std::max({bounds_.maxX, s.x1, s.x2});
+          bounds_.minY = std::min({bounds_.minY, s.y1, s.y2});
+          bounds_.maxY = std::max({bounds_.maxY, s.y1, s.y2});
+        }
+        break;
+      case Step::kCount:
+        for (size_t i = next_; i < end; ++i) ++cellStart_[CellOfStroke(segments[i]) + 1];
+        break;
+      case Step::kPlace:
+        for (size_t i = next_; i < end; ++i) {
+          ids_[cellStart_[CellOfStroke(segments[i])]++] = static_cast<uint32_t>(i);
+        }
+        break;
+      case Step::kReady:
+        break;
+    }
+    next_ = end;
+    if (next_ < total) continue;
+    next_ = 0;
+    if (step_ == Step::kBounds) {
+      MakeLevels(total);
+      step_ = Step::kCount;
+    } else if (step_ == Step::kCount) {
+      CountsToStarts();
+      ids_.resize(total);
+      step_ = Step::kPlace;
+    } else {
+      EndsToStarts();
+      step_ = Step::kReady;
+    }
+  }
+  return Ready();
+}
+
+void StrokeIndex::MakeLevels(size_t strokes) {
   const Extents& extents = bounds_;
   originX_ = extents.minX;
   originY_ = extents.minY;
   const double width = std::max(double{extents.maxX} - double{extents.minX}, 1.0);
   const double height = std::max(double{extents.maxY} - double{extents.minY}, 1.0);
-  const double count = static_cast<double>(segments.size());
+  const auto count = static_cast<double>(strokes);
   double cell = std::max(1.0, std::sqrt(width * height * kStrokesPerCell / count));
   const auto cellsAcross = [&](double size) { return std::floor(width / size) + 1; };
   const auto cellsDown = [&](double size) { return std::floor(height / size) + 1; };
@@ -57,20 +112,25 @@ void StrokeIndex::Build(const SegmentList& segments) {
     if (cell >= std::max(width, height)) break;
     cell *= kLevelGrowth;
   }
-
-  // Counting sort of the strokes by cell: count, turn counts into starts, place.
-  std::vector<uint32_t> cellOf(segments.size());
   cellStart_.assign(cells + 1, 0);
-  for (size_t i = 0; i < segments.size(); ++i) {
-    const PlotSegment& s = segments[i];
-    const Level& level = levels_[static_cast<size_t>(LevelOf(s))];
-    cellOf[i] = static_cast<uint32_t>(CellOf(level, std::min(s.x1, s.x2), std::min(s.y1, s.y2)));
-    ++cellStart_[cellOf[i] + 1];
-  }
-  for (size_t c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];
-  ids_.resize(segments.size());
-  std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
-  for (size_t i = 0; i < segments.size(); ++i) ids_[next[cellOf[i]]++] = static_cast<uint32_t>(i);
+}
+
+size_t StrokeIndex::CellOfStroke(const PlotSegment& s) const {
+  const Level& level = levels_[static_cast<size_t>(LevelOf(s))];
+  return CellOf(level, std::min(s.x1, s.x2), std::min(s.y1, s.y2));
+}
+
+void StrokeIndex::CountsToStarts() {
+  // cellStart_[c + 1] holds the count of cell c; afterwards cellStart_[c] is where its
+  // strokes begin.
+  for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+}
+
+void StrokeIndex::EndsToStarts() {
+  // Placing advanced each cell's start to the next cell's, so they move back by one:
+  // the order the cells sorted in is kept without a second array of cursors.
+  std::move_backward(cellStart_.begin(), cellStart_.end() - 2, cellStart_.end() - 1);
+  cellStart_.front() = 0;
 }
 
 int StrokeIndex::LevelOf(const PlotSegment& segment) const {

@@ -4,6 +4,8 @@
 // finest level whose cells are at least as large as its bounding box, under the cell of
 // its box's top-left corner, so it can reach only that cell and the ones right of and
 // below it. Built once per prepared drawing; four bytes per stroke and a few per cell.
+// A window builds it a slice at a time between its events (Start, then Continue until
+// it is ready), so a marker of millions of strokes never holds the window for long.
 
 #include <cstdint>
 #include <vector>
@@ -17,16 +19,24 @@ class StrokeIndex {
   // Files every stroke of `segments` (which must outlive the queries). An empty list
   // gives an index that finds nothing.
   void Build(const SegmentList& segments);
+  // Starts filing `segments` afresh, the way Build does; until Continue reports it ready
+  // the index finds nothing and is empty.
+  void Start(const SegmentList& segments);
+  // Goes on filing the strokes given to Start (the same list, unchanged since), about
+  // `strokes` of them; true once the index is ready.
+  bool Continue(const SegmentList& segments, size_t strokes);
+  // Every stroke given to Start is filed and can be found.
+  bool Ready() const { return step_ == Step::kReady; }
 
   // Calls visit(index) for every stroke whose bounding box may meet `box` (plot units),
   // each once; some that do not meet it are among them.
   template <typename Visit>
   void ForEachNear(const Extents& box, Visit&& visit) const;
 
-  // Strokes filed.
-  size_t Size() const { return ids_.size(); }
-  // The bounding box of every stroke filed, plot units; all 0 for none.
-  const Extents& Bounds() const { return bounds_; }
+  // Strokes filed; 0 until ready.
+  size_t Size() const { return Ready() ? ids_.size() : 0; }
+  // The bounding box of every stroke filed, plot units; all 0 for none or until ready.
+  const Extents& Bounds() const { return Ready() ? bounds_ : kNoBounds; }
   // Bytes the index holds.
   size_t MemoryBytes() const;
 
@@ -44,7 +54,23 @@ class StrokeIndex {
     int64_t firstRow = 0;     // cells
     int64_t lastRow = -1;     // cells, inclusive
   };
+  // Where a build stands; each step passes over the strokes once.
+  enum class Step {
+    kBounds,  // widening bounds_ over the strokes
+    kCount,   // counting the strokes of every cell into cellStart_
+    kPlace,   // placing each stroke's index at its cell's next free entry of ids_
+    kReady,   // done
+  };
+  static constexpr Extents kNoBounds{};
+
   CellRange CellsNear(const Level& level, const Extents& box) const;
+  // The levels and cells for the strokes' bounds_, and the counts cleared.
+  void MakeLevels(size_t strokes);
+  // The cell a stroke is filed under, over every level.
+  size_t CellOfStroke(const PlotSegment& segment) const;
+  // Between the steps: counts into starts, starts back from the ends placing left.
+  void CountsToStarts();
+  void EndsToStarts();
   int LevelOf(const PlotSegment& segment) const;
   size_t CellOf(const Level& level, float x, float y) const;
 
@@ -55,10 +81,13 @@ class StrokeIndex {
   Extents bounds_;                   // of every stroke filed, plot units
   float originX_ = 0;                // left edge of every grid, plot units
   float originY_ = 0;                // top edge of every grid, plot units
+  Step step_ = Step::kReady;         // how far the build is
+  size_t next_ = 0;                  // the next stroke the current step looks at
 };
 
 template <typename Visit>
 void StrokeIndex::ForEachNear(const Extents& box, Visit&& visit) const {
+  if (!Ready()) return;
   for (const Level& level : levels_) {
     const CellRange range = CellsNear(level, box);
     for (int64_t row = range.firstRow; row <= range.lastRow; ++row) {

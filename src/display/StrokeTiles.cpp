@@ -36,11 +36,15 @@ Extents UnitsOf(const PixelRect& area, const VectorView& view) {
 
 void StrokeTiles::Show(const SegmentList& segments, const StrokeIndex& index,
                        const VectorView& view, uint64_t version) {
-  if (segments_ == &segments && index_ == &index && version_ == version &&
-      view_.zoom == view.zoom && view_.unitsPerPixel == view.unitsPerPixel) {
-    return;
+  const bool unchanged = segments_ == &segments && index_ == &index && version_ == version &&
+                         view_.zoom == view.zoom && view_.unitsPerPixel == view.unitsPerPixel;
+  if (unchanged && indexed_ == index.Size()) return;
+  if (!unchanged) {
+    kept_.clear();
+    tilesDrawn_ = 0;
   }
-  kept_.clear();
+  // An index that became ready since changes no pixel, so the tiles stay; only the table
+  // learns the bounds it now knows.
   segments_ = &segments;
   index_ = &index;
   view_ = view;
@@ -48,7 +52,7 @@ void StrokeTiles::Show(const SegmentList& segments, const StrokeIndex& index,
   const Extents& bounds = index.Bounds();
   pixels_.Cover(std::min(bounds.minX, bounds.minY), std::max(bounds.maxX, bounds.maxY));
   version_ = version;
-  tilesDrawn_ = 0;
+  indexed_ = index.Size();
 }
 
 void StrokeTiles::Clear() {
@@ -133,8 +137,8 @@ void StrokeTiles::Draw(const PixelRect& area, const std::vector<StrokeTile*>& gr
       }
     }
   };
-  // Strokes are read in the order they lie in memory when most of the drawing is wanted,
-  // through the index otherwise.
+  // Strokes are read in the order they lie in memory when most of the drawing is wanted
+  // or the index is not ready yet, through the index otherwise.
   const Extents box = UnitsOf(area, view_);
   const Extents& all = index_->Bounds();
   const auto overlap = [](float from, float to, float start, float end) {
@@ -144,7 +148,7 @@ void StrokeTiles::Draw(const PixelRect& area, const std::vector<StrokeTile*>& gr
                             overlap(box.minY, box.maxY, all.minY, all.maxY);
   const double drawingArea =
       (double{all.maxX} - double{all.minX}) * (double{all.maxY} - double{all.minY});
-  if (wantedArea >= kScanShare * drawingArea) {
+  if (!index_->Ready() || wantedArea >= kScanShare * drawingArea) {
     for (const PlotSegment& s : segments) drawStroke(s);
   } else {
     index_->ForEachNear(box, [&](uint32_t i) { drawStroke(segments[i]); });

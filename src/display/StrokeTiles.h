@@ -25,7 +25,8 @@ class StrokeTiles {
  public:
   // Draws `segments` (found through `index`, built over them) at `view` from now on.
   // Tiles already drawn are kept when nothing changed, else dropped; `version` tells a
-  // drawing prepared again from the one before. Both must outlive the next change.
+  // drawing prepared again from the one before. Both must outlive the next change. An
+  // index still being built is passed by: every stroke is read until it is ready.
   void Show(const SegmentList& segments, const StrokeIndex& index, const VectorView& view,
             uint64_t version);
   // Drops every tile and forgets the drawing.
@@ -61,6 +62,7 @@ class StrokeTiles {
   VectorView view_;                          // scale and zoom the tiles are drawn at
   PixelTable pixels_;                        // pixels of the drawing's units at view_
   uint64_t version_ = 0;                     // the drawing's version the tiles show
+  size_t indexed_ = 0;                       // strokes the index held at the last Show
   std::unordered_map<uint64_t, Kept> kept_;  // by tile position
   uint64_t uses_ = 0;                        // tile requests so far
   uint64_t tilesDrawn_ = 0;                  // tiles drawn since the last change

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "display/PreviewZoom.h"
@@ -20,6 +21,11 @@ namespace {
 const QColor kBandFill(192, 192, 192);
 const QColor kBandOutline(160, 0, 0);
 
+// Time the index takes of the window's thread at a stretch, and strokes filed between
+// looks at the clock: a slice leaves the window free to paint and answer in between.
+constexpr std::chrono::milliseconds kIndexSlice{20};
+constexpr size_t kIndexStrokesPerLook = 1 << 14;
+
 // Scroll ranges are ints; a drawing zoomed far enough to pass them scrolls to their end.
 int ScrollRange(int64_t size, int page) {
   return static_cast<int>(std::clamp<int64_t>(size - page, 0, std::numeric_limits<int>::max() / 2));
@@ -32,6 +38,8 @@ CMapView::CMapView(COrvixD4ServerDoc& document, QueueService& service, QWidget* 
   setObjectName("CMapView");
   setFocusPolicy(Qt::ClickFocus);
   viewport()->setAutoFillBackground(false);
+  indexTimer_.setSingleShot(true);
+  connect(&indexTimer_, &QTimer::timeout, this, &CMapView::ContinueIndex);
   UpdateScrollBars();
 }
 
@@ -87,6 +95,7 @@ void CMapView::PreviewChanged(bool zoomReset) {
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
   }
+  FollowShownSlot(ShownSlot());
   UpdateScrollBars();
   ScrollStartLineIntoSight();
   viewport()->update();
@@ -202,19 +211,50 @@ void CMapView::PaintDrawing(QPainter& painter, const QRect& exposed) {
   const DrawingSlot* slot = ShownSlot();
   const auto view = ShownView();
   if (slot == nullptr || !view) return;
-  if (indexSlot_ != slot || indexVersion_ != slot->version || index_.Size() == 0) {
-    index_.Build(slot->drawing.segments);
-    indexSlot_ = slot;
-    indexVersion_ = slot->version;
-  }
-  tiles_.Show(slot->drawing.segments, index_, *view, slot->version);
+  FollowShownSlot(slot);
   const Extents& e = slot->drawing.extents;
   const QSize client = viewport()->size();
   const ScrollSize scroll =
       VectorScrollSize(e.maxX, e.maxY, *view, client.width(), client.height());
   PaintBandOrStartLine(painter, *slot, *view, scroll);
+  // Without the index every tile would read all the strokes of a marker, hundreds of
+  // milliseconds; the paper and the band show at once, the strokes when it is ready.
+  if (!index_.Ready()) return;
+  tiles_.Show(slot->drawing.segments, index_, *view, slot->version);
 
   PaintStrokeTiles(painter, tiles_, exposed, ScrollOffset());
+}
+
+void CMapView::FollowShownSlot(const DrawingSlot* slot) {
+  if (slot == nullptr) {
+    if (indexSlot_ == nullptr) return;
+    // A marker's index is tens of megabytes: nothing shown, nothing kept.
+    indexTimer_.stop();
+    tiles_.Clear();
+    index_.Start({});
+    indexSlot_ = nullptr;
+    return;
+  }
+  if (indexSlot_ == slot && indexVersion_ == slot->version) return;
+  tiles_.Clear();
+  index_.Start(slot->drawing.segments);
+  indexSlot_ = slot;
+  indexVersion_ = slot->version;
+  if (!index_.Ready()) indexTimer_.start(0);
+}
+
+void CMapView::ContinueIndex() {
+  const DrawingSlot* slot = ShownSlot();
+  // The drawing changed under the index: the next paint or preview change starts again.
+  if (slot != indexSlot_ || slot == nullptr || slot->version != indexVersion_) return;
+  const auto until = std::chrono::steady_clock::now() + kIndexSlice;
+  while (!index_.Continue(slot->drawing.segments, kIndexStrokesPerLook)) {
+    if (std::chrono::steady_clock::now() >= until) {
+      indexTimer_.start(0);
+      return;
+    }
+  }
+  viewport()->update();
 }
 
 void CMapView::PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot,

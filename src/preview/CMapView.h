@@ -6,6 +6,7 @@
 // library, so this pane only scrolls, zooms and puts them on screen.
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -66,6 +67,12 @@ class CMapView final : public QAbstractScrollArea {
   // Takes the frame sent last when it is newer than the one decoded.
   void FollowSentFrame();
   void PaintDrawing(QPainter& painter, const QRect& exposed);
+  // Follows the shown slot with the stroke index: starts it afresh for a drawing it has
+  // not seen, frees it when nothing is shown.
+  void FollowShownSlot(const DrawingSlot* slot);
+  // Files the next slice of strokes into the index, then gives the window back; the
+  // strokes are painted once it is ready.
+  void ContinueIndex();
   void PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot, const VectorView& view,
                             const ScrollSize& scroll);
   void PaintOutputFrame(QPainter& painter, const QRect& exposed);
@@ -76,7 +83,8 @@ class CMapView final : public QAbstractScrollArea {
   COrvixD4ServerDoc& document_;             // drawings, display mode, job geometry
   QueueService& service_;                   // the band cursor, busy, the frame sent last
   int zoom_ = kZoomDefault;                 // percent
-  StrokeIndex index_;                       // over the shown slot's strokes
+  StrokeIndex index_;                       // over the shown slot's strokes, built in slices
+  QTimer indexTimer_;                       // runs ContinueIndex while the index is not ready
   const DrawingSlot* indexSlot_ = nullptr;  // the slot the index was built for
   uint64_t indexVersion_ = 0;               // that slot's version then
   StrokeTiles tiles_;                       // the shown strokes at the zoom

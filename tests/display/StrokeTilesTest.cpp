@@ -87,6 +87,34 @@ TEST(StrokeIndexTest, FindsEveryStrokeThatMeetsABox) {
   EXPECT_EQ(visits, 0);
 }
 
+TEST(StrokeIndexTest, BuiltInSlicesFindsWhatBuiltAtOnceFinds) {
+  // Slices that end inside a step and exactly on its end; nothing is found before ready.
+  const SegmentList strokes = RandomStrokes(5000, 3);
+  StrokeIndex whole;
+  whole.Build(strokes);
+  const Extents box{20000, 2000, 30000, 4000};
+  std::vector<uint32_t> expected;
+  whole.ForEachNear(box, [&](uint32_t i) { expected.push_back(i); });
+  ASSERT_FALSE(expected.empty());
+  for (const size_t slice : {size_t{1}, size_t{777}, size_t{5000}}) {
+    StrokeIndex sliced;
+    sliced.Start(strokes);
+    int calls = 0;
+    while (!sliced.Continue(strokes, slice)) {
+      ++calls;
+      EXPECT_EQ(sliced.Size(), 0u);
+      int visits = 0;
+      sliced.ForEachNear(box, [&](uint32_t) { ++visits; });
+      ASSERT_EQ(visits, 0) << "slice " << slice;
+    }
+    EXPECT_GE(calls, 2) << "slice " << slice;
+    std::vector<uint32_t> found;
+    sliced.ForEachNear(box, [&](uint32_t i) { found.push_back(i); });
+    EXPECT_EQ(found, expected) << "slice " << slice;
+    EXPECT_EQ(sliced.Bounds().maxX, whole.Bounds().maxX);
+  }
+}
+
 TEST(StrokeTileTest, LinesCutIntoTilesSetTheSamePixels) {
   // Both ends are drawn, the order of the ends does not matter, and a line through
   // several tiles sets in each exactly its part of the whole.
@@ -127,6 +155,23 @@ TEST(StrokeTilesTest, TilesEqualEveryStrokeDrawnWhole) {
     const int64_t left = zoom * 3;
     ExpectTilesEqualEveryStroke(tiles, strokes, view, {left, 0, left + 700, 500});
   }
+}
+
+TEST(StrokeTilesTest, AnIndexStillBuildingDrawsTheSameAndItsReadinessKeepsTheTiles) {
+  const SegmentList strokes = RandomStrokes(5000, 9);
+  StrokeIndex index;
+  index.Start(strokes);
+  index.Continue(strokes, 100);
+  StrokeTiles tiles;
+  const VectorView view{10000.0 / 775, 340};
+  tiles.Show(strokes, index, view, 1);
+  ExpectTilesEqualEveryStroke(tiles, strokes, view, {1000, 0, 1700, 500});
+  const uint64_t drawn = tiles.TilesDrawn();
+  while (!index.Continue(strokes, 1000)) {
+  }
+  tiles.Show(strokes, index, view, 1);
+  EXPECT_EQ(tiles.TilesDrawn(), drawn);
+  ExpectTilesEqualEveryStroke(tiles, strokes, view, {1000, 0, 2400, 500});
 }
 
 TEST(StrokeTilesTest, KeepsTilesUntilTheDrawingOrTheViewChanges) {
