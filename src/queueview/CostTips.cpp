@@ -29,6 +29,9 @@ QString CostTips::TipFor(const QueueEntry& entry) {
   if (!key) return {};
   const auto found = known_.find(*key);
   if (found != known_.end()) return found->second;
+  // Its job is being prepared or printed from the same file: estimating it now would hold
+  // a second whole copy of the drawing beside the job's. It is asked for once the job ends.
+  if (entry.status == EntryStatus::kPrinting) return {};
   known_[*key] = QString::fromUtf8(kCostPending);
   CostRequest request;
   request.file = entry.path;

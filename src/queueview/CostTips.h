@@ -33,8 +33,9 @@ class CostTips final : public QObject {
   CostTips(Settings settings, Estimate estimate, QObject* parent = nullptr);
 
   // The tool tip of `entry`'s size column when it is measured: its estimate when known,
-  // else kCostPending (and the estimate is asked for). Empty for an entry not measured or
-  // whose file is gone.
+  // else kCostPending (and the estimate is asked for). Empty for an entry not measured,
+  // whose file is gone, or that prints without a known estimate (it is not asked for
+  // while the job holds the drawing: it would load a second copy beside it).
   QString TipFor(const QueueEntry& entry);
 
   // Estimates with the system's fonts and the measured pace of `journal` (which must

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "queue/EntryTexts.h"
 #include "queue/QueueCommands.h"
 #include "queueview/CFileView.h"
+#include "queueview/CostTips.h"
 #include "shell/CMainFrame.h"
 #include "shell/ShellCommands.h"
 
@@ -151,6 +153,25 @@ class HistoryTest final : public QObject {
     QVERIFY(std::filesystem::exists(fixture.work / "outside.plt"));
     QCOMPARE(Sha256HexOfFile(fixture.work / "outside.plt"), Sha256HexOfFile(outside));
     QVERIFY(reprint->isEnabled());
+  }
+
+  // A printing entry's job holds the drawing already: no estimate loads a second copy
+  // beside it; once the entry waits again it is asked for.
+  void noEstimateIsAskedForWhileTheEntryPrints() {
+    SessionFixture fixture;
+    std::atomic<int> asked{0};
+    CostTips tips([] { return PrintConfig{}; },
+                  [&asked](const CostRequest&) {
+                    ++asked;
+                    return std::string("纸长 1 米");
+                  });
+    QueueEntry entry = QueueEntry::New(EntryStatus::kPrinting, fixture.AddPlotFile("a.plt"));
+    entry.size = MeasuredSize{0.01, 0.01};
+    QCOMPARE(tips.TipFor(entry), QString());
+    entry.status = EntryStatus::kWaiting;
+    QCOMPARE(tips.TipFor(entry), U(kCostPending));
+    QVERIFY(SessionFixture::Eventually([&] { return tips.TipFor(entry) == U("纸长 1 米"); }));
+    QCOMPARE(asked.load(), 1);
   }
 
   void sizeTipIsTheCostWorkedOutOffTheUiThread() {
