@@ -16,6 +16,9 @@ template <typename... Visitors>
 struct Overloaded : Visitors... {
   using Visitors::operator()...;
 };
+// Spelt out: clang 14 does not deduce an aggregate's template arguments by itself.
+template <typename... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 // The text field `field` names; every text row names one.
 std::string PrintConfig::*TextMember(const FieldRef& field) {
