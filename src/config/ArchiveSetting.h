@@ -21,12 +21,6 @@ namespace jetdesk {
 inline constexpr std::string_view kArchiveIsWorkFolderMessage =
     "归档文件夹不能是工作目录，归档已关闭。";
 
-// Whether the folder paths `a` and `b` (UTF-8) name the same folder: by their identity in
-// the file system when both exist (other spellings, "..", symbolic links), else by their
-// absolute, lexically normalised paths with any trailing separator dropped. An empty path
-// names no folder.
-bool SameFolder(const std::string& a, const std::string& b);
-
 // Whether ARCHIVEPATH is set and names the work folder WORKPATH.
 bool ArchiveIsWorkFolder(const PrintConfig& config);
 // Whether ARCHIVEPATH is set and names `workFolder` (UTF-8), a work folder being chosen.

@@ -46,4 +46,10 @@ bool MakePrivateFolders(const std::filesystem::path& folder);
 // files may name paths of either kind of system.
 std::string_view FileNameOf(std::string_view path);
 
+// Whether the folder paths `a` and `b` (UTF-8) name the same folder: by their identity in
+// the file system when both exist (other spellings, "..", symbolic links), else by their
+// absolute, lexically normalised paths with any trailing separator dropped. An empty path
+// names no folder.
+bool SameFolder(const std::string& a, const std::string& b);
+
 }  // namespace jetdesk

@@ -57,7 +57,7 @@ class ChangeLog {
   }
   void Write(const EndedJob& job) {
     const std::string result(JobResultName(job.result));
-    const std::string resume = job.resumeCm ? " " + RemarkForStart(*job.resumeCm) : "";
+    const std::string resume = job.resumeCm ? " " + RemarkText(job.resumeCm) : "";
     std::lock_guard lock(mutex_);
     std::printf("%s %s job %s bands=%d/%d%s: %s\n", Stamp().c_str(), job.path.c_str(),
                 result.c_str(), job.bandsAccepted, job.bandsTotal, resume.c_str(),
