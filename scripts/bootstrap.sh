@@ -24,6 +24,10 @@ packages=(
   dpkg-dev file desktop-file-utils
   # the open HP-GL rasteriser we measure ourselves against, and GNU time for the figures
   hp2xx time
+  # DXF pattern files: the group-code reader, and ezdxf as an independent test tool
+  libdxflib-dev python3-ezdxf
+  # the print room's web page: the HTTP server, JSON, and a real browser for its tests
+  libmicrohttpd-dev nlohmann-json3-dev chromium chromium-driver python3-selenium
 )
 
 missing=()
