@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "BenchSupport.h"
 #include "document/COrvixD4ServerDoc.h"
@@ -25,20 +27,22 @@ struct PrintedJob {
   uint64_t bytesSent = 0;  // raster bytes sent, resends included
 };
 
-// Prints the prepared job of `doc`; `keepPaper` as VirtualPlotterOptions has it.
-inline PrintedJob PrintPreparedJob(COrvixD4ServerDoc& doc, Clock& clock, bool keepPaper) {
+// Prints `prepared` with the frame services of `doc`; `keepPaper` as VirtualPlotterOptions
+// has it.
+inline PrintedJob PrintPreparedJob(std::unique_ptr<PreparedJob> prepared,
+                                   const COrvixD4ServerDoc& doc, Clock& clock, bool keepPaper) {
   QuietPrompt prompt;
   VirtualPlotterOptions options;
-  options.settings = doc.config;  // the plotter is set up as the program is
+  options.settings = prepared->config;  // the plotter is set up as the program is
   options.keepPaper = keepPaper;
   VirtualPlotter plotter(clock, options);
   StatusTexts texts;
   PrintRun run;
   ControllerLink link(plotter, clock, texts, run);
   PrintThreadEvents events;
-  PrintThread thread(doc, link, plotter, clock, texts, prompt, events);
+  PrintThread thread(doc.Frames(), link, plotter, clock, texts, prompt, events);
   link.WaitForDevice(0);
-  link.HandOverJob();
+  thread.Submit(std::move(prepared));
   PrintedJob job;
   const uint64_t clockStart = clock.NowMs();
   const auto start = std::chrono::steady_clock::now();

@@ -50,10 +50,12 @@ struct JobFigures {
   double measuredS = 0;  // (b) the pace measured on the other jobs, seconds
 };
 
-// Prints the prepared job of `doc` on `clock`; the job's time in seconds (of `clock` with
-// `virtualTime`, else of real time), or a negative number when it did not complete.
-double PrintJob(COrvixD4ServerDoc& doc, Clock& clock, bool virtualTime) {
-  const bench::PrintedJob job = bench::PrintPreparedJob(doc, clock, false);
+// Prints `prepared` with the services of `doc` on `clock`; the job's time in seconds (of
+// `clock` with `virtualTime`, else of real time), or a negative number when it did not
+// complete.
+double PrintJob(std::unique_ptr<PreparedJob> prepared, const COrvixD4ServerDoc& doc, Clock& clock,
+                bool virtualTime) {
+  const bench::PrintedJob job = bench::PrintPreparedJob(std::move(prepared), doc, clock, false);
   if (!job.completed) return -1;
   return virtualTime ? static_cast<double>(job.clockMs) / kMsPerSecond : job.wallS;
 }
@@ -118,9 +120,9 @@ int Run(bool virtualTime) {
       std::fprintf(stderr, "%s: %s\n", name, error.c_str());
       return 1;
     }
-    doc.slots[kJobDrawing].path = file.string();
-    if (!doc.PrepareDrawing(kJobDrawing) || !doc.PrepareRaster()) return 1;
-    figures.actualS = PrintJob(doc, clock, virtualTime);
+    JobPreparation prepared = doc.PrepareJob(file.string(), std::nullopt);
+    if (!prepared.job) return 1;
+    figures.actualS = PrintJob(std::move(prepared.job), doc, clock, virtualTime);
     if (figures.actualS < 0) {
       std::fprintf(stderr, "%s: the job did not complete\n", name);
       return 1;

@@ -36,20 +36,24 @@ struct Preview {
   std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource();
   COrvixD4ServerDoc document{DocumentServices{clock, *glyphs, prompt},
                              std::filesystem::path(JETDESK_SAMPLE_CONFIG)};
+  std::unique_ptr<PlacedDrawing> measured;  // the marker as the drawing view shows it
+  JobGeometry job;                          // the marker's job
   StrokeIndex index;
   SentFrame frame;
 
   Preview() {
-    document.slots[kMeasureDrawing].path = bench::MarkerFilePath();
-    document.slots[kJobDrawing].path = bench::MarkerFilePath();
-    if (!document.PrepareDrawing(kMeasureDrawing)) std::abort();
+    measured = document.MeasureFile(bench::MarkerFilePath()).placed;
+    if (!measured) std::abort();
     index.Build(Drawing().segments);
     // A frame from the middle of the job, compressed as the print thread sends it.
-    if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) std::abort();
-    const JobGeometry& g = document.slots[kJobDrawing].geometry;
+    const std::unique_ptr<JobFrames> frames =
+        document.PrepareFrames(bench::MarkerFilePath(), std::nullopt).frames;
+    if (!frames) std::abort();
+    job = frames->Geometry();
+    const JobGeometry& g = job;
     const int32_t band = g.bandCount / 2 / g.bandsPerFrame * g.bandsPerFrame;
-    if (!document.BuildFrame(band)) std::abort();
-    RasterEngine& raster = document.raster;
+    if (!frames->BuildFrame(band)) std::abort();
+    RasterEngine& raster = frames->Raster();
     FrameSendState state;
     if (!CompressFrame(raster.frame, raster.spare, g.firingWords, document.config, state, {},
                        prompt)) {
@@ -58,10 +62,9 @@ struct Preview {
     frame.words.assign(raster.spare.begin(), raster.spare.begin() + g.firingWords);
     frame.shape = {g.firingWords,   document.config.DATACOMPRESS && !state.compressionSuppressed,
                    g.widthSteps,    g.firingSlots,
-                   raster.rowCount, document.slots[kJobDrawing].plan};
-    document.ReleaseRaster();
+                   raster.rowCount, frames->Plan()};
   }
-  const PlotDrawing& Drawing() const { return document.slots[kMeasureDrawing].drawing; }
+  const PlotDrawing& Drawing() const { return measured->drawing; }
   VectorView ViewAt(int zoom) const {
     return *MakeVectorView(Drawing().extents.maxY, kViewportHeight, zoom);
   }
@@ -164,7 +167,7 @@ void BM_BandRepaint(benchmark::State& state) {
   const PlotDrawing& drawing = preview.Drawing();
   const ScrollSize scroll = VectorScrollSize(drawing.extents.maxX, drawing.extents.maxY, view,
                                              kViewportWidth, kViewportHeight);
-  const JobGeometry& job = preview.document.slots[kJobDrawing].geometry;
+  const JobGeometry& job = preview.job;
   QImage image(kViewportWidth, kViewportHeight, QImage::Format_RGB32);
   StrokeTiles tiles;
   tiles.Show(drawing.segments, preview.index, view, 1);

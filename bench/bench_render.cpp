@@ -25,9 +25,11 @@ struct Job {
   COrvixD4ServerDoc document{DocumentServices{clock, *glyphs, prompt},
                              std::filesystem::path(JETDESK_SAMPLE_CONFIG)};
 
+  std::unique_ptr<JobFrames> frames;  // the marker's job, ready to build frames
+
   bool Prepare() {
-    document.slots[kJobDrawing].path = bench::MarkerFilePath();
-    return document.PrepareDrawing(kJobDrawing) && document.PrepareRaster();
+    frames = document.PrepareFrames(bench::MarkerFilePath(), std::nullopt).frames;
+    return frames != nullptr;
   }
 };
 
@@ -35,10 +37,10 @@ void BM_BuildFrame(benchmark::State& state) {
   static Job job;
   static const bool prepared = job.Prepare();
   if (!prepared) return state.SkipWithError("the marker could not be prepared");
-  const JobGeometry& g = job.document.slots[kJobDrawing].geometry;
+  const JobGeometry& g = job.frames->Geometry();
   int32_t cursor = 0;
   for (auto _ : state) {
-    if (!job.document.BuildFrame(cursor)) return state.SkipWithError("frame not built");
+    if (!job.frames->BuildFrame(cursor)) return state.SkipWithError("frame not built");
     cursor = (cursor + g.bandsPerFrame) % g.bandCount;
   }
   state.counters["bands"] = g.bandCount;
@@ -50,9 +52,9 @@ void BM_WholeJob(benchmark::State& state) {
   for (auto _ : state) {
     Job job;
     if (!job.Prepare()) return state.SkipWithError("the marker could not be prepared");
-    const JobGeometry& g = job.document.slots[kJobDrawing].geometry;
+    const JobGeometry& g = job.frames->Geometry();
     for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
-      if (!job.document.BuildFrame(cursor)) return state.SkipWithError("frame not built");
+      if (!job.frames->BuildFrame(cursor)) return state.SkipWithError("frame not built");
     }
   }
 }

@@ -27,12 +27,11 @@ void PrintMarker(benchmark::State& state, bool compress) {
     COrvixD4ServerDoc doc(DocumentServices{clock, *glyphs, prompt},
                           std::filesystem::path(JETDESK_SAMPLE_CONFIG));
     doc.config.DATACOMPRESS = compress;
-    doc.slots[kJobDrawing].path = bench::MarkerFilePath();
-    if (!doc.PrepareDrawing(kJobDrawing) || !doc.PrepareRaster()) {
-      return state.SkipWithError("the marker could not be prepared");
-    }
-    const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-    const bench::PrintedJob job = bench::PrintPreparedJob(doc, clock, true);
+    JobPreparation prepared = doc.PrepareJob(bench::MarkerFilePath(), std::nullopt);
+    if (!prepared.job) return state.SkipWithError("the marker could not be prepared");
+    const JobGeometry g = prepared.job->geometry;
+    const bench::PrintedJob job =
+        bench::PrintPreparedJob(std::move(prepared.job), doc, clock, true);
     if (!job.completed) return state.SkipWithError("the job did not complete");
     const double seconds = job.wallS;
     const double jobSeconds = static_cast<double>(clock.NowMs()) / 1000.0 + seconds;

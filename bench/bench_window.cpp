@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     longestStallMs = std::max(longestStallMs, gapMs - preparedMs - kTickMs);
     preparationNs = 0;
     lastTick = now;
-    started = started || session.Service()->link.busy;
+    started = started || session.Service()->JobHandedOver();
     if (started && session.Service()->Idle()) QApplication::exit(0);
   });
   watch.start(kTickMs);

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "link/ControllerLink.h"
-
 namespace jetdesk {
 
 PrintConfig SettingsKeeper::FromFile() const {
@@ -20,7 +18,8 @@ bool SettingsKeeper::Save(const PrintConfig& config) {
 }
 
 void SettingsKeeper::SendCorrectionBeforeNextJob() {
-  service_.SendCorrection();
+  const PrintConfig settings = service_.Settings();
+  service_.SendCorrection(settings.EdLRCrcValue, settings.CrcAddorSub);
 }
 
 }  // namespace jetdesk

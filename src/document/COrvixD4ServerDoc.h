@@ -1,36 +1,21 @@
 #pragma once
-// The document: the one owner of the configuration record, the three drawing slots
-// with their geometry and band lists, and the raster engine of the job being printed.
+// The document: the one owner of the configuration record, and what the preview pane
+// shows. Jobs, measured and previewed drawings are values made by JobPreparation; the
+// document keeps only the drawing the preview shows and the geometry of the job handed
+// over last. The window's thread alone reads and writes it.
 
-#include <array>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <utility>
+#include <memory>
 
 #include "config/PrintConfig.h"
-#include "link/FrameSource.h"
-#include "platform/Clock.h"
-#include "platform/GlyphSource.h"
-#include "platform/UserPrompt.h"
-#include "plotfile/HpglReader.h"
-#include "plotfile/PlotDrawing.h"
-#include "raster/BandLists.h"
-#include "raster/DotCount.h"
+#include "document/JobPreparation.h"
+#include "raster/JobFrames.h"
 #include "raster/JobGeometry.h"
-#include "raster/JobPlan.h"
-#include "raster/RasterEngine.h"
 
 namespace jetdesk {
-
-// The drawing slots.
-enum DrawingSlotIndex : int {
-  kJobDrawing = 0,      // the file being printed; the only slot cut into bands
-  kMeasureDrawing = 1,  // measuring a queue entry without start position
-  kPreviewDrawing = 2,  // measuring with the start position, for the preview
-};
-inline constexpr int kDrawingSlotCount = 3;
 
 // What the preview pane shows.
 enum PreviewMode : int {
@@ -40,84 +25,51 @@ enum PreviewMode : int {
   kPrintPreview = 5,   // the selected file from its start position, as it will print
 };
 
-struct DrawingSlot {
-  PlotDrawing drawing;    // the placed drawing
-  JobGeometry geometry;   // its band and raster geometry
-  JobPlan plan;           // cartridges, slots and packing it prints with, fixed when prepared
-  BandLists bands;        // its strokes by band (filled for the job slot only)
-  std::string path;       // plot file to prepare next, stored by the queue
-  bool prepared = false;  // the last successful PrepareDrawing was for this slot
-  uint64_t version = 0;   // PrepareDrawing calls for this slot so far, so that a view can
-                          // tell a drawing prepared again from the one it has seen
-};
-
 // What the document needs from the outside world.
-struct DocumentServices {
-  Clock& clock;         // waits of the plot-file reader
-  GlyphSource& glyphs;  // label text
-  UserPrompt& prompt;   // messages to the user
+using DocumentServices = PreparationServices;
+
+// A job ready to build frames, or why there is none (for the user, UTF-8).
+struct FramesPreparation {
+  std::unique_ptr<JobFrames> frames;  // null when it failed
+  std::string error;                  // empty after a success
 };
 
-class COrvixD4ServerDoc : public FrameSource {
+// The drawing the preview pane shows, and what it shows of the job.
+struct PreviewState {
+  int mode = kDrawingView;                     // what the preview shows (PreviewMode)
+  std::shared_ptr<const PlacedDrawing> shown;  // the drawing of kDrawingView or kPrintPreview;
+                                               // null when it could not be prepared
+  uint64_t version = 0;      // drawings shown so far, so that a view can tell a drawing
+                             // prepared again from the one it has seen
+  bool jobPrinting = false;  // the shown drawing is the printing job's: its progress shows
+  JobGeometry jobGeometry;   // geometry of the job handed over last (its bands show)
+};
+
+class COrvixD4ServerDoc {
  public:
   // Creates the record and loads `configPath` into it.
   COrvixD4ServerDoc(DocumentServices services, std::filesystem::path configPath);
 
-  // Loads slots[slot].path and places it the way the plotter prints it; the job slot is
-  // also cut into bands. False, with lastError saying why, when the file cannot be loaded,
-  // the job or preview slot's drawing is longer than MAXLENGTHM or too wide even in
-  // strips, the start position lies beyond the drawing, or memory runs out.
-  bool PrepareDrawing(int slot);
-  // Sets up the raster buffers for the prepared job slot. False, with lastError set, when
-  // they cannot be held.
-  bool PrepareRaster();
-  // Frees the raster buffers (end of job).
-  void ReleaseRaster() override;
-  // Fills raster.frame for the frame starting at `firstBand`.
-  bool BuildFrame(int32_t firstBand) override;
-  // Fills raster.frame with the leader.
-  bool BuildLeaderFrame() override;
-  // Renders the leader once at the start of a print run.
-  bool RenderLeader() override;
-  // Builds every frame of the prepared job in printing order, as tools and estimates need
-  // them: the leader first when `withLeader`, then one frame per bandsPerFrame bands.
-  // `frameBuilt` sees each by its number from 0 (raster.frame and frameDots hold it);
-  // false from it, or a frame that cannot be built, stops and gives false.
-  bool BuildEveryFrame(bool withLeader, const std::function<bool(int32_t number)>& frameBuilt);
+  // Preparing a file with this document's services and limits.
+  JobPreparation PrepareJob(const std::string& path, std::optional<float> startCm) const;
+  DrawingPreparation MeasureFile(const std::string& path) const;
+  DrawingPreparation PreviewFile(const std::string& path, std::optional<float> startCm,
+                                 bool cutAtStart) const;
+  // What building a job's frames needs: the fonts, the prompt and the leader's clock
+  // (localTime, asked when a leader is built). The document must outlive its use.
+  FrameServices Frames() const;
+  // The job of `path` with its raster buffers set up, ready to build its frames.
+  FramesPreparation PrepareFrames(const std::string& path, std::optional<float> startCm) const;
+  // Shows `placed` (may be null: nothing) in the preview.
+  void Show(std::unique_ptr<PlacedDrawing> placed);
 
-  // The job slot and the engine, as the print thread reads them.
-  const PrintConfig& Config() const override { return config; }
-  const JobGeometry& Geometry() const override { return slots[kJobDrawing].geometry; }
-  const JobPlan& Plan() const override { return slots[kJobDrawing].plan; }
-  RasterEngine& Raster() override { return raster; }
-  void SetStatusPoll(std::function<void()> poll) override { statusPoll = std::move(poll); }
-
-  DocumentServices services;                         // clock, fonts, prompts
-  std::filesystem::path configPath;                  // config.ini in use
-  PrintConfig config;                                // the configuration record
-  std::array<DrawingSlot, kDrawingSlotCount> slots;  // job, measure and preview
-  RasterEngine raster;                               // bound to the job slot while it prints
-  bool tooWide = false;            // the last prepared drawing is wider than MAXWIDTH
-  bool previewCut = false;         // cut the preview slot at its start position
-  int displayMode = kDrawingView;  // what the preview shows (PreviewMode)
-  bool jobPrinting = false;        // the preview shows the printing job's progress
-  bool keepJobStrokes = false;     // keep the job slot's strokes once they are cut into
-                                   // bands (holds them twice; for inspecting the placement)
-  size_t maxSegments = kDefaultMaxSegments;  // strokes a drawing may hold; more fail the load
-  std::string lastError;                     // why the last PrepareDrawing or PrepareRaster failed,
-                                             // for the user (UTF-8); empty after a success
-  std::function<void()> statusPoll;          // asked between passes of a frame; may be empty
-  std::function<std::tm()> localTime;        // time printed on the leader; the system's by default
-  // Sees the rows of every pass as frames are built (tools draw them); may be empty.
-  std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
-  // Dots per cartridge of the frame (or leader) built last, counted from its passes' rows:
-  // once the plotter accepts that frame, they are on the paper. Written by whoever builds
-  // frames (the print thread while a job runs).
-  DotCounts frameDots{};
-
- private:
-  // The inputs of a frame built now; frameDots starts again from zero.
-  FrameInputs MakeFrameInputs();
+  DocumentServices services;         // clock, fonts, prompts
+  std::filesystem::path configPath;  // config.ini in use
+  PrintConfig config;                // the configuration record
+  PreparationLimits limits;          // stroke limit, and whether jobs keep their strokes
+  PreviewState preview;              // what the preview shows
+  // Time printed on the leader; the system's by default. Set before any job is printed.
+  std::function<std::tm()> localTime;
 };
 
 }  // namespace jetdesk

@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "document/COrvixD4ServerDoc.h"
+#include "document/JobPreparation.h"
 #include "link/FramePackets.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/UserPrompt.h"
 #include "plotfile/PlotDrawing.h"
+#include "raster/JobFrames.h"
 
 namespace jetdesk {
 namespace {
@@ -39,23 +40,6 @@ class InstantLink final : public UsbTransport {
   int32_t VenderRead(uint8_t*) override { return 0; }
 };
 
-// The job prepared in a document of the estimate's own.
-struct PrivateJob {
-  VirtualClock clock;  // the reader's retries for a file still being written: an estimate
-                       // does not wait for one
-  SilentPrompt prompt;
-  COrvixD4ServerDoc document;
-
-  PrivateJob(const CostRequest& request, GlyphSource& glyphs)
-      : document(DocumentServices{clock, glyphs, prompt}, std::filesystem::path()) {
-    document.config = request.config;
-    DrawingSlot& slot = document.slots[kJobDrawing];
-    slot.path = request.file;
-    slot.geometry.startCm = request.startCm;
-    slot.geometry.startUnits = StartUnitsFromCm(request.startCm);
-  }
-};
-
 // Compresses and sends the frame just built, as the print thread would, adding its
 // packet pauses to `cost`. Every frame follows a page start of its own, as the
 // controller asks for them, so compression starts afresh for each.
@@ -77,11 +61,11 @@ bool PaceFrame(RasterEngine& engine, const PrintConfig& config, FrameSendState& 
 
 // Builds, counts and paces every frame of the prepared job: the leader, then one frame
 // per bandsPerFrame bands.
-bool BuildEveryFrame(COrvixD4ServerDoc& document, SilentPrompt& prompt, JobCost& cost) {
+bool BuildEveryFrame(JobFrames& frames, SilentPrompt& prompt, JobCost& cost) {
   FrameSendState state;
-  return document.BuildEveryFrame(true, [&](int32_t) {
-    for (size_t k = 0; k < cost.dots.size(); ++k) cost.dots[k] += document.frameDots[k];
-    return PaceFrame(document.raster, document.config, state, prompt, cost);
+  return frames.BuildEveryFrame(true, [&](int32_t) {
+    for (size_t k = 0; k < cost.dots.size(); ++k) cost.dots[k] += frames.frameDots[k];
+    return PaceFrame(frames.Raster(), frames.Config(), state, prompt, cost);
   });
 }
 
@@ -127,20 +111,28 @@ double SecondsAtPace(const JobPace& pace, int32_t bands) {
 
 bool EstimateJobCost(const CostRequest& request, GlyphSource& glyphs, JobCost& cost,
                      std::string& error) {
-  PrivateJob job(request, glyphs);
-  COrvixD4ServerDoc& document = job.document;
-  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
-    error = document.lastError;
+  // The reader's retries for a file still being written: an estimate does not wait for one.
+  VirtualClock clock;
+  SilentPrompt prompt;
+  JobPreparation prepared = PrepareJob(request.file, request.startCm, request.config,
+                                       PreparationServices{clock, glyphs, prompt});
+  if (!prepared.job) {
+    error = prepared.error;
     return false;
   }
-  const JobGeometry& g = document.slots[kJobDrawing].geometry;
+  JobFrames frames(std::move(prepared.job), FrameServices{glyphs, prompt, LocalTimeNow});
+  if (!frames.PrepareRaster()) {
+    error = kNoMemoryMessage;
+    return false;
+  }
+  const JobGeometry& g = frames.Geometry();
   JobCost estimate;
   estimate.paperM = FedPaperMetres(g);
   estimate.bands = g.bandCount;
-  estimate.cartridges = document.config.JetPrintHead;
+  estimate.cartridges = frames.Config().JetPrintHead;
   // An empty drawing has no frames at all, not even the leader.
   const bool empty = g.widthSteps < 1 || g.lengthSteps < 1;
-  if (!empty && !BuildEveryFrame(document, job.prompt, estimate)) {
+  if (!empty && !BuildEveryFrame(frames, prompt, estimate)) {
     error = kFrameFailed;
     return false;
   }

@@ -147,12 +147,6 @@ void ControllerLink::CountBusRescan() {
   ++busRescans;
 }
 
-void ControllerLink::HandOverJob() {
-  PendingParams = kParamsAtHandOver;
-  jobReady = true;
-  busy = true;
-}
-
 bool ControllerLink::SendParameters(const PrintConfig& config, const JobGeometry& geometry,
                                     std::atomic<bool>& leaderPending) {
   // One group: each command until its answer (code + 1) comes; the correction command is

@@ -37,7 +37,7 @@ enum PendingParam : uint16_t {
   kParamSpeedLevel = 0x400,
   kParamPaperMotor = 0x800,
 };
-// What the queue sets when it hands a job over, and what the print thread adds.
+// What a job starts with, and what the print thread adds before sending them.
 inline constexpr uint16_t kParamsAtHandOver = 0x0C3F;
 inline constexpr uint16_t kParamsBeforeSending = 0x0C1F;
 
@@ -81,9 +81,6 @@ class ControllerLink {
   // Counts a bus re-scan at its cadence: each open enumerates the buses afresh, so
   // nothing more is needed for a plotter that came back.
   void CountBusRescan();
-  // What the queue does when it hands a prepared job over: every parameter group is to be
-  // sent, the job is ready and the link busy.
-  void HandOverJob();
   // Pushes the parameter groups whose PendingParams bits are set, in the controller's
   // order, and sets `leaderPending`. False when the link was lost or the program closes.
   bool SendParameters(const PrintConfig& config, const JobGeometry& geometry,
@@ -91,11 +88,9 @@ class ControllerLink {
 
   // Shared with the user interface.
   std::atomic<bool> active{true};           // the print thread runs
-  std::atomic<bool> jobReady{false};        // the queue handed a job over
   std::atomic<bool> paused{false};          // the controller is paused
   std::atomic<bool> frameDue{false};        // a frame goes out at the next frame request
   std::atomic<bool> connected{false};       // result of the last probe
-  std::atomic<bool> busy{false};            // a job is being printed
   std::atomic<uint16_t> PendingParams{0};   // PendingParam bits still to send
   std::atomic<bool> compressFrames{false};  // page starts announce compressed frames
 

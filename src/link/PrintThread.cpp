@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace jetdesk {
 namespace {
@@ -42,10 +43,11 @@ constexpr const char* kRetryQuestion = "通信错误，请检查USB线路! 需�
 
 }  // namespace
 
-PrintThread::PrintThread(FrameSource& source, ControllerLink& link, UsbTransport& usb, Clock& clock,
-                         StatusTexts& status, UserPrompt& prompt, PrintThreadEvents& events)
+PrintThread::PrintThread(FrameServices frames, ControllerLink& link, UsbTransport& usb,
+                         Clock& clock, StatusTexts& status, UserPrompt& prompt,
+                         PrintThreadEvents& events)
     : quit(link.SharedRun().quit),
-      source_(source),
+      frameServices_(std::move(frames)),
       run_(link.SharedRun()),
       link_(link),
       usb_(usb),
@@ -73,9 +75,36 @@ bool PrintThread::Stop() {
   return StopWithin(kPrintThreadStopBoundMs);
 }
 
-bool PrintThread::StopWithin(uint32_t boundMs) {
+void PrintThread::Quit() {
   quit = true;
   prompt_.Withdraw();
+}
+
+bool PrintThread::Submit(std::unique_ptr<PreparedJob> job) {
+  if (!job) return false;
+  std::lock_guard lock(jobMutex_);
+  if (phase_ != JobPhase::kIdle) return false;
+  submitted_ = std::move(job);
+  cancel_ = false;
+  phase_ = JobPhase::kStarting;
+  return true;
+}
+
+void PrintThread::Cancel(JobEndCause cause) {
+  std::lock_guard lock(jobMutex_);
+  if (phase_ == JobPhase::kIdle) return;
+  cancelCause_ = cause;
+  cancel_ = true;
+}
+
+void PrintThread::SendCorrection(int32_t value, uint8_t direction) {
+  correctionValue_ = value;
+  correctionDirection_ = direction;
+  link_.PendingParams.fetch_or(kParamCorrection);
+}
+
+bool PrintThread::StopWithin(uint32_t boundMs) {
+  Quit();
   if (!thread_.joinable()) return true;
   {
     std::unique_lock lock(endMutex_);
@@ -96,6 +125,7 @@ bool PrintThread::Release() {
 }
 
 bool PrintThread::LinkLost() {
+  EndBecause(JobEndCause::kLinkLost);
   if (!linkLost_ && !quit) {
     linkLost_ = true;
     status_.Set(StatusSlot::kConnection, kOfflineText);
@@ -115,7 +145,7 @@ void PrintThread::Run() {
     if (!link_.WaitForDevice(0)) return;
     StatusExchange();
     SendPendingKey();
-    while (!link_.jobReady && !quit) {
+    while (Phase() == JobPhase::kIdle && !quit) {
       clock_.SleepMs(kIdlePauseMs);
       link_.ExchangeCommand(kCmdPoll, 0, 0, 0, 0, kExchangeTimeoutMs);
       if (!link_.WaitForDevice(0)) return;
@@ -141,10 +171,19 @@ void PrintThread::StatusPoll() {
 }
 
 bool PrintThread::RunPrintJob() {
+  {
+    std::lock_guard lock(jobMutex_);
+    if (!submitted_) return false;
+    job_ = std::make_unique<JobFrames>(std::move(submitted_), frameServices_);
+  }
+  link_.PendingParams = kParamsAtHandOver;
+  correctionValue_ = Config().EdLRCrcValue;
+  correctionDirection_ = Config().CrcAddorSub;
+  endCause_.reset();
+  jobDone_ = false;
+  // Before the parameters go out: the raster layout completes the geometry they carry.
+  const bool rasterReady = job_->PrepareRaster();
   linkLost_ = false;
-  declined_ = false;
-  controllerEnded_ = false;
-  noRaster_ = false;
   bandsAccepted_ = 0;
   framesAtJobStart_ = framesSent;
   resendsAtJobStart_ = resends;
@@ -154,14 +193,15 @@ bool PrintThread::RunPrintJob() {
     return false;
   }
   link_.PendingParams |= kParamsBeforeSending;
-  jobFinished = false;
-  if (!link_.SendParameters(source_.Config(), Geometry(), run_.leaderPending)) {
+  if (!link_.SendParameters(Config(), Geometry(), run_.leaderPending)) {
     LinkLost();
     FinishJob(false);
     return false;
   }
-  jobInProgress = true;
   run_.bandCursor = 0;
+  phase_ = JobPhase::kPrinting;
+  // A cancel that came before the cursor was set still holds.
+  CancelSeen();
 
   if (!link_.WaitForDevice(kLinkLostAfterMs)) {
     LinkLost();
@@ -171,10 +211,10 @@ bool PrintThread::RunPrintJob() {
   status_.Set(StatusSlot::kRunState, kRunningText);
   // The controller is polled between the passes of every frame (the leader's too) while
   // the job runs; FinishJob takes the hook back.
-  source_.SetStatusPoll([this] { StatusPoll(); });
-  if (!source_.RenderLeader()) {
+  job_->SetStatusPoll([this] { StatusPoll(); });
+  if (!rasterReady || !job_->RenderLeader()) {
     // Without raster buffers nothing can be printed; the job is closed and kept.
-    noRaster_ = true;
+    EndBecause(JobEndCause::kNoRaster);
     FinishJob(false);
     return false;
   }
@@ -183,9 +223,11 @@ bool PrintThread::RunPrintJob() {
   passIndex_ = 0;
   run_.deviceStopped = false;
   bool started = false;
-  while (link_.busy && !quit && JobLoopStep(started)) {
+  while (!CancelSeen() && !quit && JobLoopStep(started)) {
   }
-  const bool ranToEnd = !linkLost_ && !declined_ && !quit;
+  CancelSeen();
+  if (quit) EndBecause(JobEndCause::kQuit);
+  const bool ranToEnd = !linkLost_ && !quit && endCause_ != JobEndCause::kRetriesDeclined;
   return FinishJob(ranToEnd);
 }
 
@@ -209,16 +251,16 @@ bool PrintThread::JobLoopStep(bool& started) {
   if (link_.lastReply == kReplyResumeRequest && !ResumeHandshake()) return false;
   if (link_.lastReply == kReplyControllerEnds) {
     link_.ExchangeCommand(kCmdAckEnd, 0, 0, 0, 0, kExchangeTimeoutMs);
-    controllerEnded_ = true;
-    jobFinished = true;
+    EndBecause(JobEndCause::kControllerEnded);
+    jobDone_ = true;
     run_.deviceStopped = true;
   }
   if (link_.lastReply == kReplyEndConfirmed && !Release()) return false;
-  return !jobFinished && !linkLost_;
+  return !jobDone_ && !linkLost_;
 }
 
 bool PrintThread::StartJobOnController() {
-  const int32_t mode = source_.Plan().cartridgeMode;
+  const int32_t mode = job_->Plan().cartridgeMode;
   link_.ExchangeCommand(kCmdJobStart, 0, mode, 0, 0, kJobStartTimeoutMs);
   clock_.SleepMs(kShortPauseMs);
   if (link_.lastReply != kCmdJobStart + 1) {
@@ -256,14 +298,31 @@ bool PrintThread::PageStart() {
   // The page start tells the controller whether the frames that follow come compressed,
   // so suppression is settled before it goes out.
   sendState.compressionSuppressed = link_.checksumFailures >= kFailuresBeforeUncompressed;
-  link_.compressFrames = source_.Config().DATACOMPRESS && !sendState.compressionSuppressed;
+  link_.compressFrames = Config().DATACOMPRESS && !sendState.compressionSuppressed;
   if (!Until(kCmdPageStart, kCmdPageStart + 1, kShortPauseMs)) return false;
   seenRequest_ = false;
   return Release();
 }
 
 bool PrintThread::NothingLeftToPrint() {
+  CancelSeen();
   return JobFinished(Geometry(), run_);
+}
+
+bool PrintThread::CancelSeen() {
+  if (!cancel_) return false;
+  JobEndCause cause = JobEndCause::kCancelled;
+  {
+    std::lock_guard lock(jobMutex_);
+    cause = cancelCause_;
+  }
+  EndBecause(cause);
+  run_.SkipRemainingBands(Geometry());
+  return true;
+}
+
+void PrintThread::EndBecause(JobEndCause cause) {
+  if (!endCause_) endCause_ = cause;
 }
 
 void PrintThread::UpdateProgress() {
@@ -279,9 +338,9 @@ FrameShape PrintThread::SentShape() {
   const JobGeometry& g = Geometry();
   // Whether this frame went compressed: CompressFrame suppresses compression for a frame
   // it does not shorten.
-  const bool compressed = source_.Config().DATACOMPRESS && !sendState.compressionSuppressed;
-  return {g.firingWords, compressed, g.widthSteps, g.firingSlots, source_.Raster().rowCount,
-          source_.Plan()};
+  const bool compressed = Config().DATACOMPRESS && !sendState.compressionSuppressed;
+  return {g.firingWords,           compressed,  g.widthSteps, g.firingSlots,
+          job_->Raster().rowCount, job_->Plan()};
 }
 
 bool PrintThread::SendFrame() {
@@ -293,29 +352,28 @@ bool PrintThread::SendFrame() {
   }
   frameFirstBand_ = run_.bandCursor;
   const bool built =
-      run_.leaderPending ? source_.BuildLeaderFrame() : source_.BuildFrame(frameFirstBand_);
+      run_.leaderPending ? job_->BuildLeaderFrame() : job_->BuildFrame(frameFirstBand_);
   if (!built) return false;
   const auto poll = [this] { StatusPoll(); };
-  if (!CompressFrame(source_.Raster().frame, source_.Raster().spare, g.firingWords,
-                     source_.Config(), sendState, poll, prompt_)) {
+  RasterEngine& raster = job_->Raster();
+  if (!CompressFrame(raster.frame, raster.spare, g.firingWords, Config(), sendState, poll,
+                     prompt_)) {
     return false;
   }
   run_.wordsSent = sendState.sentWords;
-  sentFrame.Take(source_.Raster().spare, g.firingWords, SentShape());
+  sentFrame.Take(raster.spare, g.firingWords, SentShape());
   events_.FramePrepared();
-  if (jobFinished) return true;
+  if (CancelSeen() || jobDone_) return true;
   if ((link_.PendingParams & kParamCorrection) != 0) {
-    if (!link_.ExchangeUntil(kCmdCorrection, source_.Config().EdLRCrcValue,
-                             source_.Config().CrcAddorSub, kCmdCorrection + 1, true,
-                             kCorrectionPauseMs)) {
+    if (!link_.ExchangeUntil(kCmdCorrection, correctionValue_.load(), correctionDirection_.load(),
+                             kCmdCorrection + 1, true, kCorrectionPauseMs)) {
       return LinkLost();
     }
     link_.PendingParams &= static_cast<uint16_t>(~kParamCorrection);
   }
   link_.frameDue = true;
   status_.Set(StatusSlot::kJobState, kPrintingText);
-  if (!SendFrameData(usb_, clock_, source_.Raster().frame, sendState.sentWords, source_.Config(),
-                     quit)) {
+  if (!SendFrameData(usb_, clock_, raster.frame, sendState.sentWords, Config(), quit)) {
     return LinkLost();
   }
   bytesSent += static_cast<uint64_t>(sendState.sentWords) * sizeof(uint16_t);
@@ -341,16 +399,16 @@ bool PrintThread::VerifyFrame() {
       run_.bandCursor += g.bandsPerFrame;
       bandsAccepted_ = std::max(bandsAccepted_, frameFirstBand_ + g.bandsPerFrame);
     }
-    events_.FrameAccepted(Transfer());
+    events_.FrameAccepted(Transfer(), job_->frameDots);
     clock_.SleepMs(kRetryPauseMs);
-    if (run_.bandCursor >= g.bandCount) jobFinished = true;
+    if (run_.bandCursor >= g.bandCount) jobDone_ = true;
     return true;
   }
   if (++link_.checksumFailures == kFailuresBeforeAsking) {
     if (!AskToKeepRetrying()) {
-      declined_ = true;
+      EndBecause(JobEndCause::kRetriesDeclined);
       run_.SkipRemainingBands(g);
-      jobFinished = true;
+      jobDone_ = true;
       return false;
     }
     link_.checksumFailures = 1;
@@ -370,7 +428,7 @@ bool PrintThread::AskToKeepRetrying() {
   std::snprintf(line, sizeof line,
                 "\n原始数据大小:%08X, 压缩后大小:%08X, 当前USB数据包大小:%08X\n    ",
                 static_cast<unsigned>(Geometry().firingWords), static_cast<unsigned>(s.sentWords),
-                static_cast<unsigned>(source_.Config().USBPACKAGESIZE));
+                static_cast<unsigned>(Config().USBPACKAGESIZE));
   report += line;
   return prompt_.AskYesNo(report);
 }
@@ -395,7 +453,7 @@ bool PrintThread::DiscardFrame() {
 bool PrintThread::AfterAccept() {
   link_.frameDue = false;
   if (link_.lastReply == kReplyEndConfirmed) {
-    jobFinished = true;
+    jobDone_ = true;
     run_.SkipRemainingBands(Geometry());
     return true;
   }
@@ -430,11 +488,12 @@ bool PrintThread::ResumeHandshake() {
 }
 
 bool PrintThread::FinishJob(bool ranToEnd) {
+  phase_ = JobPhase::kEnding;
   if (NothingLeftToPrint()) link_.PendingParams |= kParamJobComplete;
-  // Bands left over (busy cleared without the cursor moved, a frame that could not be
-  // built) close the job the same way as a lost link: ended, reported, kept.
+  // Bands left over (a frame that could not be built) close the job the same way as a
+  // lost link: ended, reported, kept.
   const bool closing = ranToEnd && (link_.PendingParams & kParamJobComplete) != 0;
-  // The row is retired while busy and jobReady still stand, so a timed start in between
+  // The row is retired while the phase still holds the job, so a timed start in between
   // cannot find the job's row still printing and take the job for running.
   bool complete = false;
   if (closing) {
@@ -444,8 +503,6 @@ bool PrintThread::FinishJob(bool ranToEnd) {
     events_.JobAbandoned();  // the entry and its plot file stay
   }
   link_.paused = false;
-  source_.ReleaseRaster();
-  source_.SetStatusPoll(nullptr);
   ReleaseJob();
   events_.ProgressChanged(0);
   events_.KeypadLocked(false);
@@ -473,33 +530,27 @@ JobTransfer PrintThread::Transfer() const {
 }
 
 void PrintThread::TellJobEnding(bool complete) {
+  // Closing the program outranks whatever else ended the job.
+  if (quit) endCause_ = JobEndCause::kQuit;
   JobEnd end;
   end.complete = complete;
   end.transfer = Transfer();
-  if (quit) {
-    end.cause = JobEndCause::kQuit;
-  } else if (linkLost_) {
-    end.cause = JobEndCause::kLinkLost;
-  } else if (declined_) {
-    end.cause = JobEndCause::kRetriesDeclined;
-  } else if (controllerEnded_) {
-    end.cause = JobEndCause::kControllerEnded;
-  } else if (noRaster_) {
-    end.cause = JobEndCause::kNoRaster;
-  }
+  end.cause = endCause_.value_or(JobEndCause::kRanOut);
   events_.JobEnding(end);
 }
 
 void PrintThread::ReleaseJob() {
-  link_.busy = false;
+  job_->ReleaseRaster();
+  job_.reset();
   status_.Set(StatusSlot::kProgress, kNoProgressText);
-  jobInProgress = false;
   status_.Set(StatusSlot::kJobState, kEndedText);
   link_.lastCommand = kConsumed;
   link_.frameDue = false;
-  jobFinished = false;
-  // Last: the queue starts no job while this is set, and the buffers are gone by now.
-  link_.jobReady = false;
+  jobDone_ = false;
+  // Last: the queue starts no job before this, and the buffers are gone by now.
+  std::lock_guard lock(jobMutex_);
+  cancel_ = false;
+  phase_ = JobPhase::kIdle;
 }
 
 }  // namespace jetdesk

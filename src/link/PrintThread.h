@@ -1,23 +1,29 @@
 #pragma once
-// The one worker thread that owns the plotter link: it waits for the device, keeps the
-// controller served while idle, and runs each job the queue hands over, frame by frame,
-// as the controller asks for them.
+// The one worker thread that owns the plotter link and the job in hand: it waits for the
+// device, keeps the controller served while idle, and runs each job submitted to it,
+// frame by frame, as the controller asks for them. The job is a value the thread owns
+// from Submit until it has ended; other threads only submit, cancel, send keys and read
+// the phase.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "link/ControllerLink.h"
 #include "link/FramePackets.h"
 #include "link/FrameSnapshot.h"
-#include "link/FrameSource.h"
+#include "link/JobTaker.h"
 #include "link/PrintRun.h"
 #include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/UserPrompt.h"
+#include "raster/JobFrames.h"
+#include "raster/PreparedJob.h"
 
 namespace jetdesk {
 
@@ -33,17 +39,6 @@ struct JobTransfer {
                               // the job's JobGeometry::bandCount (label margin included)
   int32_t framesSent = 0;     // frames sent, the leader's and resends included
   int32_t resends = 0;        // frames sent again after the plotter discarded them
-};
-
-// What ended a job, as far as the print thread can tell.
-enum class JobEndCause : uint8_t {
-  kRanOut,           // the job loop ended by itself: every band sent, or a cancel moved
-                     // the band cursor to the end
-  kControllerEnded,  // the controller asked to end the job early
-  kLinkLost,         // the plotter stopped answering or vanished
-  kRetriesDeclined,  // the operator chose to stop resending a frame that kept failing
-  kQuit,             // the program is closing
-  kNoRaster,         // the leader could not be rendered: no raster buffers
 };
 
 // How a job ended.
@@ -72,19 +67,19 @@ class PrintThreadEvents {
   // The job ended without completing (link lost, leader not rendered); its entry and
   // plot file stay as they are.
   virtual void JobAbandoned() {}
-  // The plotter accepted a frame (the leader's too); the frame built last is the one
-  // accepted.
-  virtual void FrameAccepted(const JobTransfer& /*transfer*/) {}
+  // The plotter accepted a frame (the leader's too): the one built last, whose dots per
+  // cartridge are `frameDots`.
+  virtual void FrameAccepted(const JobTransfer& /*transfer*/, const DotCounts& /*frameDots*/) {}
   // The job is ending so; called once per job, just before FinishPrintingEntry or
   // JobAbandoned.
   virtual void JobEnding(const JobEnd& /*end*/) {}
 };
 
-class PrintThread {
+class PrintThread final : public JobTaker {
  public:
-  PrintThread(FrameSource& source, ControllerLink& link, UsbTransport& usb, Clock& clock,
+  PrintThread(FrameServices frames, ControllerLink& link, UsbTransport& usb, Clock& clock,
               StatusTexts& status, UserPrompt& prompt, PrintThreadEvents& events);
-  ~PrintThread();
+  ~PrintThread() override;
   PrintThread(const PrintThread&) = delete;
   PrintThread& operator=(const PrintThread&) = delete;
 
@@ -99,6 +94,25 @@ class PrintThread {
   // still hold it).
   bool StopWithin(uint32_t boundMs);
 
+  // Sets quit and withdraws any question the thread has open: every wait ends at once.
+  void Quit();
+
+  // Hands `job` over; the thread starts it at its next chance. False, and the job is
+  // dropped, while another is in hand (Phase() is not kIdle). Any thread.
+  bool Submit(std::unique_ptr<PreparedJob> job) override;
+  // Ends the job in hand as soon as the thread can: no further frame is built, and the
+  // job closes on the controller. `cause` (kCancelled, or kQuit when the program closes)
+  // is what its end reports. Holds from Submit on, so a cancel is never lost between the
+  // hand-over and the job's start; nothing in hand, nothing happens. Any thread.
+  void Cancel(JobEndCause cause) override;
+  // Where the job in hand is. Any thread.
+  JobPhase Phase() const override { return phase_.load(); }
+  // A job is in hand and no cancel has been asked for it.
+  bool JobHandedOver() const { return Phase() != JobPhase::kIdle && !cancel_.load(); }
+  // The run-time correction changed: sent with these values at the thread's next
+  // exchange, to the job that prints too. Any thread.
+  void SendCorrection(int32_t value, uint8_t direction);
+
   // Leaves `code` for the thread to send with command 202 at its next chance; a later key
   // replaces one not sent yet. Any thread.
   void Key(int32_t code) {
@@ -109,22 +123,21 @@ class PrintThread {
 
   // The thread's loop; returns when quit is set.
   void Run();
-  // Runs the job that is ready, from the leader to the end-of-job exchange. Returns true
+  // Runs the submitted job, from the leader to the end-of-job exchange. Returns true
   // only when the job completed: the plotter accepted every band and answered the
-  // end-of-job exchange. A job cancelled, ended by the controller or abandoned gives false.
+  // end-of-job exchange. A job cancelled, ended by the controller or abandoned gives
+  // false, as does no job submitted.
   bool RunPrintJob();
 
-  std::atomic<bool>& quit;                 // the run's quit flag, shared with the link
-  std::atomic<bool> jobFinished{false};    // the current job must end
-  std::atomic<bool> jobInProgress{false};  // a job run is under way
-  std::atomic<bool> keyPending{false};     // the keypad has a key to send
-  std::atomic<int32_t> keyCode{0};         // the key to send with command 202
-  FrameSendState sendState;                // compression results of the current frame
-  FrameSnapshot sentFrame;                 // the spare buffer of the last frame, as sent,
-                                           // for readers on other threads
-  uint64_t bytesSent = 0;                  // raster bytes sent so far, resends included
-  int32_t framesSent = 0;                  // frames sent so far, resends included
-  int32_t resends = 0;                     // frames discarded after a checksum mismatch
+  std::atomic<bool>& quit;              // the run's quit flag, shared with the link
+  std::atomic<bool> keyPending{false};  // the keypad has a key to send
+  std::atomic<int32_t> keyCode{0};      // the key to send with command 202
+  FrameSendState sendState;             // compression results of the current frame
+  FrameSnapshot sentFrame;              // the spare buffer of the last frame, as sent,
+                                        // for readers on other threads
+  uint64_t bytesSent = 0;               // raster bytes sent so far, resends included
+  int32_t framesSent = 0;               // frames sent so far, resends included
+  int32_t resends = 0;                  // frames discarded after a checksum mismatch
 
  private:
   // One step of the job loop; false ends the loop.
@@ -144,12 +157,17 @@ class PrintThread {
   bool FinishJob(bool ranToEnd);
   // The end-of-job exchange; retires the row. True when the job completed.
   bool EndOfJob();
-  // Lets go of the job: the flags the queue waits on and the texts it shows.
+  // Lets go of the job: its buffers, the texts the queue shows, and last the phase.
   void ReleaseJob();
+  // Records what ended the job, unless something already has.
+  void EndBecause(JobEndCause cause);
+  // A cancel was asked: no band is left to print. True when it was.
+  bool CancelSeen();
   // The counts of the job in hand.
   JobTransfer Transfer() const;
   // Tells the events how the job ended (`complete`: every band accepted and closed).
   void TellJobEnding(bool complete);
+  const PrintConfig& Config() const { return job_->Config(); }
   // The status exchange: command 23 up to three times until 24 answers. True when it did.
   bool StatusExchange();
   // The status poll (command 69) between the steps of preparing a frame.
@@ -161,13 +179,13 @@ class PrintThread {
   bool LinkLost();
   bool Until(uint8_t code, uint8_t awaited, uint32_t pauseMs);
   bool Release();
-  const JobGeometry& Geometry() { return source_.Geometry(); }
+  const JobGeometry& Geometry() const { return job_->Geometry(); }
   // True when the job has nothing more to print (clears deviceStopped).
   bool NothingLeftToPrint();
   // The shape of the frame just compressed, for the snapshot.
   FrameShape SentShape();
 
-  FrameSource& source_;
+  FrameServices frameServices_;  // what building the frames of a job needs
   PrintRun& run_;
   ControllerLink& link_;
   UsbTransport& usb_;
@@ -176,22 +194,31 @@ class PrintThread {
   UserPrompt& prompt_;
   PrintThreadEvents& events_;
   std::thread thread_;
-  std::mutex endMutex_;              // guards ended_
-  std::condition_variable endedCv_;  // signalled when the thread's loop has returned
-  bool ended_ = false;               // the thread's loop has returned
-  bool linkLost_ = false;            // the current job lost the plotter
-  bool declined_ = false;            // the operator chose to stop retrying a frame
-  bool controllerEnded_ = false;     // the controller ended the current job early
-  bool noRaster_ = false;            // the current job's leader could not be rendered
-  int32_t framesAtJobStart_ = 0;     // framesSent when the current job started
-  int32_t resendsAtJobStart_ = 0;    // resends when the current job started
-  int32_t frameFirstBand_ = 0;       // first band of the frame in flight
-  int32_t bandsAccepted_ = 0;        // bands the plotter accepted, counted from the first band
-                                     // up to the end of the furthest accepted frame; kept by
-                                     // the thread alone, as a cancel moves the band cursor
-  bool seenRequest_ = false;         // a frame request came since the last page start
-  bool firstRequest_ = true;         // no frame request of this job has been answered yet
-  int32_t passIndex_ = 0;            // frame number taken at the first request of a page
+  std::mutex endMutex_;                     // guards ended_
+  std::condition_variable endedCv_;         // signalled when the thread's loop has returned
+  bool ended_ = false;                      // the thread's loop has returned
+  std::mutex jobMutex_;                     // guards submitted_ and cancelCause_, and the phase's
+                                            // moves from and to kIdle
+  std::unique_ptr<PreparedJob> submitted_;  // handed over, not yet taken by the thread
+  JobEndCause cancelCause_ = JobEndCause::kCancelled;  // what a cancel of the job reports
+  std::atomic<JobPhase> phase_{JobPhase::kIdle};       // where the job in hand is
+  std::atomic<bool> cancel_{false};                    // the job in hand is to end (Cancel)
+  std::atomic<int32_t> correctionValue_{0};            // run-time correction to send, steps
+  std::atomic<uint8_t> correctionDirection_{0};        // its direction (CrcAddorSub)
+  // Print thread only, while a job runs.
+  std::unique_ptr<JobFrames> job_;       // the job in hand, with its raster buffers
+  std::optional<JobEndCause> endCause_;  // what ended it, once known
+  bool jobDone_ = false;                 // the job loop must end
+  bool linkLost_ = false;                // the current job lost the plotter
+  int32_t framesAtJobStart_ = 0;         // framesSent when the current job started
+  int32_t resendsAtJobStart_ = 0;        // resends when the current job started
+  int32_t frameFirstBand_ = 0;           // first band of the frame in flight
+  int32_t bandsAccepted_ = 0;            // bands the plotter accepted, counted from the first band
+                                         // up to the end of the furthest accepted frame; kept by
+                                         // the thread alone, as a cancel moves the band cursor
+  bool seenRequest_ = false;             // a frame request came since the last page start
+  bool firstRequest_ = true;             // no frame request of this job has been answered yet
+  int32_t passIndex_ = 0;                // frame number taken at the first request of a page
 };
 
 }  // namespace jetdesk

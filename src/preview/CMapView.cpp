@@ -73,8 +73,8 @@ void CMapView::Execute(int command) {
       SetZoom(kZoomHalf);
       break;
     case kCommandWholeDrawing:
-      if (const DrawingSlot* slot = ShownSlot()) {
-        const Extents& e = slot->drawing.extents;
+      if (const PlacedDrawing* shown = ShownDrawing()) {
+        const Extents& e = shown->drawing.extents;
         const QSize client = viewport()->size();
         if (auto zoom = WindowRatioZoom(e.maxX, e.maxY, client.width(), client.height())) {
           SetZoom(*zoom);
@@ -89,13 +89,13 @@ void CMapView::Execute(int command) {
 
 void CMapView::PreviewChanged(bool zoomReset) {
   if (zoomReset) zoom_ = kZoomDefault;
-  if (document_.displayMode != shownMode_) {
+  if (document_.preview.mode != shownMode_) {
     // Another kind of picture starts at its top left.
-    shownMode_ = document_.displayMode;
+    shownMode_ = document_.preview.mode;
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
   }
-  FollowShownSlot(ShownSlot());
+  FollowShownDrawing(ShownDrawing());
   UpdateScrollBars();
   ScrollStartLineIntoSight();
   viewport()->update();
@@ -107,7 +107,7 @@ void CMapView::FramePrepared() {
       this,
       [this] {
         repaintQueued_ = false;
-        if (document_.displayMode == kOutputView) UpdateScrollBars();
+        if (document_.preview.mode == kOutputView) UpdateScrollBars();
         viewport()->update();
       },
       Qt::QueuedConnection);
@@ -119,32 +119,29 @@ void CMapView::SetZoom(int zoom) {
   ScrollStartLineIntoSight();
 }
 
-const DrawingSlot* CMapView::ShownSlot() const {
-  int slot = -1;
-  if (document_.displayMode == kDrawingView) slot = kMeasureDrawing;
-  if (document_.displayMode == kPrintPreview) slot = kPreviewDrawing;
-  if (slot < 0) return nullptr;
-  const DrawingSlot& shown = document_.slots[static_cast<size_t>(slot)];
-  return shown.prepared ? &shown : nullptr;
+const PlacedDrawing* CMapView::ShownDrawing() const {
+  const PreviewState& preview = document_.preview;
+  if (preview.mode != kDrawingView && preview.mode != kPrintPreview) return nullptr;
+  return preview.shown.get();
 }
 
 std::optional<VectorView> CMapView::ShownView() const {
-  const DrawingSlot* slot = ShownSlot();
-  if (slot == nullptr) return std::nullopt;
-  return MakeVectorView(slot->drawing.extents.maxY, viewport()->height(), zoom_);
+  const PlacedDrawing* shown = ShownDrawing();
+  if (shown == nullptr) return std::nullopt;
+  return MakeVectorView(shown->drawing.extents.maxY, viewport()->height(), zoom_);
 }
 
 bool CMapView::JobPrinting() const {
-  return document_.jobPrinting && service_.JobHandedOver();
+  return document_.preview.jobPrinting && service_.JobHandedOver();
 }
 
 void CMapView::UpdateScrollBars() {
   ScrollSize size;
   const QSize client = viewport()->size();
   if (const auto view = ShownView()) {
-    const Extents& e = ShownSlot()->drawing.extents;
+    const Extents& e = ShownDrawing()->drawing.extents;
     size = VectorScrollSize(e.maxX, e.maxY, *view, client.width(), client.height());
-  } else if (document_.displayMode == kOutputView) {
+  } else if (document_.preview.mode == kOutputView) {
     FollowSentFrame();
     if (!output_.words.empty()) size = OutputScrollSize(output_.shape);
   }
@@ -156,8 +153,8 @@ void CMapView::UpdateScrollBars() {
 
 void CMapView::ScrollStartLineIntoSight() {
   const auto view = ShownView();
-  if (document_.displayMode != kPrintPreview || !view || JobPrinting()) return;
-  const int32_t start = ShownSlot()->geometry.startUnits;
+  if (document_.preview.mode != kPrintPreview || !view || JobPrinting()) return;
+  const int32_t start = ShownDrawing()->geometry.startUnits;
   if (start <= 0) return;
   const int64_t x = StartLineX(start, *view);
   QScrollBar* bar = horizontalScrollBar();
@@ -197,7 +194,7 @@ void CMapView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect exposed = event->rect();
   painter.fillRect(exposed, Qt::white);
-  const int mode = document_.displayMode;
+  const int mode = document_.preview.mode;
   if (mode != kDrawingView && mode != kPrintPreview && mode != kOutputView) return;
   const WaitCursor wait;
   if (mode == kOutputView) {
@@ -208,47 +205,48 @@ void CMapView::paintEvent(QPaintEvent* event) {
 }
 
 void CMapView::PaintDrawing(QPainter& painter, const QRect& exposed) {
-  const DrawingSlot* slot = ShownSlot();
+  const PlacedDrawing* shown = ShownDrawing();
   const auto view = ShownView();
-  if (slot == nullptr || !view) return;
-  FollowShownSlot(slot);
-  const Extents& e = slot->drawing.extents;
+  if (shown == nullptr || !view) return;
+  FollowShownDrawing(shown);
+  const Extents& e = shown->drawing.extents;
   const QSize client = viewport()->size();
   const ScrollSize scroll =
       VectorScrollSize(e.maxX, e.maxY, *view, client.width(), client.height());
-  PaintBandOrStartLine(painter, *slot, *view, scroll);
+  PaintBandOrStartLine(painter, *shown, *view, scroll);
   // Without the index every tile would read all the strokes of a marker, hundreds of
   // milliseconds; the paper and the band show at once, the strokes when it is ready.
   if (!index_.Ready()) return;
-  tiles_.Show(slot->drawing.segments, index_, *view, slot->version);
+  tiles_.Show(shown->drawing.segments, index_, *view, document_.preview.version);
 
   PaintStrokeTiles(painter, tiles_, exposed, ScrollOffset());
 }
 
-void CMapView::FollowShownSlot(const DrawingSlot* slot) {
-  if (slot == nullptr) {
-    if (indexSlot_ == nullptr) return;
+void CMapView::FollowShownDrawing(const PlacedDrawing* shown) {
+  if (shown == nullptr) {
+    if (indexedDrawing_ == nullptr) return;
     // A marker's index is tens of megabytes: nothing shown, nothing kept.
     indexTimer_.stop();
     tiles_.Clear();
     index_.Start({});
-    indexSlot_ = nullptr;
+    indexedDrawing_ = nullptr;
     return;
   }
-  if (indexSlot_ == slot && indexVersion_ == slot->version) return;
+  if (indexedDrawing_ == shown && indexVersion_ == document_.preview.version) return;
   tiles_.Clear();
-  index_.Start(slot->drawing.segments);
-  indexSlot_ = slot;
-  indexVersion_ = slot->version;
+  index_.Start(shown->drawing.segments);
+  indexedDrawing_ = shown;
+  indexVersion_ = document_.preview.version;
   if (!index_.Ready()) indexTimer_.start(0);
 }
 
 void CMapView::ContinueIndex() {
-  const DrawingSlot* slot = ShownSlot();
+  const PlacedDrawing* shown = ShownDrawing();
   // The drawing changed under the index: the next paint or preview change starts again.
-  if (slot != indexSlot_ || slot == nullptr || slot->version != indexVersion_) return;
+  if (shown != indexedDrawing_ || shown == nullptr || document_.preview.version != indexVersion_)
+    return;
   const auto until = std::chrono::steady_clock::now() + kIndexSlice;
-  while (!index_.Continue(slot->drawing.segments, kIndexStrokesPerLook)) {
+  while (!index_.Continue(shown->drawing.segments, kIndexStrokesPerLook)) {
     if (std::chrono::steady_clock::now() >= until) {
       indexTimer_.start(0);
       return;
@@ -257,21 +255,21 @@ void CMapView::ContinueIndex() {
   viewport()->update();
 }
 
-void CMapView::PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot,
+void CMapView::PaintBandOrStartLine(QPainter& painter, const PlacedDrawing& shown,
                                     const VectorView& view, const ScrollSize& scroll) {
-  if (document_.displayMode != kPrintPreview) return;
+  if (document_.preview.mode != kPrintPreview) return;
   const QPoint offset = ScrollOffset();
   if (JobPrinting()) {
-    const JobGeometry& job = document_.slots[kJobDrawing].geometry;
-    const PixelRect band = BandRect(slot.drawing.extents.maxX, view, service_.BandCursor(),
+    const JobGeometry& job = document_.preview.jobGeometry;
+    const PixelRect band = BandRect(shown.drawing.extents.maxX, view, service_.BandCursor(),
                                     job.bandsPerFrame, job.bandCount, scroll);
     if (band.Empty()) return;
     const QRect rect = ToViewport(band, offset);
     painter.fillRect(rect, kBandFill);
     painter.setPen(QPen(kBandOutline, 0));
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
-  } else if (slot.geometry.startUnits > 0) {
-    painter.fillRect(ToViewport(StartLineRect(slot.geometry.startUnits, view, scroll), offset),
+  } else if (shown.geometry.startUnits > 0) {
+    painter.fillRect(ToViewport(StartLineRect(shown.geometry.startUnits, view, scroll), offset),
                      Qt::red);
   }
 }

@@ -21,7 +21,7 @@ namespace jetdesk {
 
 class COrvixD4ServerDoc;
 class QueueService;
-struct DrawingSlot;
+struct PlacedDrawing;
 
 // Zoom command ids of the preview.
 enum ZoomCommand : int {
@@ -57,9 +57,9 @@ class CMapView final : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  // The drawing slot mode 1 or 5 shows, when the mode shows one and it is ready.
-  const DrawingSlot* ShownSlot() const;
-  // The scale of the shown slot's drawing in the pane; none without one.
+  // The drawing mode 1 or 5 shows, when the mode shows one and it is ready.
+  const PlacedDrawing* ShownDrawing() const;
+  // The scale of the shown drawing in the pane; none without one.
   std::optional<VectorView> ShownView() const;
   void SetZoom(int zoom);
   void UpdateScrollBars();
@@ -67,31 +67,31 @@ class CMapView final : public QAbstractScrollArea {
   // Takes the frame sent last when it is newer than the one decoded.
   void FollowSentFrame();
   void PaintDrawing(QPainter& painter, const QRect& exposed);
-  // Follows the shown slot with the stroke index: starts it afresh for a drawing it has
+  // Follows the shown drawing with the stroke index: starts it afresh for a drawing it has
   // not seen, frees it when nothing is shown.
-  void FollowShownSlot(const DrawingSlot* slot);
+  void FollowShownDrawing(const PlacedDrawing* shown);
   // Files the next slice of strokes into the index, then gives the window back; the
   // strokes are painted once it is ready.
   void ContinueIndex();
-  void PaintBandOrStartLine(QPainter& painter, const DrawingSlot& slot, const VectorView& view,
+  void PaintBandOrStartLine(QPainter& painter, const PlacedDrawing& shown, const VectorView& view,
                             const ScrollSize& scroll);
   void PaintOutputFrame(QPainter& painter, const QRect& exposed);
   // The top left of the viewport in the scroll area, pixels.
   QPoint ScrollOffset() const;
   bool JobPrinting() const;
 
-  COrvixD4ServerDoc& document_;             // drawings, display mode, job geometry
-  QueueService& service_;                   // the band cursor, busy, the frame sent last
-  int zoom_ = kZoomDefault;                 // percent
-  StrokeIndex index_;                       // over the shown slot's strokes, built in slices
-  QTimer indexTimer_;                       // runs ContinueIndex while the index is not ready
-  const DrawingSlot* indexSlot_ = nullptr;  // the slot the index was built for
-  uint64_t indexVersion_ = 0;               // that slot's version then
-  StrokeTiles tiles_;                       // the shown strokes at the zoom
-  OutputPicture output_;                    // the frame sent last, decoded
-  uint64_t outputFrames_ = 0;               // the snapshot's frame count when decoded
-  int shownMode_ = 0;                       // the display mode the scroll bars are set for
-  std::atomic<bool> repaintQueued_{false};  // a frame's repaint is on its way
+  COrvixD4ServerDoc& document_;  // drawings, display mode, job geometry
+  QueueService& service_;        // the band cursor, busy, the frame sent last
+  int zoom_ = kZoomDefault;      // percent
+  StrokeIndex index_;            // over the shown drawing's strokes, built in slices
+  QTimer indexTimer_;            // runs ContinueIndex while the index is not ready
+  const PlacedDrawing* indexedDrawing_ = nullptr;  // the drawing the index was built for
+  uint64_t indexVersion_ = 0;                      // the preview's version then
+  StrokeTiles tiles_;                              // the shown strokes at the zoom
+  OutputPicture output_;                           // the frame sent last, decoded
+  uint64_t outputFrames_ = 0;                      // the snapshot's frame count when decoded
+  int shownMode_ = 0;                              // the display mode the scroll bars are set for
+  std::atomic<bool> repaintQueued_{false};         // a frame's repaint is on its way
 };
 
 }  // namespace jetdesk

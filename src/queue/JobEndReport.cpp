@@ -56,6 +56,7 @@ JobResult ResultOfEnd(const JobEnd& end, const QueueSideOfEnd& queue) {
     case JobEndCause::kLinkLost:
       return JobResult::kLinkLost;
     case JobEndCause::kRetriesDeclined:
+    case JobEndCause::kCancelled:
       return JobResult::kCancelled;
     case JobEndCause::kNoRaster:
       return JobResult::kAbandoned;

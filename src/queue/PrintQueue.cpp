@@ -156,9 +156,9 @@ void PrintQueue::Announce(Pending& pending) {
 // --- Starting and ending jobs ---------------------------------------------------------
 
 void PrintQueue::StartNextEntry(const std::function<bool(const std::string&)>& settled) {
-  // The print thread must have let go of the last job too, not just cleared busy (a
-  // cancel clears it while the thread is still closing the job on the plotter).
-  if (links_.link.busy || links_.link.jobReady) return;
+  // The print thread must have let go of the last job too (after a cancel it is still
+  // closing the job on the plotter).
+  if (links_.jobs.Phase() != JobPhase::kIdle) return;
   if (onBeforeStart) onBeforeStart();
   Pending pending;
   const EntryId chosen = ChooseEntryToStart(settled, pending);
@@ -170,24 +170,14 @@ EntryId PrintQueue::ChooseEntryToStart(const std::function<bool(const std::strin
                                        Pending& pending) {
   Edit edit(*this, pending);
   for (QueueRow& row : rows_) {
-    if (row.entry.status == EntryStatus::kPrinting) {
-      links_.link.busy = true;
-      return EntryId::kNone;
-    }
+    if (row.entry.status == EntryStatus::kPrinting) return EntryId::kNone;
     if (row.entry.status == EntryStatus::kHeld) continue;
     if (settled && !settled(row.entry.path)) continue;
-    // Busy from here: nothing else starts while the job is prepared unlocked.
-    links_.link.busy = true;
+    // Printing from here: nothing else starts while the job is prepared unlocked.
     SetStatus(row.entry, EntryStatus::kPrinting, pending);
     return row.id;
   }
   return EntryId::kNone;
-}
-
-void PrintQueue::SetStartOfSlot(int slot, float startCm) {
-  JobGeometry& geometry = links_.document.slots[static_cast<size_t>(slot)].geometry;
-  geometry.startCm = startCm;
-  geometry.startUnits = StartUnitsFromCm(startCm);
 }
 
 void PrintQueue::StartEntry(EntryId id, Pending& pending) {
@@ -198,25 +188,21 @@ void PrintQueue::StartEntry(EntryId id, Pending& pending) {
     entry = At(RowOf(id));
   }
   // Preparing reads the file and may show a message (a cartridge set-up it cannot use):
-  // the rows stay free meanwhile. The print thread holds no job, so the document is ours.
-  for (DrawingSlot& slot : document.slots) slot.path = entry.path;
+  // the rows stay free meanwhile.
   links_.status.Set(StatusSlot::kRasterPosition, entry.path);
-  const float startCm = entry.startCm.value_or(0.0f);
-  for (int slot = 0; slot < kDrawingSlotCount; ++slot) SetStartOfSlot(slot, startCm);
   const std::optional<FileIdentity> readFrom = IdentityOf(entry.path);
-  const bool prepared = document.PrepareDrawing(kJobDrawing) && document.PrepareRaster();
+  JobPreparation prepared = document.PrepareJob(entry.path, entry.startCm);
   const bool unchanged = IdentityOf(entry.path) == readFrom;
+  JobGeometry jobGeometry;
   {
     Edit edit(*this, pending);
     const int row = RowOf(id);
-    if (!prepared || !unchanged || row < 0) {
-      if (prepared) document.ReleaseRaster();
-      links_.link.busy = false;
+    if (!prepared.job || !unchanged || row < 0) {
       if (row < 0) return;
       QueueEntry& listed = At(row);
-      if (!prepared) {
+      if (!prepared.job) {
         pending.messages.emplace_back(kBadPositionMessage);
-        if (!document.lastError.empty()) pending.messages.push_back(document.lastError);
+        if (!prepared.error.empty()) pending.messages.push_back(prepared.error);
         SetStatus(listed, EntryStatus::kHeld, pending);
         listed.startCm.reset();
       } else {
@@ -229,16 +215,24 @@ void PrintQueue::StartEntry(EntryId id, Pending& pending) {
     jobFileIdentity_ = readFrom;
     jobEntry_ = id;
     closingMark_ = false;
-    if (onJobStarting) onJobStarting(At(row), readFrom.value_or(FileIdentity{}));
-    links_.link.HandOverJob();
+    if (onJobStarting) {
+      onJobStarting(At(row), readFrom.value_or(FileIdentity{}), prepared.job->geometry);
+    }
+    jobGeometry = prepared.job->geometry;
+    links_.jobs.Submit(std::move(prepared.job));
   }
 
-  document.previewCut = true;
-  if (document.PrepareDrawing(kPreviewDrawing)) {
-    document.jobPrinting = true;
-    document.displayMode = kPrintPreview;
+  document.preview.jobGeometry = jobGeometry;
+  DrawingPreparation preview = document.PreviewFile(entry.path, entry.startCm, true);
+  if (preview.placed) {
+    document.Show(std::move(preview.placed));
+    document.preview.jobPrinting = true;
+    document.preview.mode = kPrintPreview;
     pending.previewChanged = true;
-    SetSize(id, entry.path, SizeOf(document.slots[kJobDrawing].geometry, document.config), pending);
+    // What is shown for a job printed from a start position is what remains of it.
+    JobGeometry remaining = jobGeometry;
+    remaining.lengthM = LengthFromStartM(jobGeometry);
+    SetSize(id, entry.path, SizeOf(remaining, document.config), pending);
   }
 }
 
@@ -271,7 +265,6 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
   if (!jobComplete) {
     // Stopped by the controller, or closed without its end-of-job answer: the copy did
     // not print, so the entry waits for the operator with its file and copies.
-    links_.document.slots[kJobDrawing].path.clear();
     cancelledMark_ = false;
     SetStatus(entry, EntryStatus::kHeld, pending);
     links_.status.Set(StatusSlot::kRunState, kEndedText);
@@ -282,7 +275,6 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
     SetStatus(entry, EntryStatus::kWaiting, pending);
     return;
   }
-  links_.document.slots[kJobDrawing].path.clear();
   if (cancelledMark_) {
     SetStatus(entry, EntryStatus::kHeld, pending);
     entry.startCm.reset();
@@ -322,10 +314,9 @@ void PrintQueue::HoldPrintingEntry() {
 void PrintQueue::AbortCurrentJob() {
   std::lock_guard lock(mutex_);
   if (FirstWithStatus(EntryStatus::kPrinting) < 0) return;
-  links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
   cancelledMark_ = true;
   closingMark_ = true;
-  links_.jobFinished = true;
+  links_.jobs.Cancel(JobEndCause::kQuit);
 }
 
 bool PrintQueue::ClosingMark() const {
@@ -392,13 +383,11 @@ void PrintQueue::Cancel(EntryId selected) {
     int target = RowOf(selected);
     if (target < 0) target = FirstWithStatus(EntryStatus::kPrinting);
     if (target < 0) return;
-    links_.link.SharedRun().SkipRemainingBands(links_.document.Geometry());
     cancelledMark_ = true;
-    links_.jobFinished = true;
+    links_.jobs.Cancel(JobEndCause::kCancelled);
     QueueEntry& entry = At(target);
     SetStatus(entry, EntryStatus::kHeld, pending);
     entry.startCm.reset();
-    links_.link.busy = false;
   }
   Announce(pending);
 }
@@ -550,7 +539,7 @@ void PrintQueue::SetSize(EntryId id, const std::string& path, const MeasuredSize
   if (row >= 0 && At(row).path == path) At(row).size = size;
 }
 
-void PrintQueue::PreviewOf(EntryId selected, int pathSlot, bool cut, int mode) {
+void PrintQueue::PreviewOf(EntryId selected, int mode) {
   COrvixD4ServerDoc& document = links_.document;
   QueueEntry entry;
   {
@@ -559,42 +548,39 @@ void PrintQueue::PreviewOf(EntryId selected, int pathSlot, bool cut, int mode) {
     if (row < 0) return;
     entry = At(row);
   }
-  document.slots[static_cast<size_t>(pathSlot)].path = entry.path;
-  document.previewCut = cut;
-  document.displayMode = mode;
-  int sizeSlot = kJobDrawing;  // the segmented and output views show the job drawing
+  PreviewState& preview = document.preview;
+  preview.mode = mode;
+  // The segmented and output views show the job handed over last, and its size.
+  MeasuredSize size = SizeOf(preview.jobGeometry, document.config);
   bool zoomReset = false;
-  if (mode == kDrawingView) {
+  if (mode == kDrawingView || mode == kPrintPreview) {
     zoomReset = true;
-    document.PrepareDrawing(kMeasureDrawing);
-    sizeSlot = kMeasureDrawing;
-  } else if (mode == kPrintPreview) {
-    SetStartOfSlot(kPreviewDrawing, entry.startCm.value_or(0.0f));
-    zoomReset = true;
-    document.PrepareDrawing(kPreviewDrawing);
-    document.jobPrinting = entry.status == EntryStatus::kPrinting;
-    sizeSlot = kPreviewDrawing;
+    DrawingPreparation shown = mode == kDrawingView
+                                   ? document.MeasureFile(entry.path)
+                                   : document.PreviewFile(entry.path, entry.startCm, false);
+    // Written whatever the preparation gave: nothing measured is no size.
+    size = shown.placed ? SizeOf(shown.placed->geometry, document.config) : MeasuredSize{};
+    document.Show(std::move(shown.placed));
+    preview.jobPrinting = mode == kPrintPreview && entry.status == EntryStatus::kPrinting;
   }
-  // Written whatever the preparation gave.
   Pending pending;
-  SetSize(selected, entry.path,
-          SizeOf(document.slots[static_cast<size_t>(sizeSlot)].geometry, document.config), pending);
+  SetSize(selected, entry.path, size, pending);
   pending.previewChanged = true;
   pending.zoomReset = zoomReset;
   Announce(pending);
 }
 
 void PrintQueue::ShowDrawing(EntryId selected) {
-  PreviewOf(selected, kMeasureDrawing, false, kDrawingView);
+  PreviewOf(selected, kDrawingView);
 }
 void PrintQueue::ShowPrintPreview(EntryId selected) {
-  PreviewOf(selected, kPreviewDrawing, false, kPrintPreview);
+  PreviewOf(selected, kPrintPreview);
 }
 void PrintQueue::ShowSegmented(EntryId selected) {
-  PreviewOf(selected, kMeasureDrawing, true, kSegmentedView);
+  PreviewOf(selected, kSegmentedView);
 }
 void PrintQueue::ShowOutput(EntryId selected) {
-  PreviewOf(selected, kMeasureDrawing, false, kOutputView);
+  PreviewOf(selected, kOutputView);
 }
 
 }  // namespace jetdesk

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "document/COrvixD4ServerDoc.h"
-#include "link/ControllerLink.h"
+#include "link/JobTaker.h"
 #include "link/StatusTexts.h"
 #include "platform/FileIdentity.h"
 #include "platform/UserPrompt.h"
@@ -46,11 +46,10 @@ inline constexpr const char* kPrintedNotDeletedStatus = "已打印，未能删�
 
 // What the queue shares with the print thread and the rest of the program.
 struct QueueLinks {
-  COrvixD4ServerDoc& document;     // drawing slots and start positions
-  ControllerLink& link;            // busy, jobReady, the hand-over and the run's band cursor
-  std::atomic<bool>& jobFinished;  // the print thread's "the current job must end"
-  StatusTexts& status;             // the job's file and the end of a job
-  UserPrompt& prompt;              // the queue's messages
+  COrvixD4ServerDoc& document;  // the configuration, preparation and the preview
+  JobTaker& jobs;               // takes the jobs; cancels them
+  StatusTexts& status;          // the job's file and the end of a job
+  UserPrompt& prompt;           // the queue's messages
 };
 
 // A change of an entry's status. `from` is none for a new entry, `to` for one removed.
@@ -173,9 +172,11 @@ class PrintQueue {
   // The next entry is about to be chosen and prepared, and the print thread holds no job:
   // the last moment to change what the job will read. May be empty.
   std::function<void()> onBeforeStart;
-  // The job of `entry` is prepared from its file as `readFrom` and about to be handed to
-  // the print thread; runs with the rows locked, so it must not show a message.
-  std::function<void(const QueueEntry& entry, const FileIdentity& readFrom)> onJobStarting;
+  // The job of `entry` is prepared from its file as `readFrom`, with `geometry`, and about to be
+  // handed to the print thread; runs with the rows locked, so it must not show a message.
+  std::function<void(const QueueEntry& entry, const FileIdentity& readFrom,
+                     const JobGeometry& geometry)>
+      onJobStarting;
   // Print thread: the job of `path` has ended (`complete`: every band printed), before
   // the queue retires or holds it.
   std::function<void(const std::string& path, bool complete)> onJobEnded;
@@ -214,10 +215,9 @@ class PrintQueue {
   static int RowOrKept(int row, int kept) { return row < 0 ? kept : row; }
   // Copies plus one (`step` 1, up to 10) or minus one (`step` -1, down to 1).
   void StepCopies(EntryId selected, int step);
-  void SetStartOfSlot(int slot, float startCm);
   // Writes the size column of `id` when it still lists `path`.
   void SetSize(EntryId id, const std::string& path, const MeasuredSize& size, Pending& pending);
-  void PreviewOf(EntryId selected, int pathSlot, bool cut, int mode);
+  void PreviewOf(EntryId selected, int mode);
 
   QueueLinks links_;
   mutable std::mutex mutex_;           // guards rows_, cancelledMark_, closingMark_, jobEntry_,

@@ -42,8 +42,8 @@ bool RemoveFile(const std::string& path) {
 QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock& clock,
                            UserPrompt& prompt)
     : link(usb, clock, status, run),
-      printThread(document, link, usb, clock, status, prompt, *this),
-      queue(QueueLinks{document, link, printThread.jobFinished, status, prompt}),
+      printThread(document.Frames(), link, usb, clock, status, prompt, *this),
+      queue(QueueLinks{document, printThread, status, prompt}),
       document_(document),
       clock_(clock) {
   queue.onNotice = [this](const std::string& text) { Notice(text); };
@@ -57,8 +57,9 @@ QueueService::~QueueService() {
 void QueueService::OpenJournal(const std::filesystem::path& path) {
   const std::string notice = recorder_.Open(path, EpochMsNow());
   if (!notice.empty()) Notice(notice);
-  queue.onJobStarting = [this](const QueueEntry& entry, const FileIdentity& readFrom) {
-    RecordJobStart(entry, readFrom);
+  queue.onJobStarting = [this](const QueueEntry& entry, const FileIdentity& readFrom,
+                               const JobGeometry& geometry) {
+    RecordJobStart(entry, readFrom, geometry);
   };
   queue.deletePrintedFile = [this](const std::string& file) { return RetirePrintedFile(file); };
 }
@@ -188,8 +189,8 @@ bool QueueService::LookedAt(const std::string& path) const {
   return looked != lookedAt_.end() && looked->second == IdentityOf(path);
 }
 
-void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom) {
-  const JobGeometry& geometry = document_.slots[kJobDrawing].geometry;
+void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom,
+                                  const JobGeometry& geometry) {
   JobStart start;
   start.filePath = entry.path;
   start.contentHash = hasher_.HashNow(entry.path, readFrom).value_or(std::string());
@@ -259,18 +260,12 @@ bool QueueService::TearDown() {
   run.quit = true;
   timersOn_ = false;
   const bool stopped = printThread.StopWithin(kPrintThreadStopBoundMs);
-  if (stopped) {
-    document_.ReleaseRaster();
-    for (DrawingSlot& slot : document_.slots) {
-      slot.drawing = PlotDrawing{};
-      slot.bands = BandLists{};
-    }
-  }
+  if (stopped) document_.preview.shown.reset();
   return stopped;
 }
 
 bool QueueService::Idle() const {
-  if (link.busy || link.jobReady) return false;
+  if (JobInHand()) return false;
   for (const QueueEntry& entry : queue.Rows()) {
     if (entry.status != EntryStatus::kHeld) return false;
   }
@@ -285,8 +280,8 @@ void QueueService::JobAbandoned() {
   EndJob(false);
 }
 
-void QueueService::FrameAccepted(const JobTransfer& transfer) {
-  recorder_.FrameAccepted(transfer, document_.frameDots);
+void QueueService::FrameAccepted(const JobTransfer& transfer, const DotCounts& frameDots) {
+  recorder_.FrameAccepted(transfer, frameDots);
 }
 
 void QueueService::JobEnding(const JobEnd& end) {

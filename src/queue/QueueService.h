@@ -6,10 +6,10 @@
 // Timers run on the caller's thread: it calls RunDueTimers and sleeps on the Clock until
 // the next one is due, so tests drive the service on virtual time.
 //
-// The configuration: the print thread reads the document's PrintConfig only while it
-// holds a job (from the hand-over until it clears link.jobReady), and the caller's thread
-// writes it only while it holds none. Settings changed during a job therefore wait and
-// are taken when the next job is handed over; every field follows this one rule.
+// The configuration: a job prints with the copy of the settings it was prepared with,
+// which the print thread owns. The queue reads the document's PrintConfig on the print
+// thread while a job ends, so the caller's thread writes it only while no job is in hand:
+// settings changed during a job wait and are taken when it has ended.
 
 #include <atomic>
 #include <cstdint>
@@ -83,14 +83,20 @@ class QueueService final : public PrintThreadEvents {
   // Nothing waits or prints, and the print thread has let go of the last job.
   bool Idle() const;
   // A job is handed over to the print thread or prints; a cancel clears it at once.
-  bool JobHandedOver() const { return link.busy; }
-  // The print thread runs a job, until it has let go of it (also after a cancel).
-  bool JobRunning() const { return printThread.jobInProgress; }
+  bool JobHandedOver() const { return printThread.JobHandedOver(); }
+  // The print thread runs a job, from its parameters until it has let go of it (also
+  // after a cancel).
+  bool JobRunning() const {
+    const JobPhase phase = printThread.Phase();
+    return phase == JobPhase::kPrinting || phase == JobPhase::kEnding;
+  }
   // First band of the next frame of the job in hand, bands.
   int32_t BandCursor() const { return run.bandCursor; }
   // The run-time correction changed: the print thread sends it at its next exchange, to
   // the job that prints too (the one setting that may change during a job).
-  void SendCorrection() { link.PendingParams.fetch_or(kParamCorrection); }
+  void SendCorrection(int32_t value, uint8_t direction) {
+    printThread.SendCorrection(value, direction);
+  }
   // Timed scans run so far.
   uint64_t TimedScans() const { return timedScans_; }
   // The work directory now (the configuration may change it between scans).
@@ -134,7 +140,7 @@ class QueueService final : public PrintThreadEvents {
   // PrintThreadEvents, on the print thread.
   void FinishPrintingEntry(bool jobComplete) override;
   void JobAbandoned() override;
-  void FrameAccepted(const JobTransfer& transfer) override;
+  void FrameAccepted(const JobTransfer& transfer, const DotCounts& frameDots) override;
   void JobEnding(const JobEnd& end) override;
   void FramePrepared() override;
   void KeypadLocked(bool locked) override;
@@ -152,7 +158,7 @@ class QueueService final : public PrintThreadEvents {
   void ReportWorkDirectory();
   void Notice(const std::string& text);
   // The print thread may be reading the configuration.
-  bool JobInHand() const { return link.busy || link.jobReady; }
+  bool JobInHand() const { return printThread.Phase() != JobPhase::kIdle; }
   // Takes settings that waited for a job to end, once none is in hand.
   void ApplyWaitingSettings();
   // Journal: the files whose last job ended early, whatever ended it, enter the queue held
@@ -165,7 +171,8 @@ class QueueService final : public PrintThreadEvents {
   // content has been looked up.
   bool LookedAt(const std::string& path) const;
   // The journal's record of the job about to be handed over.
-  void RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom);
+  void RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom,
+                      const JobGeometry& geometry);
   // Retires a printed file: into the archive folder when one is in use (ArchiveFolderInUse),
   // else deleted. True when it is gone from the work directory.
   bool RetirePrintedFile(const std::string& path);

@@ -340,12 +340,18 @@ void RenderLeaderPasses(RasterEngine& engine, int passes, bool fileCaption,
 
 // --- Buffers ----------------------------------------------------------------------
 
-bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& plan,
-                   const PrintConfig& config) {
-  ReleaseRaster(engine);
+bool LayOutRaster(JobGeometry& geometry, const PrintConfig& config) {
   const RowLayout layout = ComputeLayout(geometry, config);
   if (!LayoutFits(layout)) return false;
   StoreLayout(geometry, layout, config);
+  return true;
+}
+
+bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& plan,
+                   const PrintConfig& config) {
+  ReleaseRaster(engine);
+  if (!LayOutRaster(geometry, config)) return false;
+  const RowLayout layout = ComputeLayout(geometry, config);
   engine.geometry = &geometry;
   engine.plan = &plan;
   engine.rowCount = static_cast<int32_t>(layout.rowCount);

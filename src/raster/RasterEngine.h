@@ -59,6 +59,9 @@ struct FrameInputs {
   std::function<void(int32_t bandIndex, const RasterEngine& engine)> onPassRasterised;
 };
 
+// Completes `geometry` with the raster layout `config` gives it (row bytes, columns,
+// firing words), holding no buffers. False when that layout cannot be held.
+bool LayOutRaster(JobGeometry& geometry, const PrintConfig& config);
 // Binds the engine to `geometry` and `plan` (slot 0, both outliving the buffers),
 // computes the row geometry and allocates the zero-filled buffers.
 // Returns false when a buffer cannot be held.

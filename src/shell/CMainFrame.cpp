@@ -274,7 +274,7 @@ void CMainFrame::RefreshStatusPanes() {
 }
 
 void CMainFrame::UpdateProgress() {
-  const JobGeometry& job = document_.slots[kJobDrawing].geometry;
+  const JobGeometry& job = document_.preview.jobGeometry;
   status_->ShowProgress(
       ProgressPosition(service_.BandCursor(), job.bandCount, service_.JobHandedOver()));
 }

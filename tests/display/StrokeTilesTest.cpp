@@ -211,17 +211,16 @@ TEST(StrokeTilesTest, RealDrawingsLookTheSameThroughTheIndex) {
   COrvixD4ServerDoc document({clock, glyphs, prompt}, dir.path() / "config.ini");
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    DrawingSlot& slot = document.slots[kMeasureDrawing];
-    slot.path = file.string();
-    ASSERT_TRUE(document.PrepareDrawing(kMeasureDrawing)) << document.lastError;
-    const PlotDrawing& drawing = slot.drawing;
+    const DrawingPreparation measured = document.MeasureFile(file.string());
+    ASSERT_TRUE(measured.placed) << measured.error;
+    const PlotDrawing& drawing = measured.placed->drawing;
     StrokeIndex index;
     index.Build(drawing.segments);
     StrokeTiles tiles;
     for (const int zoom : {20, 100, 500}) {
       const auto view = MakeVectorView(drawing.extents.maxY, 800, zoom);
       ASSERT_TRUE(view.has_value());
-      tiles.Show(drawing.segments, index, *view, slot.version);
+      tiles.Show(drawing.segments, index, *view, 1);
       ExpectTilesEqualEveryStroke(tiles, drawing.segments, *view, {0, 0, 1255, 775});
     }
   }

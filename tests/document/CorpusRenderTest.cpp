@@ -28,16 +28,17 @@ TEST(CorpusRender, EveryFilePlacesAndRendersIntoFrames) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());
     COrvixD4ServerDoc doc({clock, glyphs, prompt}, test::SourceDir() / "samples" / "config.ini");
-    doc.slots[kJobDrawing].path = entry.path().string();
     // A drawing a kilometre wide is refused rather than cut into a million strips.
-    if (!doc.PrepareDrawing(kJobDrawing)) continue;
-    ASSERT_TRUE(doc.PrepareRaster());
-    const JobGeometry& g = doc.slots[kJobDrawing].geometry;
+    JobPreparation prepared = doc.PrepareJob(entry.path().string(), std::nullopt);
+    if (!prepared.job) continue;
+    JobFrames frames(std::move(prepared.job), doc.Frames());
+    ASSERT_TRUE(frames.PrepareRaster());
+    const JobGeometry& g = frames.Geometry();
     if (g.lengthSteps < 1) continue;  // no strokes, nothing to print
-    ASSERT_TRUE(doc.BuildLeaderFrame());
+    ASSERT_TRUE(frames.BuildLeaderFrame());
     const int32_t last = std::min(g.bandCount, kFramesPerFile * g.bandsPerFrame);
     for (int32_t cursor = 0; cursor < last; cursor += g.bandsPerFrame) {
-      ASSERT_TRUE(doc.BuildFrame(cursor)) << cursor;
+      ASSERT_TRUE(frames.BuildFrame(cursor)) << cursor;
     }
     ++rendered;
   }

@@ -39,11 +39,12 @@ DotCounts InkOfRenderedPasses(EstimateFixture& f) {
   VirtualClock clock;
   test::RecordingPrompt prompt;
   COrvixD4ServerDoc doc({clock, f.glyphs, prompt}, f.configPath);
-  doc.slots[kJobDrawing].path = f.file;
-  EXPECT_TRUE(doc.PrepareDrawing(kJobDrawing) && doc.PrepareRaster());
-  const JobGeometry& g = doc.slots[kJobDrawing].geometry;
+  const std::unique_ptr<JobFrames> frames = doc.PrepareFrames(f.file, std::nullopt).frames;
+  EXPECT_TRUE(frames);
+  if (!frames) return {};
+  const JobGeometry& g = frames->Geometry();
   DotCounts ink{};
-  doc.onPassRasterised = [&](int32_t, const RasterEngine& engine) {
+  frames->onPassRasterised = [&](int32_t, const RasterEngine& engine) {
     for (int32_t r = 0; r < engine.rowCount; ++r) {
       const uint8_t* row = engine.rows.data() + static_cast<size_t>(r) * engine.RowBytes();
       for (int32_t x = 0; x < g.bytesPerRow * 8; ++x) {
@@ -52,9 +53,9 @@ DotCounts InkOfRenderedPasses(EstimateFixture& f) {
       }
     }
   };
-  EXPECT_TRUE(doc.BuildLeaderFrame());
+  EXPECT_TRUE(frames->BuildLeaderFrame());
   for (int32_t band = 0; band < g.bandCount; band += g.bandsPerFrame) {
-    EXPECT_TRUE(doc.BuildFrame(band));
+    EXPECT_TRUE(frames->BuildFrame(band));
   }
   return ink;
 }

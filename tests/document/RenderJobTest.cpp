@@ -31,18 +31,17 @@ TEST(RenderJob, InkLandsWhereThePlacementRulesPutIt) {
   test::FakeGlyphSource glyphs;
   test::RecordingPrompt prompt;
   COrvixD4ServerDoc doc({clock, glyphs, prompt}, config);
-  doc.slots[kJobDrawing].path = plot.string();
-  ASSERT_TRUE(doc.PrepareDrawing(kJobDrawing));
-  ASSERT_TRUE(doc.PrepareRaster());
-  const JobGeometry& g = doc.slots[kJobDrawing].geometry;
+  const std::unique_ptr<JobFrames> frames = doc.PrepareFrames(plot.string(), std::nullopt).frames;
+  ASSERT_TRUE(frames);
+  const JobGeometry& g = frames->Geometry();
   // maxY 4100 touches 9 bands of 500; 9 + 9 = 18, + 2 = 20.
   EXPECT_EQ(g.bandCount, 20);
   EXPECT_EQ(g.widthSteps, 3991);  // narrower than 0.6 m: the minimum travel
   EXPECT_EQ(g.bytesPerRow, 500);
 
   std::set<Pixel> ink;
-  const int32_t rows = doc.raster.rowCount;
-  doc.onPassRasterised = [&](int32_t band, const RasterEngine& engine) {
+  const int32_t rows = frames->Raster().rowCount;
+  frames->onPassRasterised = [&](int32_t band, const RasterEngine& engine) {
     for (int32_t r = 0; r < rows; ++r) {
       const uint8_t* row = engine.rows.data() + static_cast<size_t>(r) * engine.RowBytes();
       for (int32_t x = 0; x < g.bytesPerRow * 8; ++x) {
@@ -51,7 +50,7 @@ TEST(RenderJob, InkLandsWhereThePlacementRulesPutIt) {
     }
   };
   for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
-    ASSERT_TRUE(doc.BuildFrame(cursor));
+    ASSERT_TRUE(frames->BuildFrame(cursor));
   }
 
   // After the Y flip and the standard quarter turn, the file's X axis runs along the

@@ -155,7 +155,7 @@ bool SessionFixture::StartHeldJob(const std::string& name) {
   // A new file starts once it has settled, after a few timed scans.
   for (int scan = 0; scan < kScansToStart; ++scan) {
     RunTimersAfter(kScanIntervalMs);
-    if (session->Service()->link.busy) return Eventually([this] { return tap->Holding(); });
+    if (session->Service()->JobHandedOver()) return Eventually([this] { return tap->Holding(); });
   }
   return false;
 }

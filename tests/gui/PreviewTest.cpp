@@ -62,8 +62,9 @@ class PreviewTest final : public QObject {
     SessionFixture::DeliverQueued();
     CMapView& preview = *frame.Preview();
     const COrvixD4ServerDoc& document = *fixture.session->Document();
-    QCOMPARE(document.displayMode, static_cast<int>(kDrawingView));
-    const PlotDrawing& drawing = document.slots[kMeasureDrawing].drawing;
+    QCOMPARE(document.preview.mode, static_cast<int>(kDrawingView));
+    QVERIFY(document.preview.shown);
+    const PlotDrawing& drawing = document.preview.shown->drawing;
     QVERIFY(!drawing.segments.empty());
     for (const int zoom : {100, 50}) {
       if (zoom == 50) preview.Execute(kCommandZoom50);
@@ -131,13 +132,14 @@ class PreviewTest final : public QObject {
     QVERIFY(fixture.StartHeldJob("a.plt"));
     SessionFixture::DeliverQueued();
     COrvixD4ServerDoc& document = *fixture.session->Document();
-    QCOMPARE(document.displayMode, static_cast<int>(kPrintPreview));
+    QCOMPARE(document.preview.mode, static_cast<int>(kPrintPreview));
     // The job's first frame: its bands from the left edge, grey inside a dark-red frame.
-    const JobGeometry& job = document.slots[kJobDrawing].geometry;
-    const float maxX = document.slots[kPreviewDrawing].drawing.extents.maxX;
+    const JobGeometry& job = document.preview.jobGeometry;
+    QVERIFY(document.preview.shown);
+    const float maxX = document.preview.shown->drawing.extents.maxX;
     QImage image = preview.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const double unitsPerPixel =
-        double{document.slots[kPreviewDrawing].drawing.extents.maxY} / (image.height() - 25);
+        double{document.preview.shown->drawing.extents.maxY} / (image.height() - 25);
     const int bandRight = static_cast<int>(std::trunc(
         job.bandsPerFrame * (100 * (double{maxX} / unitsPerPixel) / 100 / job.bandCount)));
     QVERIFY(bandRight > 4);
@@ -160,8 +162,9 @@ class PreviewTest final : public QObject {
     SetPositionOnly dialog(3.0f);
     service.queue.PrintFromPosition(1, dialog);
     SessionFixture::DeliverQueued();
-    const DrawingSlot& shown = document.slots[kPreviewDrawing];
-    QCOMPARE(document.displayMode, static_cast<int>(kPrintPreview));
+    QCOMPARE(document.preview.mode, static_cast<int>(kPrintPreview));
+    QVERIFY(document.preview.shown);
+    const PlacedDrawing& shown = *document.preview.shown;
     QVERIFY(shown.geometry.startUnits > 0);
     image = preview.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const double perPixel = double{shown.drawing.extents.maxY} / (image.height() - 25);

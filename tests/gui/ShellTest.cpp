@@ -88,7 +88,7 @@ class ShellTest final : public QObject {
 
     // The timed scans start the ticked file, never the held ones.
     fixture.tap->holdPipe = kRasterPipe;
-    for (int scan = 0; scan < 5 && !fixture.session->Service()->link.busy; ++scan) {
+    for (int scan = 0; scan < 5 && !fixture.session->Service()->JobHandedOver(); ++scan) {
       fixture.RunTimersAfter(kScanIntervalMs);
     }
     QCOMPARE(StatusOfRow(*fixture.session, 2), std::string(kStatusPrintingText));
@@ -393,7 +393,7 @@ class ShellTest final : public QObject {
     // The print thread has ended within the bound, and the aborted job's file stays.
     QVERIFY(service.run.quit);
     QVERIFY(!fixture.tap->Holding());
-    QVERIFY(!service.printThread.jobInProgress);
+    QVERIFY(!service.JobRunning());
     QVERIFY(std::filesystem::exists(fixture.work / "a.plt"));
   }
 

@@ -15,6 +15,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,27 @@ class HookedClock final : public Clock {
   VirtualClock time_;
 };
 
+// Takes jobs the way the print thread does, without printing them: the test lets go of
+// them.
+class JobsTaken final : public JobTaker {
+ public:
+  bool Submit(std::unique_ptr<PreparedJob> job) override {
+    if (phase != JobPhase::kIdle) return false;
+    taken = std::move(job);
+    cancel.reset();
+    phase = JobPhase::kStarting;
+    return true;
+  }
+  void Cancel(JobEndCause cause) override {
+    if (phase != JobPhase::kIdle) cancel = cause;
+  }
+  JobPhase Phase() const override { return phase; }
+
+  std::unique_ptr<PreparedJob> taken;  // the job handed over last
+  std::optional<JobEndCause> cancel;   // the cancel asked of the job in hand
+  JobPhase phase = JobPhase::kIdle;    // where the job in hand is
+};
+
 struct QueueFixture {
   test::TempDir dir;
   HookedClock clock;
@@ -76,20 +98,15 @@ struct QueueFixture {
   test::RecordingPrompt prompt;
   ProbingPrompt probe{prompt};
   StatusTexts texts;
-  PrintRun run;
-  std::atomic<bool> jobFinished{false};
+  JobsTaken jobs;
   std::unique_ptr<COrvixD4ServerDoc> doc;
-  std::unique_ptr<VirtualPlotter> plotter;
-  std::unique_ptr<ControllerLink> link;
   std::unique_ptr<PrintQueue> queue;
 
   explicit QueueFixture(int deleteFile = 1, const char* head = kOneCartridge) {
     const auto config = dir.WriteFile("config.ini", std::string(head) + "[PRINT]\nDELETEFILE=" +
                                                         std::to_string(deleteFile) + "\n");
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, probe}, config);
-    plotter = std::make_unique<VirtualPlotter>(clock, VirtualPlotterOptions{});
-    link = std::make_unique<ControllerLink>(*plotter, clock, texts, run);
-    queue = std::make_unique<PrintQueue>(QueueLinks{*doc, *link, jobFinished, texts, probe});
+    queue = std::make_unique<PrintQueue>(QueueLinks{*doc, jobs, texts, probe});
   }
 
   // Appends a plot file `name` (written into the folder) with `status`.
@@ -101,8 +118,8 @@ struct QueueFixture {
   EntryStatus Status(int row) const { return queue->Rows().at(static_cast<size_t>(row)).status; }
   // Stands in for the print thread letting go of the job it was handed.
   void ReleaseJob() {
-    link->busy = false;
-    link->jobReady = false;
+    jobs.taken.reset();
+    jobs.phase = JobPhase::kIdle;
   }
 };
 
@@ -128,24 +145,21 @@ TEST(PrintQueue, StartsTheFirstWaitingEntryAndHandsItOver) {
   EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
   EXPECT_EQ(f.Status(1), EntryStatus::kPrinting);
   EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
-  EXPECT_TRUE(f.link->busy);
-  EXPECT_TRUE(f.link->jobReady);
-  EXPECT_EQ(f.link->PendingParams, kParamsAtHandOver);
-  for (const DrawingSlot& slot : f.doc->slots) EXPECT_EQ(slot.path, b);
+  ASSERT_TRUE(f.jobs.taken);
+  EXPECT_EQ(f.jobs.taken->path, b);
+  EXPECT_EQ(f.jobs.phase, JobPhase::kStarting);
   EXPECT_EQ(f.texts.Current(StatusSlot::kRasterPosition), b);
   EXPECT_TRUE(f.queue->Rows()[1].size.has_value());
-  EXPECT_EQ(f.doc->displayMode, kPrintPreview);
+  EXPECT_EQ(f.doc->preview.mode, kPrintPreview);
+  EXPECT_TRUE(f.doc->preview.jobPrinting);
+  EXPECT_EQ(f.doc->preview.jobGeometry.bandCount, f.jobs.taken->geometry.bandCount);
 
-  // Nothing more starts while it prints, nor while the thread still holds the job.
+  // Nothing more starts while the thread holds the job, nor while a row still prints.
   f.queue->StartNextEntry();
   EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
-  f.link->busy = false;
+  f.ReleaseJob();
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
-  // A printing row found by the walk marks the link busy again.
-  f.link->jobReady = false;
-  f.queue->StartNextEntry();
-  EXPECT_TRUE(f.link->busy);
+  EXPECT_FALSE(f.jobs.taken);
   EXPECT_EQ(f.Status(2), EntryStatus::kWaiting);
 }
 
@@ -176,12 +190,10 @@ TEST(PrintQueue, AnEntryThatCannotBePreparedIsHeld) {
   f.queue->Append(EntryStatus::kWaiting, (f.dir.path() / "gone.plt").string());
   f.queue->StartNextEntry();
   EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
-  EXPECT_FALSE(f.link->busy);
-  EXPECT_FALSE(f.link->jobReady);
+  EXPECT_EQ(f.jobs.phase, JobPhase::kIdle);
   // The usual message, then why.
   ASSERT_EQ(f.prompt.messages.size(), 2u);
   EXPECT_EQ(f.prompt.messages[0], kBadPositionMessage);
-  EXPECT_EQ(f.prompt.messages[1], f.doc->lastError);
   EXPECT_NE(f.prompt.messages[1].find("gone.plt"), std::string::npos);
 }
 
@@ -197,8 +209,7 @@ TEST(PrintQueue, AFileThatChangesWhileItIsReadDoesNotStartYet) {
   };
   f.queue->StartNextEntry();
   EXPECT_EQ(f.Status(0), EntryStatus::kWaiting);
-  EXPECT_FALSE(f.link->busy);
-  EXPECT_FALSE(f.link->jobReady);
+  EXPECT_EQ(f.jobs.phase, JobPhase::kIdle);
   EXPECT_TRUE(f.prompt.messages.empty());
   f.queue->StartNextEntry();
   EXPECT_EQ(f.Status(0), EntryStatus::kPrinting);
@@ -326,9 +337,7 @@ TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
   f.queue->StartNextEntry();
   f.queue->Cancel(0);
   EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
-  EXPECT_FALSE(f.link->busy);
-  EXPECT_TRUE(f.jobFinished);
-  EXPECT_EQ(f.link->SharedRun().bandCursor, f.doc->slots[kJobDrawing].geometry.bandCount);
+  EXPECT_EQ(f.jobs.cancel, JobEndCause::kCancelled);
   // The job closes later: the row is already held, so nothing is retired and the file
   // stays; the mark waits for the next job that ends.
   f.queue->FinishPrintingEntry(false);
@@ -342,9 +351,8 @@ TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
   EXPECT_FALSE(f.queue->CancelledMark());
 
   // No selection: nothing at all.
-  f.jobFinished = false;
   f.queue->Cancel(-1);
-  EXPECT_FALSE(f.jobFinished);
+  EXPECT_FALSE(f.jobs.cancel);
   EXPECT_FALSE(f.queue->CancelledMark());
 }
 
@@ -415,8 +423,10 @@ TEST(PrintQueue, PrintFromAGivenPosition) {
   EXPECT_EQ(StartUnitsFromCm(f.queue->Rows()[0].startCm.value()), 4940);
   EXPECT_EQ(StartUnitsFromCm(ShownStartCm(10.0f)), 3999);
   f.queue->StartNextEntry();
-  EXPECT_EQ(f.doc->slots[kJobDrawing].geometry.startUnits, 4940);
-  EXPECT_EQ(f.doc->slots[kPreviewDrawing].geometry.startUnits, 4940);
+  ASSERT_TRUE(f.jobs.taken);
+  EXPECT_EQ(f.jobs.taken->geometry.startUnits, 4940);
+  ASSERT_TRUE(f.doc->preview.shown);
+  EXPECT_EQ(f.doc->preview.shown->geometry.startUnits, 4940);
 
   // Waiting or printing entries and no selection are refused with their messages.
   f.queue->PrintFromPosition(1, dialog);
@@ -453,27 +463,31 @@ TEST(PrintQueue, SetButtonPreviewsFromThePosition) {
   f.queue->PrintFromPosition(0, dialog);
   EXPECT_EQ(RemarkText(f.queue->Rows()[0].startCm), "从10.00厘米处开始");
   EXPECT_EQ(f.Status(0), EntryStatus::kHeld);  // cancelled afterwards: still held
-  EXPECT_EQ(f.doc->displayMode, kPrintPreview);
-  EXPECT_EQ(f.doc->slots[kPreviewDrawing].geometry.startUnits, 3999);
+  EXPECT_EQ(f.doc->preview.mode, kPrintPreview);
+  ASSERT_TRUE(f.doc->preview.shown);
+  EXPECT_EQ(f.doc->preview.shown->geometry.startUnits, 3999);
   EXPECT_EQ(f.queue->PositionValue(), 10.0f);
 }
 
-TEST(PrintQueue, PreviewCommandsPrepareTheirSlotAndSize) {
+TEST(PrintQueue, PreviewCommandsShowTheirDrawingAndSize) {
   QueueFixture f;
-  const std::string a = f.Add("a.plt", EntryStatus::kHeld);
+  f.Add("a.plt", EntryStatus::kHeld);
   f.queue->ShowDrawing(0);
-  EXPECT_EQ(f.doc->slots[kMeasureDrawing].path, a);
-  EXPECT_EQ(f.doc->displayMode, kDrawingView);
-  EXPECT_EQ(f.queue->Rows()[0].size, SizeOf(f.doc->slots[kMeasureDrawing].geometry, f.doc->config));
+  EXPECT_EQ(f.doc->preview.mode, kDrawingView);
+  ASSERT_TRUE(f.doc->preview.shown);
+  const uint64_t version = f.doc->preview.version;
+  EXPECT_EQ(f.queue->Rows()[0].size, SizeOf(f.doc->preview.shown->geometry, f.doc->config));
   EXPECT_EQ(SizeText(f.queue->Rows()[0].size).rfind("宽度=", 0), 0u);
   f.queue->ShowSegmented(0);
-  EXPECT_EQ(f.doc->displayMode, kSegmentedView);
-  EXPECT_TRUE(f.doc->previewCut);
+  EXPECT_EQ(f.doc->preview.mode, kSegmentedView);
   f.queue->ShowOutput(0);
-  EXPECT_EQ(f.doc->displayMode, kOutputView);
-  EXPECT_FALSE(f.doc->previewCut);
-  f.queue->ShowPrintPreview(-1);  // no selection: nothing
-  EXPECT_EQ(f.doc->displayMode, kOutputView);
+  EXPECT_EQ(f.doc->preview.mode, kOutputView);
+  EXPECT_EQ(f.doc->preview.version, version);  // these show the job, not a drawing
+  f.queue->ShowPrintPreview(-1);               // no selection: nothing
+  EXPECT_EQ(f.doc->preview.mode, kOutputView);
+  f.queue->ShowPrintPreview(0);
+  EXPECT_EQ(f.doc->preview.mode, kPrintPreview);
+  EXPECT_GT(f.doc->preview.version, version);
 }
 
 // A window's list model follows the queue by its events alone, whichever thread changed

@@ -64,7 +64,7 @@ TEST(QueueService, CancelInTheMiddleOfAJobKeepsTheFile) {
   ASSERT_TRUE(f.RunUntil([&f, &frames] { return frames >= 2 && f.service->Idle(); }));
   EXPECT_EQ(f.service->queue.Rows().at(0).status, EntryStatus::kHeld);
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_FALSE(f.service->link.jobReady);
+  EXPECT_EQ(f.service->printThread.Phase(), JobPhase::kIdle);
 }
 
 TEST(QueueService, AJobTheControllerEndsEarlyKeepsItsFile) {
@@ -120,7 +120,7 @@ TEST(QueueService, AFileFoundAtStartUpSettlesBeforeItPrints) {
   ASSERT_EQ(f.service->TimedScans(), 1u);
   ASSERT_EQ(f.service->queue.Rows().size(), 1u);
   EXPECT_EQ(f.service->queue.Rows()[0].status, EntryStatus::kWaiting);
-  EXPECT_FALSE(f.service->link.jobReady);
+  EXPECT_EQ(f.service->printThread.Phase(), JobPhase::kIdle);
 
   std::ofstream(path, std::ios::app) << kPlots.at("c.plt").substr(FirstPartOfC().size());
   f.service->printThread.Start();

@@ -101,11 +101,10 @@ struct ServiceFixture {
     std::ofstream(folder / name) << kPlots.at(name);
     COrvixD4ServerDoc other(DocumentServices{clock, glyphs, prompt}, doc->configPath);
     other.localTime = doc->localTime;
-    other.slots[kJobDrawing].path = (folder / name).string();
-    other.slots[kJobDrawing].geometry.startCm = startCm;
-    other.slots[kJobDrawing].geometry.startUnits = StartUnitsFromCm(startCm);
-    EXPECT_TRUE(other.PrepareDrawing(kJobDrawing) && other.PrepareRaster());
-    return test::RenderedDigest(other);
+    const std::unique_ptr<JobFrames> frames =
+        other.PrepareFrames((folder / name).string(), startCm).frames;
+    EXPECT_TRUE(frames);
+    return frames ? test::RenderedDigest(*frames) : 0;
   }
   // The queue, the jobs so far and the messages, for a failure message.
   std::string Describe() {

@@ -42,20 +42,19 @@ TEST(CorpusPrint, EveryFilePrintsItsRender) {
     CorpusJob job;
     // The print time on the leader must be the same for the render and the print.
     job.doc.localTime = [] { return std::tm{}; };
-    job.doc.slots[kJobDrawing].path = entry.path().string();
-    if (!job.doc.PrepareDrawing(kJobDrawing)) continue;  // a kilometre wide: refused
-    ASSERT_TRUE(job.doc.PrepareRaster());
-    const JobGeometry& g = job.doc.slots[kJobDrawing].geometry;
+    const std::string file = entry.path().string();
+    const std::unique_ptr<JobFrames> frames = job.doc.PrepareFrames(file, std::nullopt).frames;
+    if (!frames) continue;  // a kilometre wide: refused
+    const JobGeometry& g = frames->Geometry();
     if (g.lengthSteps < 1 || g.bandCount / g.bandsPerFrame > kMostFrames) continue;
-    const uint64_t rendered = test::RenderedDigest(job.doc);
+    const uint64_t rendered = test::RenderedDigest(*frames);
 
     VirtualPlotterOptions options;
     options.settings = job.doc.config;  // the plotter is set up as the program is
     options.keepPaper = false;
     VirtualPlotter plotter(job.clock, options);
     test::TestPrintHost host(job.doc, plotter, job.clock);
-    ASSERT_TRUE(job.doc.PrepareRaster());  // the render above used the buffers
-    const test::HostOutcome outcome = host.RunJob();
+    const test::HostOutcome outcome = host.RunJob(job.doc.PrepareJob(file, std::nullopt).job);
     ASSERT_TRUE(outcome.completed) << outcome.failure;
     EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
     EXPECT_EQ(plotter.PaperDigest(), rendered);

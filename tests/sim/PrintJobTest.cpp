@@ -28,7 +28,7 @@ constexpr const char* kDrawing =
 
 // A prepared job and the rows the rasteriser drew for it: the leader's passes, then
 // every frame's, in printing order.
-struct PreparedJob {
+struct RenderedJob {
   test::TempDir dir;
   VirtualClock clock;
   test::FakeGlyphSource glyphs;
@@ -37,43 +37,45 @@ struct PreparedJob {
   std::vector<uint8_t> rendered;  // rows of bytesPerRow bytes
   int32_t jobFrames = 0;          // frames after the leader
   std::filesystem::path config;   // its config.ini, the plotter's settings too
+  std::string plot;               // its plot file
+  float startCm = 0;              // where it starts, centimetres
+  JobGeometry geometry;           // its geometry
 
-  const JobGeometry& geometry() const { return doc->slots[kJobDrawing].geometry; }
-  int64_t RowBytes() const { return geometry().bytesPerRow; }
+  int64_t RowBytes() const { return geometry.bytesPerRow; }
+  // The job prepared afresh, to print.
+  std::unique_ptr<PreparedJob> Fresh() const { return doc->PrepareJob(plot, startCm).job; }
 };
 
 // A drawing three quarters of a metre across, wider than the shortest carriage travel:
 // its passes have more columns than those of kDrawing.
 constexpr const char* kWideDrawing = "IN;PU0,0;PD1000,0,1000,30000,0,30000,0,0;PU;";
 
-std::unique_ptr<PreparedJob> Prepare(const std::string& ini, float startCm = 0,
+std::unique_ptr<RenderedJob> Prepare(const std::string& ini, float startCm = 0,
                                      const char* drawing = kDrawing) {
-  auto job = std::make_unique<PreparedJob>();
+  auto job = std::make_unique<RenderedJob>();
   const auto config = job->dir.WriteFile("config.ini", ini);
   job->config = config;
   const auto plot = job->dir.WriteFile("job.plt", drawing);
   job->doc = std::make_unique<COrvixD4ServerDoc>(
       DocumentServices{job->clock, job->glyphs, job->prompt}, config);
-  COrvixD4ServerDoc& doc = *job->doc;
-  doc.slots[kJobDrawing].path = plot.string();
-  doc.slots[kJobDrawing].geometry.startCm = startCm;
-  doc.slots[kJobDrawing].geometry.startUnits = StartUnitsFromCm(startCm);
-  if (!doc.PrepareDrawing(kJobDrawing) || !doc.PrepareRaster()) return nullptr;
-  doc.onPassRasterised = [&job = *job](int32_t, const RasterEngine& engine) {
+  job->plot = plot.string();
+  job->startCm = startCm;
+  const std::unique_ptr<JobFrames> frames = job->doc->PrepareFrames(job->plot, startCm).frames;
+  if (!frames) return nullptr;
+  job->geometry = frames->Geometry();
+  frames->onPassRasterised = [&job = *job](int32_t, const RasterEngine& engine) {
     job.rendered.insert(job.rendered.end(), engine.rows.begin(), engine.rows.end());
   };
-  const JobGeometry& g = job->geometry();
-  if (!doc.BuildLeaderFrame()) return nullptr;
-  for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
-    if (!doc.BuildFrame(cursor)) return nullptr;
-    ++job->jobFrames;
-  }
-  doc.onPassRasterised = nullptr;
+  const bool built = frames->BuildEveryFrame(true, [&job = *job](int32_t number) {
+    if (number > 0) ++job.jobFrames;
+    return true;
+  });
+  if (!built) return nullptr;
   return job;
 }
 
 // The plotter is set up with the job's config.ini; the job it learns from the wire.
-VirtualPlotterOptions OptionsFor(const PreparedJob& job, const std::string& faults = "") {
+VirtualPlotterOptions OptionsFor(const RenderedJob& job, const std::string& faults = "") {
   VirtualPlotterOptions options;
   options.settings = LoadPlotterSettings(job.config);
   std::string error;
@@ -118,7 +120,7 @@ TEST_P(PrintOnVirtualPlotter, PaperEqualsTheRender) {
   VirtualPlotter plotter(job->clock, OptionsFor(*job));
   test::TestPrintHost host(*job->doc, plotter, job->clock);
 
-  const test::HostOutcome outcome = host.RunJob();
+  const test::HostOutcome outcome = host.RunJob(job->Fresh());
 
   ASSERT_TRUE(outcome.completed) << outcome.failure;
   EXPECT_TRUE(outcome.everyBandPrinted);
@@ -127,7 +129,7 @@ TEST_P(PrintOnVirtualPlotter, PaperEqualsTheRender) {
   EXPECT_EQ(counters.framesAccepted, job->jobFrames + 1);
   // While a frame is prepared the controller is polled after each pass is rasterised and
   // after it is mapped, and once before compression: for every frame, the leader's too.
-  const int32_t passes = job->geometry().bandsPerFrame;
+  const int32_t passes = job->geometry.bandsPerFrame;
   EXPECT_EQ(counters.preparationPolls, outcome.framesSent * (2 * passes + 1));
   EXPECT_EQ(counters.protocolErrors, 0) << counters.lastProtocolError;
   EXPECT_EQ(counters.jobsClosed, 1);
@@ -170,15 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrintOnVirtualPlotter, OnePlotterLearnsEveryJobFromTheWire) {
   // One head; jobs of other widths, start positions and compression, one after the other.
   const std::string head = Heads(2, {1, 2}) + kOffsets + kReverseShifts;
-  std::unique_ptr<PreparedJob> jobs[] = {Prepare(head + kCompressed),
+  std::unique_ptr<RenderedJob> jobs[] = {Prepare(head + kCompressed),
                                          Prepare(head, 1.0f, kWideDrawing)};
   ASSERT_TRUE(jobs[0] && jobs[1]);
-  ASSERT_NE(jobs[0]->geometry().columns, jobs[1]->geometry().columns);
+  ASSERT_NE(jobs[0]->geometry.columns, jobs[1]->geometry.columns);
   VirtualPlotterOptions options = OptionsFor(*jobs[0]);
   options.keepFinishedJobs = true;
   VirtualPlotter plotter(jobs[0]->clock, options);
   for (const auto& job : jobs) {
-    ASSERT_TRUE(test::TestPrintHost(*job->doc, plotter, job->clock).RunJob().completed);
+    ASSERT_TRUE(test::TestPrintHost(*job->doc, plotter, job->clock).RunJob(job->Fresh()).completed);
   }
   const std::vector<FinishedJob> finished = plotter.TakeFinishedJobs();
   ASSERT_EQ(finished.size(), 2u);
@@ -188,7 +190,7 @@ TEST(PrintOnVirtualPlotter, OnePlotterLearnsEveryJobFromTheWire) {
     EXPECT_EQ(report.number, static_cast<int32_t>(i + 1));
     EXPECT_TRUE(report.closed);
     EXPECT_EQ(report.frames, jobs[i]->jobFrames + 1);
-    EXPECT_EQ(report.columns, jobs[i]->geometry().columns);
+    EXPECT_EQ(report.columns, jobs[i]->geometry.columns);
     EXPECT_EQ(report.note, "");
     EXPECT_EQ(FirstDifference(finished[i].paper->Bits(), jobs[i]->rendered, jobs[i]->RowBytes()),
               "");
@@ -204,7 +206,7 @@ struct FaultCase {
   const char* name;    // test name
   const char* faults;  // fault text for the plotter
   // Checks on the outcome beyond the paper; `job` has the rendered picture.
-  std::function<void(const test::HostOutcome&, const PlotterCounters&, const PreparedJob&)> check;
+  std::function<void(const test::HostOutcome&, const PlotterCounters&, const RenderedJob&)> check;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -219,7 +221,7 @@ TEST_P(FaultsOnVirtualPlotter, JobStillPrintsTheDrawing) {
   VirtualPlotter plotter(job->clock, OptionsFor(*job, GetParam().faults));
   test::TestPrintHost host(*job->doc, plotter, job->clock);
 
-  const test::HostOutcome outcome = host.RunJob();
+  const test::HostOutcome outcome = host.RunJob(job->Fresh());
 
   ASSERT_TRUE(outcome.completed) << outcome.failure;
   const PlotterCounters counters = plotter.Counters();
@@ -234,34 +236,34 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultsOnVirtualPlotter,
     testing::Values(
         FaultCase{"CorruptedFramesAreSentAgain", "corrupt=2",
-                  [](const test::HostOutcome& o, const PlotterCounters& c, const PreparedJob& j) {
+                  [](const test::HostOutcome& o, const PlotterCounters& c, const RenderedJob& j) {
                     EXPECT_EQ(c.corruptedFrames, 2);
                     EXPECT_EQ(c.framesDiscarded, 2);
                     EXPECT_EQ(o.framesSent, j.jobFrames + 1 + 2);
                   }},
         FaultCase{"FramesDamagedOnTheWireAreSentAgain", "wire=2",
-                  [](const test::HostOutcome& o, const PlotterCounters& c, const PreparedJob& j) {
+                  [](const test::HostOutcome& o, const PlotterCounters& c, const RenderedJob& j) {
                     EXPECT_EQ(c.wireDamagedFrames, 2);
                     EXPECT_EQ(c.framesDiscarded, 2);
                     EXPECT_EQ(o.framesSent, j.jobFrames + 1 + 2);
                   }},
         FaultCase{"NotReadyRepliesAreReadAgain", "notready=0.4,seed=11",
-                  [](const test::HostOutcome&, const PlotterCounters& c, const PreparedJob& j) {
+                  [](const test::HostOutcome&, const PlotterCounters& c, const RenderedJob& j) {
                     EXPECT_GT(c.notReadyReplies, 0);
                     EXPECT_EQ(c.framesAccepted, j.jobFrames + 1);
                   }},
         FaultCase{"UnplugAfterAFrameIsWaitedOut", "unplug=2.5@1",
-                  [](const test::HostOutcome&, const PlotterCounters& c, const PreparedJob& j) {
+                  [](const test::HostOutcome&, const PlotterCounters& c, const RenderedJob& j) {
                     EXPECT_EQ(c.unplugs, 1);
                     EXPECT_EQ(c.framesAccepted, j.jobFrames + 1);
                   }},
         FaultCase{"PauseAndResume", "pause=1",
-                  [](const test::HostOutcome&, const PlotterCounters& c, const PreparedJob&) {
+                  [](const test::HostOutcome&, const PlotterCounters& c, const RenderedJob&) {
                     EXPECT_EQ(c.pauses, 1);
                     EXPECT_EQ(c.resumes, 1);
                   }},
         FaultCase{"ControllerEndsTheJobEarly", "end=1",
-                  [](const test::HostOutcome& o, const PlotterCounters& c, const PreparedJob&) {
+                  [](const test::HostOutcome& o, const PlotterCounters& c, const RenderedJob&) {
                     EXPECT_TRUE(o.controllerEnded);
                     EXPECT_FALSE(o.everyBandPrinted);
                     EXPECT_EQ(c.endsRaised, 1);
@@ -274,13 +276,12 @@ TEST(FaultsOnVirtualPlotter, EarlyEndLeavesTheFirstFramesOnThePaper) {
   ASSERT_TRUE(job);
   VirtualPlotter plotter(job->clock, OptionsFor(*job, "end=1"));
   test::TestPrintHost host(*job->doc, plotter, job->clock);
-  ASSERT_TRUE(host.RunJob().completed);
+  ASSERT_TRUE(host.RunJob(job->Fresh()).completed);
   const std::vector<uint8_t> paper = plotter.PaperBits();
   const PrintConfig& config = job->doc->config;
   // Two frames of four passes each.
-  const auto twoFrames =
-      static_cast<size_t>(2 * job->geometry().bandsPerFrame * config.JetPrintHead *
-                          config.nozzlesPerCartridge * job->RowBytes());
+  const auto twoFrames = static_cast<size_t>(2 * job->geometry.bandsPerFrame * config.JetPrintHead *
+                                             config.nozzlesPerCartridge * job->RowBytes());
   ASSERT_EQ(paper.size(), twoFrames);
   const std::vector<uint8_t> start(job->rendered.begin(),
                                    job->rendered.begin() + static_cast<ptrdiff_t>(twoFrames));
@@ -293,8 +294,10 @@ TEST(FaultsOnVirtualPlotter, UnplugTakesItsTimeOnTheClock) {
   ASSERT_TRUE(plain && unplugged);
   VirtualPlotter a(plain->clock, OptionsFor(*plain));
   VirtualPlotter b(unplugged->clock, OptionsFor(*unplugged, "unplug=3@0"));
-  ASSERT_TRUE(test::TestPrintHost(*plain->doc, a, plain->clock).RunJob().completed);
-  ASSERT_TRUE(test::TestPrintHost(*unplugged->doc, b, unplugged->clock).RunJob().completed);
+  ASSERT_TRUE(test::TestPrintHost(*plain->doc, a, plain->clock).RunJob(plain->Fresh()).completed);
+  ASSERT_TRUE(test::TestPrintHost(*unplugged->doc, b, unplugged->clock)
+                  .RunJob(unplugged->Fresh())
+                  .completed);
   EXPECT_GE(unplugged->clock.NowMs(), plain->clock.NowMs() + 3000);
 }
 
@@ -304,8 +307,8 @@ TEST(FaultsOnVirtualPlotter, SlowPipeCostsItsTimePerRasterPacket) {
   ASSERT_TRUE(plain && slow);
   VirtualPlotter a(plain->clock, OptionsFor(*plain));
   VirtualPlotter b(slow->clock, OptionsFor(*slow, "slow=40"));
-  ASSERT_TRUE(test::TestPrintHost(*plain->doc, a, plain->clock).RunJob().completed);
-  ASSERT_TRUE(test::TestPrintHost(*slow->doc, b, slow->clock).RunJob().completed);
+  ASSERT_TRUE(test::TestPrintHost(*plain->doc, a, plain->clock).RunJob(plain->Fresh()).completed);
+  ASSERT_TRUE(test::TestPrintHost(*slow->doc, b, slow->clock).RunJob(slow->Fresh()).completed);
   const PlotterCounters counters = b.Counters();
   ASSERT_GT(counters.rasterPackets, 0);
   EXPECT_EQ(slow->clock.SleptMs() - plain->clock.SleptMs(),
@@ -318,7 +321,7 @@ TEST(PrintOnVirtualPlotter, PaperIsWrittenAsPng) {
   VirtualPlotter plotter(job->clock, OptionsFor(*job));
   std::string error;
   EXPECT_FALSE(plotter.WritePaperPng((job->dir.path() / "blank.png").string(), error));
-  ASSERT_TRUE(test::TestPrintHost(*job->doc, plotter, job->clock).RunJob().completed);
+  ASSERT_TRUE(test::TestPrintHost(*job->doc, plotter, job->clock).RunJob(job->Fresh()).completed);
   const auto path = job->dir.path() / "paper.png";
   ASSERT_TRUE(plotter.WritePaperPng(path.string(), error)) << error;
   const std::string png = test::ReadFileText(path);

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -75,6 +77,7 @@ struct Job {
   StatusTexts texts;
   PrintRun run;
   std::unique_ptr<ControllerLink> link;  // the link as a print thread of its own has it
+  std::string plotFile;                  // the job's plot file
 
   explicit Job(const std::string& faults) {
     const auto config = dir.WriteFile("config.ini",
@@ -82,14 +85,18 @@ struct Job {
                                       "JetPrintHeadOpenStatus0=1\nJetPrintHeadOpenStatus1=1\n");
     const auto plot = dir.WriteFile("job.plt", "IN;PU0,0;PD4000,0,4000,1200,0,1200,0,0;");
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, prompt}, config);
-    doc->slots[kJobDrawing].path = plot.string();
-    EXPECT_TRUE(doc->PrepareDrawing(kJobDrawing) && doc->PrepareRaster());
+    plotFile = plot.string();
+    EXPECT_TRUE(Prepared());
     VirtualPlotterOptions options;
     options.settings = LoadPlotterSettings(config);
     std::string error;
     EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
     plotter = std::make_unique<VirtualPlotter>(clock, options);
     link = std::make_unique<ControllerLink>(*plotter, clock, texts, run);
+  }
+  // The job, prepared afresh.
+  std::unique_ptr<PreparedJob> Prepared() const {
+    return doc->PrepareJob(plotFile, std::nullopt).job;
   }
 };
 
@@ -106,7 +113,7 @@ TEST(PrintThread, FiveChecksumFailuresAskTheOperator) {
       Job job(c.faults);
       test::TestPrintHost host(*job.doc, *job.plotter, job.clock);
       host.prompt.answer = keepTrying;
-      const test::HostOutcome outcome = host.RunJob();
+      const test::HostOutcome outcome = host.RunJob(job.Prepared());
       ASSERT_EQ(host.prompt.questions.size(), 1u);
       const std::string& report = host.prompt.questions[0];
       EXPECT_EQ(report.rfind("通信错误，请检查USB线路! 需要继续重试，请选择YES", 0), 0u);
@@ -122,27 +129,24 @@ TEST(PrintThread, FiveChecksumFailuresAskTheOperator) {
 TEST(PrintThread, AVanishedPlotterEndsTheJobButKeepsIt) {
   Job job("unplug=60@1");
   test::TestPrintHost host(*job.doc, *job.plotter, job.clock);
-  const test::HostOutcome outcome = host.RunJob();
+  const test::HostOutcome outcome = host.RunJob(job.Prepared());
   EXPECT_FALSE(outcome.completed);
   ASSERT_FALSE(host.prompt.messages.empty());
   EXPECT_EQ(host.prompt.messages.back(), kLinkLostMessage);
-  EXPECT_FALSE(host.link.jobReady);
-  EXPECT_FALSE(host.link.busy);
   // Given up well before the plotter came back.
   EXPECT_LT(job.clock.NowMs(), 60000u + 5000u);
 }
 
 // Records how a job was closed, and does something at the first frame when asked.
 struct ClosingEvents final : PrintThreadEvents {
-  explicit ClosingEvents(const ControllerLink& jobLink) : link(jobLink) {}
-  const ControllerLink& link;
-  std::function<void()> atFirstFrame;  // run once, at the first frame built
-  int finished = 0;                    // FinishPrintingEntry calls
-  bool reportedComplete = false;       // what the last of them said
-  int abandoned = 0;                   // JobAbandoned calls
-  bool keypadLocked = false;           // the keypad's state now
-  bool busyAtRetirement = false;       // busy when the row was retired
-  bool readyAtRetirement = false;      // jobReady when the row was retired
+  const PrintThread* thread = nullptr;           // the thread telling
+  std::function<void()> atFirstFrame;            // run once, at the first frame built
+  int finished = 0;                              // FinishPrintingEntry calls
+  bool reportedComplete = false;                 // what the last of them said
+  int abandoned = 0;                             // JobAbandoned calls
+  bool keypadLocked = false;                     // the keypad's state now
+  JobPhase phaseAtRetirement = JobPhase::kIdle;  // the job's phase when its row was retired
+  std::optional<JobEndCause> cause;              // what the end was put down to
   void FramePrepared() override {
     if (atFirstFrame) std::exchange(atFirstFrame, nullptr)();
   }
@@ -156,10 +160,8 @@ struct ClosingEvents final : PrintThreadEvents {
     Retiring();
   }
   void KeypadLocked(bool locked) override { keypadLocked = locked; }
-  void Retiring() {
-    busyAtRetirement = link.busy;
-    readyAtRetirement = link.jobReady;
-  }
+  void JobEnding(const JobEnd& end) override { cause = end.cause; }
+  void Retiring() { phaseAtRetirement = thread->Phase(); }
 };
 
 // A cancel while a frame is on its way lets that frame finish and be accepted, which
@@ -168,9 +170,11 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
   Job job("");
   ControllerLink& link = *job.link;
   RasterHook usb(*job.plotter);
-  ClosingEvents events(link);
-  PrintThread thread(*job.doc, link, usb, job.clock, job.texts, job.prompt, events);
-  const JobGeometry& g = job.doc->slots[kJobDrawing].geometry;
+  ClosingEvents events;
+  PrintThread thread(job.doc->Frames(), link, usb, job.clock, job.texts, job.prompt, events);
+  events.thread = &thread;
+  std::unique_ptr<PreparedJob> prepared = job.Prepared();
+  const JobGeometry g = prepared->geometry;
   constexpr int32_t kCancelAtBand = 4;
   ASSERT_GT(g.bandCount, kCancelAtBand + g.bandsPerFrame);
   bool cancelled = false;
@@ -178,16 +182,17 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
     PrintRun& run = link.SharedRun();
     if (cancelled || run.leaderPending || run.bandCursor != kCancelAtBand) return;
     cancelled = true;
-    // What the queue's cancel does to the job.
-    run.SkipRemainingBands(g);
-    thread.jobFinished = true;
-    link.busy = false;
+    thread.Cancel(JobEndCause::kCancelled);
+    EXPECT_FALSE(thread.JobHandedOver());
   };
   ASSERT_TRUE(link.WaitForDevice(kLinkLostAfterMs));
-  link.HandOverJob();
+  ASSERT_TRUE(thread.Submit(std::move(prepared)));
+  EXPECT_TRUE(thread.JobHandedOver());
 
   EXPECT_FALSE(thread.RunPrintJob());
   ASSERT_TRUE(cancelled);
+  EXPECT_EQ(events.cause, JobEndCause::kCancelled);
+  EXPECT_EQ(thread.Phase(), JobPhase::kIdle);
   EXPECT_EQ(events.finished, 1);
   EXPECT_FALSE(events.reportedComplete);
   EXPECT_EQ(events.abandoned, 0);
@@ -196,33 +201,63 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
   EXPECT_EQ(counters.jobsClosed, 1);
 }
 
-// A job whose leader cannot be drawn, whose busy flag is cleared with bands left, or
-// that the program's closing interrupts, is still closed: keypad free, nothing ready or
-// busy, no progress or frame left over, and reported as not completed, without a
-// message. Its row is retired while the job still counts as handed over, so the queue
-// cannot start anything in between.
+// A cancel that lands between the hand-over and the job's start holds: the job closes on
+// the controller without a band of its drawing sent.
+TEST(PrintThread, ACancelBeforeTheJobStartsIsNotLost) {
+  Job job("");
+  ClosingEvents events;
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
+                     events);
+  events.thread = &thread;
+  ASSERT_TRUE(job.link->WaitForDevice(kLinkLostAfterMs));
+  ASSERT_TRUE(thread.Submit(job.Prepared()));
+  EXPECT_FALSE(thread.Submit(job.Prepared()));  // one job in hand at a time
+  thread.Cancel(JobEndCause::kCancelled);
+  EXPECT_FALSE(thread.JobHandedOver());
+  EXPECT_EQ(thread.Phase(), JobPhase::kStarting);
+
+  EXPECT_FALSE(thread.RunPrintJob());
+  EXPECT_EQ(events.cause, JobEndCause::kCancelled);
+  EXPECT_EQ(events.finished, 1);
+  EXPECT_FALSE(events.reportedComplete);
+  EXPECT_EQ(job.plotter->Counters().framesAccepted, 0);
+  EXPECT_EQ(thread.Phase(), JobPhase::kIdle);
+  // The next job is taken again, and a cancel with nothing in hand changes nothing.
+  thread.Cancel(JobEndCause::kCancelled);
+  ASSERT_TRUE(thread.Submit(job.Prepared()));
+  EXPECT_TRUE(thread.JobHandedOver());
+}
+
+// A job whose raster cannot be held, or that the program's closing interrupts, is still
+// closed: keypad free, nothing in hand, no progress or frame left over, and reported as
+// not completed, without a message, with what ended it. Its row is retired while the job
+// is still in hand, so the queue cannot start anything in between.
 TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
-  enum class Ending { kLeaderFails, kBusyCleared, kQuit };
-  for (const Ending ending : {Ending::kLeaderFails, Ending::kBusyCleared, Ending::kQuit}) {
+  enum class Ending { kNoRaster, kQuit };
+  for (const Ending ending : {Ending::kNoRaster, Ending::kQuit}) {
     SCOPED_TRACE(static_cast<int>(ending));
     Job job("");
     ControllerLink& link = *job.link;
-    ClosingEvents events(link);
-    PrintThread thread(*job.doc, link, *job.plotter, job.clock, job.texts, job.prompt, events);
-    if (ending == Ending::kLeaderFails) job.doc->ReleaseRaster();
-    if (ending == Ending::kBusyCleared) events.atFirstFrame = [&link] { link.busy = false; };
+    ClosingEvents events;
+    PrintThread thread(job.doc->Frames(), link, *job.plotter, job.clock, job.texts, job.prompt,
+                       events);
+    events.thread = &thread;
+    std::unique_ptr<PreparedJob> prepared = job.Prepared();
+    // Rows far too wide for any buffer.
+    if (ending == Ending::kNoRaster) {
+      prepared->geometry.widthSteps = std::numeric_limits<int32_t>::max();
+    }
     if (ending == Ending::kQuit) events.atFirstFrame = [&thread] { thread.quit = true; };
     ASSERT_TRUE(link.WaitForDevice(kLinkLostAfterMs));
-    link.HandOverJob();
+    ASSERT_TRUE(thread.Submit(std::move(prepared)));
     EXPECT_FALSE(thread.RunPrintJob());
     EXPECT_EQ(events.abandoned, 1);
     EXPECT_EQ(events.finished, 0);
-    EXPECT_TRUE(events.readyAtRetirement);
-    EXPECT_EQ(events.busyAtRetirement, ending != Ending::kBusyCleared);
+    EXPECT_EQ(events.cause,
+              ending == Ending::kNoRaster ? JobEndCause::kNoRaster : JobEndCause::kQuit);
+    EXPECT_EQ(events.phaseAtRetirement, JobPhase::kEnding);
     EXPECT_FALSE(events.keypadLocked);
-    EXPECT_FALSE(link.busy);
-    EXPECT_FALSE(link.jobReady);
-    EXPECT_FALSE(thread.jobInProgress);
+    EXPECT_EQ(thread.Phase(), JobPhase::kIdle);
     EXPECT_EQ(job.texts.Current(StatusSlot::kJobState), "结束");
     EXPECT_EQ(job.texts.Current(StatusSlot::kProgress), "0%");
     EXPECT_EQ(link.lastCommand, kConsumed);
@@ -243,8 +278,12 @@ TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
   };
   Job job("");
   EndEvents events;
-  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
-  const auto firingWords = static_cast<size_t>(job.doc->slots[kJobDrawing].geometry.firingWords);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
+                     events);
+  std::unique_ptr<PreparedJob> prepared = job.Prepared();
+  std::unique_ptr<JobFrames> measure = job.doc->PrepareFrames(job.plotFile, std::nullopt).frames;
+  ASSERT_TRUE(measure);
+  const auto firingWords = static_cast<size_t>(measure->Geometry().firingWords);
   std::atomic<bool> stopReading{false};
   size_t framesSeen = 0;
   std::thread preview([&] {
@@ -256,7 +295,7 @@ TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
       ++framesSeen;
     }
   });
-  job.link->HandOverJob();
+  thread.Submit(std::move(prepared));
   thread.Start();
   const bool ended = WaitUntil([&events] { return events.ended.load(); });
   EXPECT_TRUE(thread.StopWithin(kPrintThreadStopMs));
@@ -270,7 +309,8 @@ TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
 TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
   Job job("");
   PrintThreadEvents events;
-  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
+                     events);
   thread.Key(7);
   thread.Start();
   ASSERT_TRUE(WaitUntil([&job] { return job.clock.NowMs() >= 10000; }));
@@ -286,8 +326,9 @@ TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
 TEST(PrintThread, TheIdleLoopAsksForStatusAfterAJob) {
   Job job("");
   PrintThreadEvents events;
-  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
-  job.link->HandOverJob();
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
+                     events);
+  thread.Submit(job.Prepared());
   thread.Start();
   // Where the job's closing status exchange is, and whether the idle loop polled since.
   const auto closingAt = [](const std::vector<uint8_t>& sent) {
@@ -314,7 +355,8 @@ TEST(PrintThread, TheIdleLoopAsksForStatusAfterAJob) {
 TEST(PrintThread, StoppingEndsTheLinksWaitsAtOnce) {
   Job job("");
   PrintThreadEvents events;
-  PrintThread thread(*job.doc, *job.link, *job.plotter, job.clock, job.texts, job.prompt, events);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
+                     events);
   ASSERT_TRUE(job.link->WaitForDevice(kLinkLostAfterMs));
   EXPECT_TRUE(thread.Stop());
   const uint64_t stoppedAt = job.clock.NowMs();

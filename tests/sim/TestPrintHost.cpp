@@ -2,21 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "sim/RowDigest.h"
 
 namespace jetdesk::test {
 
-uint64_t RenderedDigest(COrvixD4ServerDoc& doc) {
+uint64_t RenderedDigest(JobFrames& frames) {
   RowDigest rows;
-  doc.onPassRasterised = [&rows](int32_t, const RasterEngine& engine) {
+  frames.onPassRasterised = [&rows](int32_t, const RasterEngine& engine) {
     rows.Update(engine.rows.data(), engine.rows.size());
   };
-  const JobGeometry& g = doc.slots[kJobDrawing].geometry;
-  EXPECT_TRUE(doc.BuildLeaderFrame());
-  for (int32_t cursor = 0; cursor < g.bandCount; cursor += g.bandsPerFrame) {
-    EXPECT_TRUE(doc.BuildFrame(cursor));
-  }
-  doc.onPassRasterised = nullptr;
+  EXPECT_TRUE(frames.BuildEveryFrame(true, [](int32_t) { return true; }));
+  frames.onPassRasterised = nullptr;
   return rows.Value();
 }
 
@@ -28,14 +26,18 @@ void TestPrintHost::FinishPrintingEntry(bool jobComplete) {
   allPrinted_ = jobComplete;
 }
 
-HostOutcome TestPrintHost::RunJob() {
+HostOutcome TestPrintHost::RunJob(std::unique_ptr<PreparedJob> job) {
   HostOutcome outcome;
   if (!link.WaitForDevice(kLinkLostAfterMs)) {
     outcome.failure = "no plotter";
     return outcome;
   }
-  PrintThread thread(doc_, link, usb_, clock_, texts, prompt, *this);
-  link.HandOverJob();
+  if (!job) {
+    outcome.failure = "the job could not be prepared";
+    return outcome;
+  }
+  PrintThread thread(doc_.Frames(), link, usb_, clock_, texts, prompt, *this);
+  thread.Submit(std::move(job));
   const bool ran = thread.RunPrintJob();
   // The thread's own result and what it told the queue must agree.
   EXPECT_EQ(ran, finished_ && allPrinted_);

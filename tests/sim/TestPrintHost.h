@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/COrvixD4ServerDoc.h"
@@ -14,10 +15,9 @@
 
 namespace jetdesk::test {
 
-// The digest of the rows `render --leader` draws for the job prepared in `doc` (the
-// leader's passes, then every frame's), as the virtual plotter's paper digest gives them.
-// Uses the raster buffers: prepare them again before printing.
-uint64_t RenderedDigest(COrvixD4ServerDoc& doc);
+// The digest of the rows `render --leader` draws for the job of `frames` (the leader's
+// passes, then every frame's), as the virtual plotter's paper digest gives them.
+uint64_t RenderedDigest(JobFrames& frames);
 
 struct HostOutcome {
   bool completed = false;         // the job ran to its end-of-job exchange
@@ -31,8 +31,8 @@ class TestPrintHost final : public PrintThreadEvents {
  public:
   TestPrintHost(COrvixD4ServerDoc& doc, UsbTransport& usb, Clock& clock);
 
-  // Prints the job slot of the document (prepared, raster buffers set up).
-  HostOutcome RunJob();
+  // Prints `job` with the document's frame services.
+  HostOutcome RunJob(std::unique_ptr<PreparedJob> job);
 
   void FinishPrintingEntry(bool jobComplete) override;
   void JobAbandoned() override { abandoned_ = true; }

@@ -19,22 +19,13 @@ namespace {
 
 constexpr double kBytesPerMegabyte = 1e6;
 
-// The document of the set-up, for a job prepared in it.
-struct PreparedJob {
-  COrvixD4ServerDoc& document;
-
-  explicit PreparedJob(CommandSetup& setup) : document(setup.document) {}
-
-  const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
-};
-
-void PrintGeometry(const PreparedJob& job) {
-  const JobGeometry& g = job.geometry();
+void PrintGeometry(const JobFrames& job) {
+  const JobGeometry& g = job.Geometry();
   std::printf(
       "bandHeight=%d bandCount=%d widthSteps=%d lengthSteps=%d bytesPerRow=%d "
       "columns=%d firingWords=%d bandsPerFrame=%d cartridgeMode=%d\n",
       g.bandHeight, g.bandCount, g.widthSteps, g.lengthSteps, g.bytesPerRow, g.columns,
-      g.firingWords, g.bandsPerFrame, job.document.slots[kJobDrawing].plan.cartridgeMode);
+      g.firingWords, g.bandsPerFrame, job.Plan().cartridgeMode);
 }
 
 void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {
@@ -49,16 +40,17 @@ void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {
 
 int RunRender(CommandSetup& setup, const RenderOptions& render) {
   const auto start = std::chrono::steady_clock::now();
-  PreparedJob job(setup);
-  if (!PrepareJob(setup, render.file, render.startCm)) return kExitBadInput;
-  const JobGeometry& g = job.geometry();
-  if (NothingToPrint(job.document)) {
+  const std::unique_ptr<JobFrames> prepared = PrepareFrames(setup, render.file, render.startCm);
+  if (!prepared) return kExitBadInput;
+  JobFrames& job = *prepared;
+  const JobGeometry& g = job.Geometry();
+  if (NothingToPrint(g)) {
     std::printf("%s: the drawing is empty: nothing to print, no picture written\n",
                 render.file.c_str());
     PrintGeometry(job);
     return kExitOk;
   }
-  const int32_t passRows = job.document.raster.rowCount;
+  const int32_t passRows = job.Raster().rowCount;
   // The leader frame holds as many passes as any other frame.
   const int64_t bands = g.bandCount + (render.leader ? g.bandsPerFrame : 0);
   PngWriter png;
@@ -72,14 +64,14 @@ int RunRender(CommandSetup& setup, const RenderOptions& render) {
       return kExitFailed;
     }
     // Every pass's rows go to the picture in the order they are built.
-    job.document.onPassRasterised = [&png, passRows](int32_t, const RasterEngine& engine) {
+    job.onPassRasterised = [&png, passRows](int32_t, const RasterEngine& engine) {
       for (int32_t row = 0; row < passRows; ++row) {
         png.WriteRow(engine.rows.data() + static_cast<size_t>(row) * engine.RowBytes());
       }
     };
   }
   int32_t frames = 0;
-  const bool built = job.document.BuildEveryFrame(render.leader, [&frames](int32_t) {
+  const bool built = job.BuildEveryFrame(render.leader, [&frames](int32_t) {
     ++frames;
     return true;
   });
@@ -98,8 +90,9 @@ int RunRender(CommandSetup& setup, const RenderOptions& render) {
 
 int RunFrames(CommandSetup& setup, const FramesOptions& frames) {
   const auto start = std::chrono::steady_clock::now();
-  PreparedJob job(setup);
-  if (!PrepareJob(setup, frames.file, frames.startCm)) return kExitBadInput;
+  const std::unique_ptr<JobFrames> prepared = PrepareFrames(setup, frames.file, frames.startCm);
+  if (!prepared) return kExitBadInput;
+  JobFrames& job = *prepared;
   std::error_code error;
   std::filesystem::create_directories(frames.outputDir, error);
   if (error) {
@@ -107,16 +100,16 @@ int RunFrames(CommandSetup& setup, const FramesOptions& frames) {
                  error.message().c_str());
     return kExitBadInput;
   }
-  if (NothingToPrint(job.document)) {
+  if (NothingToPrint(job.Geometry())) {
     std::printf("%s: the drawing is empty: nothing to print, no frames written\n",
                 frames.file.c_str());
     PrintGeometry(job);
     return kExitOk;
   }
-  const std::vector<uint16_t>& words = job.document.raster.frame;
+  const std::vector<uint16_t>& words = job.Raster().frame;
   std::vector<uint8_t> bytes(words.size() * 2);
   int32_t written = 0;
-  const bool built = job.document.BuildEveryFrame(true, [&](int32_t number) {
+  const bool built = job.BuildEveryFrame(true, [&](int32_t number) {
     // Little-endian words, whatever the machine.
     for (size_t i = 0; i < words.size(); ++i) {
       bytes[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);

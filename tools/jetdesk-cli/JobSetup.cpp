@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "link/WirebridgeTransport.h"
 #include "raster/JobGeometry.h"
@@ -57,23 +58,33 @@ bool ApplyLeaderTime(COrvixD4ServerDoc& document, const GlobalOptions& options) 
   return true;
 }
 
-bool PrepareJob(CommandSetup& setup, const std::string& file, float startCm) {
-  COrvixD4ServerDoc& document = setup.document;
-  if (!ApplyLeaderTime(document, setup.options)) return false;
-  DrawingSlot& slot = document.slots[kJobDrawing];
-  slot.path = file;
-  slot.geometry.startCm = startCm;
-  slot.geometry.startUnits = StartUnitsFromCm(startCm);
-  if (!document.PrepareDrawing(kJobDrawing) || !document.PrepareRaster()) {
+std::unique_ptr<PreparedJob> PrepareJob(CommandSetup& setup, const std::string& file,
+                                        float startCm) {
+  JobPreparation prepared = setup.document.PrepareJob(file, startCm);
+  if (!prepared.job) {
     std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing: %s\n", file.c_str(),
-                 document.lastError.c_str());
-    return false;
+                 prepared.error.c_str());
   }
-  return true;
+  return std::move(prepared.job);
 }
 
-bool NothingToPrint(const COrvixD4ServerDoc& document) {
-  const JobGeometry& g = document.slots[kJobDrawing].geometry;
+std::optional<FrameServices> FrameServicesFor(CommandSetup& setup) {
+  if (!ApplyLeaderTime(setup.document, setup.options)) return std::nullopt;
+  return setup.document.Frames();
+}
+
+std::unique_ptr<JobFrames> PrepareFrames(CommandSetup& setup, const std::string& file,
+                                         float startCm) {
+  if (!ApplyLeaderTime(setup.document, setup.options)) return nullptr;
+  FramesPreparation prepared = setup.document.PrepareFrames(file, startCm);
+  if (!prepared.frames) {
+    std::fprintf(stderr, "jetdesk-cli: %s: cannot be prepared for printing: %s\n", file.c_str(),
+                 prepared.error.c_str());
+  }
+  return std::move(prepared.frames);
+}
+
+bool NothingToPrint(const JobGeometry& g) {
   return g.widthSteps < 1 || g.lengthSteps < 1;
 }
 

@@ -4,6 +4,7 @@
 // document, and the plotter it goes to.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Commands.h"
@@ -14,6 +15,8 @@
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
 #include "queue/ExclusiveUse.h"
+#include "raster/JobFrames.h"
+#include "raster/PreparedJob.h"
 #include "sim/VirtualPlotter.h"
 
 namespace jetdesk::cli {
@@ -52,13 +55,22 @@ std::unique_ptr<ExclusiveUse> TakeExclusiveUse(const GlobalOptions& options,
 // do not parse.
 bool ParseFaults(const std::string& faults, VirtualPlotterOptions& options);
 
-// Loads `file` into the job slot of the document at `startCm` (centimetres along the
-// paper) and rasterises it, with the leader time of the options when one is given; false,
-// reported on stderr, when it cannot be prepared.
-bool PrepareJob(CommandSetup& setup, const std::string& file, float startCm);
+// The job of `file` from `startCm` (centimetres along the paper), prepared with the
+// document's configuration; null, reported on stderr, when it cannot be prepared.
+std::unique_ptr<PreparedJob> PrepareJob(CommandSetup& setup, const std::string& file,
+                                        float startCm);
+
+// What building frames needs, with the leader time of the options when one is given.
+// None, reported on stderr, when that time does not parse.
+std::optional<FrameServices> FrameServicesFor(CommandSetup& setup);
+
+// The same job with its raster buffers set up, ready to build frames; null, reported on
+// stderr, when it cannot be prepared.
+std::unique_ptr<JobFrames> PrepareFrames(CommandSetup& setup, const std::string& file,
+                                         float startCm);
 
 // A drawing without strokes has no frames at all, not even the leader.
-bool NothingToPrint(const COrvixD4ServerDoc& document);
+bool NothingToPrint(const JobGeometry& geometry);
 
 // The virtual plotter's options: its settings read from the configuration of `options`
 // (the plotter learns every job from the wire), playing `faults` ("kind=value,..."); the

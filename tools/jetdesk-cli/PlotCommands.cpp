@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Commands.h"
 #include "JobSetup.h"
 #include "config/PrintConfig.h"
 #include "document/JobCostEstimate.h"
+#include "document/JobPreparation.h"
 #include "plotfile/HpglReader.h"
 
 namespace jetdesk::cli {
@@ -41,22 +43,22 @@ struct PlotReading {
     return false;
   }
 
-  // The size the queue's size column gives `file`: width across the roll and length along
-  // the paper, in metres, without the scale corrections. False, reported, when it cannot
-  // be measured.
-  bool MeasureAsQueued(const std::string& file, double& widthM, double& lengthM) {
-    COrvixD4ServerDoc& document = setup.document;
-    DrawingSlot& slot = document.slots[kMeasureDrawing];
-    slot.path = file;
+  // The size the queue's size column gives `file`, `loaded` from it by Load: width across
+  // the roll and length along the paper, in metres, without the scale corrections. False,
+  // reported, when it cannot be measured.
+  bool MeasureAsQueued(PlotDrawing loaded, const std::string& file, double& widthM,
+                       double& lengthM) {
+    const COrvixD4ServerDoc& document = setup.document;
     setup.prompt.muted = true;
-    const bool measured = document.PrepareDrawing(kMeasureDrawing);
+    const DrawingPreparation measured =
+        MeasureLoaded(std::move(loaded), file, config, document.services, document.limits);
     setup.prompt.muted = false;
-    if (!measured) {
-      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), document.lastError.c_str());
+    if (!measured.placed) {
+      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), measured.error.c_str());
       return false;
     }
-    widthM = static_cast<double>(slot.geometry.widthM / config.xScaleRatio);
-    lengthM = static_cast<double>(slot.geometry.lengthM / config.yScaleRatio);
+    widthM = static_cast<double>(measured.placed->geometry.widthM / config.xScaleRatio);
+    lengthM = static_cast<double>(measured.placed->geometry.lengthM / config.yScaleRatio);
     return true;
   }
 };
@@ -95,20 +97,22 @@ int RunInfo(CommandSetup& setup, const InfoOptions& info) {
       continue;
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // What the reader left, before the drawing moves on to be placed.
+    const size_t segments = drawing.segments.size();
+    const Extents box = drawing.extents;
     double widthM = 0;
     double lengthM = 0;
-    if (!reading.MeasureAsQueued(file, widthM, lengthM)) {
+    if (!reading.MeasureAsQueued(std::move(drawing), file, widthM, lengthM)) {
       status = kExitBadInput;
       continue;
     }
     std::error_code ignored;
     const double bytes = static_cast<double>(std::filesystem::file_size(file, ignored));
     const double seconds = elapsed.count();
-    const Extents& box = drawing.extents;
     std::printf(
         "%s segments=%zu extents=%.9g,%.9g,%.9g,%.9g width=%.4fm length=%.4fm "
         "load=%.1fms speed=%.1fMB/s\n",
-        file.c_str(), drawing.segments.size(), double{box.minX}, double{box.minY}, double{box.maxX},
+        file.c_str(), segments, double{box.minX}, double{box.minY}, double{box.maxX},
         double{box.maxY}, widthM, lengthM, seconds * 1000.0,
         seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
     if (info.cost && !PrintCostLine(setup, file, info.startCm, pace)) status = kExitBadInput;

@@ -5,11 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "Commands.h"
 #include "JobSetup.h"
-#include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
 #include "link/StatusTexts.h"
@@ -58,16 +59,19 @@ std::string IncompleteReason(const JobGeometry& geometry, const PrintRun& run,
 
 int RunPrint(CommandSetup& setup, const PrintOptions& print) {
   const auto start = std::chrono::steady_clock::now();
-  COrvixD4ServerDoc& document = setup.document;
   const std::unique_ptr<ExclusiveUse> use =
       TakeExclusiveUse(setup.options, {}, print.virtualPlotter);
   if (!use) return kExitBadInput;
-  if (!PrepareJob(setup, print.file, print.startCm)) return kExitBadInput;
-  if (NothingToPrint(document)) {
+  const std::optional<FrameServices> frameServices = FrameServicesFor(setup);
+  if (!frameServices) return kExitBadInput;
+  std::unique_ptr<PreparedJob> job = PrepareJob(setup, print.file, print.startCm);
+  if (!job) return kExitBadInput;
+  // The thread owns the job once it has it: what is reported afterwards keeps a copy.
+  const JobGeometry g = job->geometry;
+  if (NothingToPrint(g)) {
     std::fprintf(stderr, "jetdesk-cli: %s: the drawing is empty: nothing to print\n",
                  print.file.c_str());
   }
-  const JobGeometry& g = document.slots[kJobDrawing].geometry;
 
   VirtualPlotterOptions plotterOptions;
   if (print.virtualPlotter && !VirtualPlotterOptionsFor(setup.options, print.faults,
@@ -87,8 +91,8 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print) {
     return kExitFailed;
   }
   ConsoleEvents events;
-  PrintThread thread(document, link, usb, clock, status, setup.prompt, events);
-  link.HandOverJob();
+  PrintThread thread(*frameServices, link, usb, clock, status, setup.prompt, events);
+  thread.Submit(std::move(job));
   const bool completed = thread.RunPrintJob() && events.printed;
   if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\n");
 
