@@ -23,7 +23,10 @@ constexpr double kBytesPerMegabyte = 1e6;
 struct PreparedJob {
   COrvixD4ServerDoc& document;
 
-  explicit PreparedJob(CommandSetup& setup) : document(setup.document) {}
+  // Neither render nor frames reports ink, so the passes' dots are not counted.
+  explicit PreparedJob(CommandSetup& setup) : document(setup.document) {
+    document.raster.countDots = false;
+  }
 
   const JobGeometry& geometry() const { return document.slots[kJobDrawing].geometry; }
 };
