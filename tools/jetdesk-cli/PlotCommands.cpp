@@ -9,6 +9,7 @@
 #include "JobSetup.h"
 #include "config/PrintConfig.h"
 #include "document/JobCostEstimate.h"
+#include "platform/ParallelHalves.h"
 #include "plotfile/HpglReader.h"
 
 namespace jetdesk::cli {
@@ -42,8 +43,8 @@ struct PlotReading {
   }
 
   // The size the queue's size column gives `file`: width across the roll and length along
-  // the paper, in metres, without the scale corrections. False, reported, when it cannot
-  // be measured.
+  // the paper, in metres, without the scale corrections. False, with the document's
+  // lastError saying why, when it cannot be measured.
   bool MeasureAsQueued(const std::string& file, double& widthM, double& lengthM) {
     COrvixD4ServerDoc& document = setup.document;
     DrawingSlot& slot = document.slots[kMeasureDrawing];
@@ -51,15 +52,51 @@ struct PlotReading {
     setup.prompt.muted = true;
     const bool measured = document.PrepareDrawing(kMeasureDrawing);
     setup.prompt.muted = false;
-    if (!measured) {
-      std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), document.lastError.c_str());
-      return false;
-    }
+    if (!measured) return false;
     widthM = static_cast<double>(slot.geometry.widthM / config.xScaleRatio);
     lengthM = static_cast<double>(slot.geometry.lengthM / config.yScaleRatio);
     return true;
   }
 };
+
+// What info tells of one file: the drawing as read, with how long reading it took, and
+// its size as the queue measures it.
+struct FileInfo {
+  PlotDrawing drawing;                       // as read
+  std::chrono::duration<double> loadTime{};  // reading the drawing, seconds
+  bool loaded = false;                       // the drawing was read
+  double widthM = 0;                         // across the roll, metres, as queued
+  double lengthM = 0;                        // along the paper, metres, as queued
+  bool measured = false;                     // widthM and lengthM hold
+};
+
+// The drawing as read and the size as queued are two readings of the file, taken on two
+// cores at once; the second has a prompt of its own, as the first mutes its own prompt.
+// False, reported (the reading's trouble first), when either fails.
+bool ReadAndMeasure(PlotReading& reading, const std::string& file, FileInfo& info) {
+  info.drawing = reading.NewDrawing();
+  ConsolePrompt readerPrompt(reading.setup.options.answerYes);
+  PlotReaderContext context{reading.setup.clock, *reading.setup.glyphs, readerPrompt, {}};
+  RunBothHalves(true, [&](int half) {
+    if (half == 0) {
+      info.measured = reading.MeasureAsQueued(file, info.widthM, info.lengthM);
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    info.loaded = LoadPlotFile(info.drawing, file, context);
+    info.loadTime = std::chrono::steady_clock::now() - start;
+  });
+  if (!info.loaded) {
+    std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(), context.lastError.c_str());
+    return false;
+  }
+  if (!info.measured) {
+    std::fprintf(stderr, "jetdesk-cli: %s: %s\n", file.c_str(),
+                 reading.setup.document.lastError.c_str());
+    return false;
+  }
+  return true;
+}
 
 // The line of --cost: paper, bands, dots per cartridge and the time estimate of `file`.
 // False, reported, when the job cannot be estimated.
@@ -88,28 +125,20 @@ int RunInfo(CommandSetup& setup, const InfoOptions& info) {
   if (info.cost) pace = OpenJournalToRead(setup.options).MeasuredPace(kPaceJobs);
   int status = kExitOk;
   for (const std::string& file : files) {
-    PlotDrawing drawing = reading.NewDrawing();
-    const auto start = std::chrono::steady_clock::now();
-    if (!reading.Load(drawing, file)) {
-      status = kExitBadInput;
-      continue;
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    double widthM = 0;
-    double lengthM = 0;
-    if (!reading.MeasureAsQueued(file, widthM, lengthM)) {
+    FileInfo read;
+    if (!ReadAndMeasure(reading, file, read)) {
       status = kExitBadInput;
       continue;
     }
     std::error_code ignored;
     const double bytes = static_cast<double>(std::filesystem::file_size(file, ignored));
-    const double seconds = elapsed.count();
-    const Extents& box = drawing.extents;
+    const double seconds = read.loadTime.count();
+    const Extents& box = read.drawing.extents;
     std::printf(
         "%s segments=%zu extents=%.9g,%.9g,%.9g,%.9g width=%.4fm length=%.4fm "
         "load=%.1fms speed=%.1fMB/s\n",
-        file.c_str(), drawing.segments.size(), double{box.minX}, double{box.minY}, double{box.maxX},
-        double{box.maxY}, widthM, lengthM, seconds * 1000.0,
+        file.c_str(), read.drawing.segments.size(), double{box.minX}, double{box.minY},
+        double{box.maxX}, double{box.maxY}, read.widthM, read.lengthM, seconds * 1000.0,
         seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
     if (info.cost && !PrintCostLine(setup, file, info.startCm, pace)) status = kExitBadInput;
   }
