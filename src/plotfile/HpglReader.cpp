@@ -5,6 +5,7 @@
 #include <fstream>
 #include <new>
 
+#include "platform/LargePages.h"
 #include "plotfile/HpglInterpreter.h"
 #include "plotfile/HpglLexer.h"
 #include "plotfile/PlotText.h"
@@ -97,7 +98,10 @@ void ReserveForFile(PlotDrawing& drawing, uintmax_t bytes, size_t maxSegments) {
     drawing.segments.reserve(static_cast<size_t>(expected));
   } catch (const std::bad_alloc&) {
     // The list grows as it goes instead.
+    return;
   }
+  const PlotSegment* room = drawing.segments.data();
+  AdviseLargePages(room, room + drawing.segments.capacity());
 }
 
 // Reads `bytes` bytes (fewer at the end of the file) from `offset` of `file`. False on a

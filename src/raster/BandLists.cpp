@@ -8,6 +8,7 @@
 
 #include "platform/Numeric.h"
 #include "platform/PageRelease.h"
+#include "platform/ParallelHalves.h"
 
 namespace jetdesk {
 namespace {
@@ -47,43 +48,51 @@ float BandBottom(int64_t band, int32_t bandHeight) {
   return static_cast<float>((band + 1) * bandHeight);
 }
 
-// Where the pieces of the strokes go: counted first, so that every band can be given
-// exactly the room it needs, then stored.
-class PieceSink {
+// Pieces per band, counted before any is stored so that every band can be given exactly
+// the room it needs.
+class PieceCounter {
  public:
-  explicit PieceSink(BandLists& bands) : bands_(bands), counts_(bands.size(), 0) {}
+  explicit PieceCounter(size_t bandCount) : counts_(bandCount, 0) {}
 
-  void Append(int64_t band, const PlotSegment& piece) {
-    if (band < 0 || band >= static_cast<int64_t>(bands_.size())) return;
-    if (counting_) {
+  void Append(int64_t band, const PlotSegment&) {
+    if (band >= 0 && band < static_cast<int64_t>(counts_.size())) {
       ++counts_[static_cast<size_t>(band)];
-    } else {
-      bands_[static_cast<size_t>(band)].push_back(piece);
     }
   }
-  // Ends the counting pass: every band reserves its pieces.
-  void StartStoring() {
-    for (size_t b = 0; b < bands_.size(); ++b) bands_[b].reserve(bands_[b].size() + counts_[b]);
-    counts_ = {};
-    counting_ = false;
+  // Bands past this one take no pieces.
+  int64_t EndBand() const { return static_cast<int64_t>(counts_.size()); }
+  // Adds the counts of `other`, which counted other strokes.
+  void Add(const PieceCounter& other) {
+    for (size_t b = 0; b < counts_.size(); ++b) counts_[b] += other.counts_[b];
   }
-  size_t BandCount() const { return bands_.size(); }
+  const std::vector<size_t>& Counts() const { return counts_; }
+
+ private:
+  std::vector<size_t> counts_;  // pieces per band
+};
+
+// Stores the pieces in their bands' lists, which have the room reserved.
+class PieceStore {
+ public:
+  explicit PieceStore(BandLists& bands) : bands_(bands) {}
+
+  void Append(int64_t band, const PlotSegment& piece) {
+    if (band >= 0 && band < EndBand()) bands_[static_cast<size_t>(band)].push_back(piece);
+  }
+  // Bands past this one take no pieces.
+  int64_t EndBand() const { return static_cast<int64_t>(bands_.size()); }
 
  private:
   BandLists& bands_;
-  std::vector<size_t> counts_;  // pieces per band found by the counting pass
-  bool counting_ = true;        // the first pass only counts
 };
 
 // Pieces of a stroke that crosses band boundaries: each band between the first and the
 // last gets the part down to its bottom edge; `XAt` gives the X at a boundary. Bands
-// past the lists are not visited, so a stroke reaching far below stays cheap.
-template <typename XAt>
-void AppendPieces(PieceSink& sink, const OrderedStroke& o, int32_t bandHeight, XAt xAt) {
-  const float h = static_cast<float>(bandHeight);
-  const int64_t first = TruncateToInt32(o.y1 / h);
-  const int64_t last = TruncateToInt32(o.y2 / h);
-  const int64_t stop = std::min<int64_t>(last, static_cast<int64_t>(sink.BandCount()));
+// past the sink's are not visited, so a stroke reaching far below stays cheap.
+template <typename Sink, typename XAt>
+void AppendPieces(Sink& sink, const OrderedStroke& o, int64_t first, int64_t last,
+                  int32_t bandHeight, XAt xAt) {
+  const int64_t stop = std::min(last, sink.EndBand());
   float x = o.x1;
   float y = o.y1;
   for (int64_t band = first; band < stop; ++band) {
@@ -96,21 +105,61 @@ void AppendPieces(PieceSink& sink, const OrderedStroke& o, int32_t bandHeight, X
   sink.Append(last, {x, y, o.x2, o.y2});
 }
 
-void SplitStroke(PieceSink& sink, const PlotSegment& segment, int32_t bandHeight) {
+template <typename Sink>
+void SplitStroke(Sink& sink, const PlotSegment& segment, int32_t bandHeight) {
   const OrderedStroke o = Order(segment);
-  if (SameCoordinate(o.x1, o.x2)) {
-    AppendPieces(sink, o, bandHeight, [&](float) { return o.x1; });
+  const float h = static_cast<float>(bandHeight);
+  const int64_t first = TruncateToInt32(o.y1 / h);
+  const int64_t last = TruncateToInt32(o.y2 / h);
+  // Most strokes lie inside one band and go there whole, whatever their direction.
+  if (first == last) {
+    sink.Append(first, {o.x1, o.y1, o.x2, o.y2});
+  } else if (SameCoordinate(o.x1, o.x2)) {
+    AppendPieces(sink, o, first, last, bandHeight, [&](float) { return o.x1; });
   } else if (SameCoordinate(o.y1, o.y2)) {
-    sink.Append(TruncateToInt32(o.y1 / static_cast<float>(bandHeight)), {o.x1, o.y1, o.x2, o.y2});
+    sink.Append(first, {o.x1, o.y1, o.x2, o.y2});
   } else {
     const float slope = (o.x2 - o.x1) / (o.y2 - o.y1);
-    AppendPieces(sink, o, bandHeight,
+    AppendPieces(sink, o, first, last, bandHeight,
                  [&](float bottom) { return o.x1 + slope * bottom - slope * o.y1; });
   }
 }
 
 // Strokes handed back to the system at a time when the drawing is consumed.
 constexpr size_t kReleaseStride = size_t{1} << 16;
+// Fewer strokes than this are cut on one core: a second thread would cost more than it
+// saves.
+constexpr size_t kStrokesForTwoCores = size_t{1} << 16;
+
+// Pieces per band of every stroke, the two halves of the strokes counted at once when
+// `parallel`.
+std::vector<size_t> CountPieces(const SegmentList& strokes, size_t bandCount, int32_t bandHeight,
+                                bool parallel) {
+  PieceCounter counters[2] = {PieceCounter(bandCount), PieceCounter(bandCount)};
+  const size_t middle = parallel ? strokes.size() / 2 : strokes.size();
+  RunBothHalves(parallel, [&](int half) {
+    const size_t from = half == 0 ? 0 : middle;
+    const size_t to = half == 0 ? middle : strokes.size();
+    for (size_t i = from; i < to; ++i) SplitStroke(counters[half], strokes[i], bandHeight);
+  });
+  counters[0].Add(counters[1]);
+  return counters[0].Counts();
+}
+
+// Stores every piece in stroke order. With `consume`, the pages of strokes already
+// stored are handed back as it goes, so the strokes and their pieces are hardly ever
+// held both at once. (Storing stays on one core for that reason: two halves of the bands
+// stored at once would each have to read all strokes, and the slower one would hold
+// back their release.)
+void StorePieces(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, bool consume) {
+  PieceStore store(bands);
+  for (size_t i = 0; i < strokes.size(); ++i) {
+    SplitStroke(store, strokes[i], bandHeight);
+    if (consume && (i + 1) % kReleaseStride == 0) {
+      ReleasePages(strokes.data(), strokes.data() + i + 1);
+    }
+  }
+}
 
 // Cuts every stroke into the bands: a counting pass, then the storing pass. With
 // `consume`, the pages of strokes already stored are handed back as it goes.
@@ -123,15 +172,10 @@ bool Split(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, Use
     return false;
   }
   try {
-    PieceSink sink(bands);
-    for (const PlotSegment& segment : strokes) SplitStroke(sink, segment, bandHeight);
-    sink.StartStoring();
-    for (size_t i = 0; i < strokes.size(); ++i) {
-      SplitStroke(sink, strokes[i], bandHeight);
-      if (consume && (i + 1) % kReleaseStride == 0) {
-        ReleasePages(strokes.data(), strokes.data() + i + 1);
-      }
-    }
+    const bool parallel = strokes.size() >= kStrokesForTwoCores;
+    const std::vector<size_t> counts = CountPieces(strokes, bands.size(), bandHeight, parallel);
+    for (size_t b = 0; b < bands.size(); ++b) bands[b].reserve(bands[b].size() + counts[b]);
+    StorePieces(bands, strokes, bandHeight, consume);
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -14,7 +14,8 @@ namespace jetdesk {
 // Dots fired by each cartridge, in cartridge order; unused cartridges stay 0.
 using DotCounts = std::array<int64_t, kMaxCartridges>;
 
-// Adds the dots set in the engine's rows (the pass rasterised last) to `dots`.
+// Adds the dots set in the engine's rows (the pass rasterised last) to `dots`; nothing
+// when the engine does not count dots.
 void AddPassDots(const RasterEngine& engine, const PrintConfig& config, DotCounts& dots);
 
 }  // namespace jetdesk

@@ -35,6 +35,9 @@ struct RasterEngine {
   std::vector<uint16_t> frame;       // firingWords words: the frame for compression
   std::vector<uint16_t> spare;       // firingWords words: compression working buffer
   bool slotProblemReported = false;  // the bad holder-slot message was shown this job
+  bool countDots = true;             // AddPassDots counts the dots of each pass (the
+                                     // journal and the estimate want them); tools that
+                                     // only want pictures or frames turn it off
 
   // True while the engine is bound to a job's geometry and plan.
   bool HasPlan() const { return geometry != nullptr && plan != nullptr; }

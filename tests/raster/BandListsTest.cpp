@@ -94,6 +94,37 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 3, 0, 3, 500}, {1, 3, 500, 3, 1000}}}),
     [](const auto& testCase) { return testCase.param.name; });
 
+// Enough strokes that they are counted in two halves at once: every band still gets
+// exactly the room its pieces need, the pieces in stroke order, whether the drawing is
+// kept or consumed.
+TEST(SplitIntoBandsManyTest, EveryBandGetsItsPiecesInStrokeOrder) {
+  constexpr int kStrokes = 100000;
+  PlotDrawing drawing;
+  size_t expectedPieces = 0;
+  for (int i = 0; i < kStrokes; ++i) {
+    const auto top = static_cast<float>(i % 7 * 100);  // 0 to 600, each 600 units long
+    drawing.segments.push_back({static_cast<float>(i), top, static_cast<float>(i), top + 600});
+    expectedPieces += static_cast<size_t>((top + 600) / 500) - static_cast<size_t>(top / 500) + 1;
+  }
+  test::RecordingPrompt prompt;
+  BandLists kept;
+  ASSERT_TRUE(CreateBandLists(kept, 4));
+  ASSERT_TRUE(SplitIntoBands(kept, drawing, 500, prompt));
+  size_t pieces = 0;
+  for (const SegmentList& band : kept) {
+    pieces += band.size();
+    EXPECT_EQ(band.capacity(), band.size());
+    for (size_t k = 1; k < band.size(); ++k) ASSERT_LT(band[k - 1].x1, band[k].x1);
+  }
+  EXPECT_EQ(pieces, expectedPieces);
+
+  BandLists moved;
+  ASSERT_TRUE(CreateBandLists(moved, 4));
+  ASSERT_TRUE(MoveIntoBands(moved, drawing, 500, prompt));
+  EXPECT_EQ(PiecesOf(moved), PiecesOf(kept));
+  EXPECT_TRUE(drawing.segments.empty());
+}
+
 TEST(SplitIntoBandsFailureTest, BandHeightWithoutSizeIsReported) {
   for (int32_t height : {0, -500}) {
     BandLists bands;

@@ -719,5 +719,45 @@ TEST_F(RasterTest, DotsAreCountedPerCartridgeOfTheirRow) {
   EXPECT_EQ(dots, (DotCounts{14, 49, 0, 0}));
 }
 
+// Rows of 13 bytes: a cartridge's rows end inside a word, so the words counted straddle
+// the cartridges' edges and the buffer ends in a part word.
+TEST_F(RasterTest, DotsAtTheEdgesOfEachCartridgeCountForTheirOwn) {
+  config.JetPrintHead = 4;
+  config.nozzlesPerCartridge = kRows;
+  Prepare();
+  ASSERT_EQ(geometry.bytesPerRow, 13);
+  const int32_t lastPixel = 8 * geometry.bytesPerRow - 1;
+  struct Case {
+    const char* what;
+    int32_t start;       // first pixel of the run
+    int32_t row;         // nozzle row
+    int32_t length;      // pixels
+    DotCounts expected;  // dots per cartridge
+  };
+  const Case cases[] = {
+      {"first pixel of all", 0, 0, 1, {1, 0, 0, 0}},
+      {"last pixel of the first cartridge", lastPixel, kRows - 1, 1, {1, 0, 0, 0}},
+      {"first pixel of the second cartridge", 0, kRows, 1, {0, 1, 0, 0}},
+      {"a whole row of the third cartridge", 0, 2 * kRows, lastPixel + 1, {0, 0, 104, 0}},
+      {"last pixel of all", lastPixel, 4 * kRows - 1, 1, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::fill(engine.rows.begin(), engine.rows.end(), uint8_t{0});
+    DrawPixelRun(engine, c.start, c.row, c.length, 0);
+    DotCounts dots{};
+    AddPassDots(engine, config, dots);
+    EXPECT_EQ(dots, c.expected) << c.what;
+  }
+}
+
+TEST_F(RasterTest, AnEngineThatDoesNotCountDotsAddsNone) {
+  Prepare();
+  DrawPixelRun(engine, 0, 0, 10, 0);
+  engine.countDots = false;
+  DotCounts dots{1, 0, 0, 0};
+  AddPassDots(engine, config, dots);
+  EXPECT_EQ(dots, (DotCounts{1, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace jetdesk

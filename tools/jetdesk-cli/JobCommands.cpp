@@ -19,6 +19,15 @@ namespace {
 
 constexpr double kBytesPerMegabyte = 1e6;
 
+// The job of `file` ready to build its frames. Neither render nor frames reports ink, so
+// the passes' dots are not counted.
+std::unique_ptr<JobFrames> PrepareWithoutInk(CommandSetup& setup, const std::string& file,
+                                             float startCm) {
+  std::unique_ptr<JobFrames> frames = PrepareFrames(setup, file, startCm);
+  if (frames) frames->Raster().countDots = false;
+  return frames;
+}
+
 void PrintGeometry(const JobFrames& job) {
   const JobGeometry& g = job.Geometry();
   std::printf(
@@ -40,7 +49,7 @@ void PrintCost(std::chrono::steady_clock::time_point start, int32_t frames) {
 
 int RunRender(CommandSetup& setup, const RenderOptions& render) {
   const auto start = std::chrono::steady_clock::now();
-  const std::unique_ptr<JobFrames> prepared = PrepareFrames(setup, render.file, render.startCm);
+  const std::unique_ptr<JobFrames> prepared = PrepareWithoutInk(setup, render.file, render.startCm);
   if (!prepared) return kExitBadInput;
   JobFrames& job = *prepared;
   const JobGeometry& g = job.Geometry();
@@ -90,7 +99,7 @@ int RunRender(CommandSetup& setup, const RenderOptions& render) {
 
 int RunFrames(CommandSetup& setup, const FramesOptions& frames) {
   const auto start = std::chrono::steady_clock::now();
-  const std::unique_ptr<JobFrames> prepared = PrepareFrames(setup, frames.file, frames.startCm);
+  const std::unique_ptr<JobFrames> prepared = PrepareWithoutInk(setup, frames.file, frames.startCm);
   if (!prepared) return kExitBadInput;
   JobFrames& job = *prepared;
   std::error_code error;
