@@ -356,11 +356,26 @@ class RecordFeed {
   void End() {
     Flush();
     Give(0, "EOF");
+    Pump();
     collector_.Finish();
   }
 
  private:
-  void Give(int code, const std::string& value) { dxf_.processDXFGroup(&collector_, code, value); }
+  // Queues a group for dxflib. dxflib takes groups only from a stream it reads itself.
+  void Give(int code, const std::string& value) {
+    groups_ += std::to_string(code);
+    groups_ += '\n';
+    groups_ += value;
+    groups_ += '\n';
+  }
+  // Hands the queued groups to dxflib.
+  void Pump() {
+    stream_.clear();
+    stream_.str(groups_);
+    while (dxf_.readDxfGroups(stream_, &collector_)) {
+    }
+    groups_.clear();
+  }
 
   bool IsRead(const DxfRecord& record) const {
     if (record.code == 9) return true;
@@ -382,16 +397,19 @@ class RecordFeed {
       const bool isEntity = collector_.section != DxfSection::kOther;
       if (isEntity) ++drawing_.summary.skipped[record.type];
       Give(0, kPassedOverType);
+      Pump();
       return;
     }
     // The first group ends the record before it, which is reported now.
     Give(record.code, record.type);
+    Pump();
     if (record.type == "LWPOLYLINE") SetCounts(record, {{90, 10}}, {42}, 10);
     if (record.type == "SPLINE") SetCounts(record, {{72, 40}, {73, 10}, {74, 11}}, {}, 10);
     if (record.type == "MTEXT") collector_.mtextAngleDeg = MTextAngle(record);
     collector_.frameVertex =
         record.type == "VERTEX" && (IntGroup(record, 70, 0) & kFrameControlFlag) != 0;
     for (const auto& [code, value] : record.data) Give(code, value);
+    Pump();
     if (record.type == "SECTION") collector_.section = SectionOf(record);
     if (record.type == "ENDSEC") collector_.section = DxfSection::kOther;
   }
@@ -416,8 +434,10 @@ class RecordFeed {
 
   DxfDrawing& drawing_;
   DrawingCollector& collector_;
-  DL_Dxf dxf_;        // dxflib's group interpreter
-  DxfRecord record_;  // the record whose groups are arriving
+  DL_Dxf dxf_;                 // dxflib's group interpreter
+  std::string groups_;         // groups queued for dxflib, as file text
+  std::istringstream stream_;  // what dxflib reads groups_ from
+  DxfRecord record_;           // the record whose groups are arriving
 };
 
 // Reads one group code line; false when it is not a number dxflib accepts.

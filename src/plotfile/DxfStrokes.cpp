@@ -180,16 +180,20 @@ class DxfPainter {
       if (!error_.empty()) return;
       std::string_view layer = drawing_.layers[entity.layer];
       if (layer == kByBlockLayer && !inheritedLayer.empty()) layer = inheritedLayer;
+      const DxfShape& shape = entity.shape;
+      // A block's entities print by their own layers; the INSERT's passes to those on "0".
+      if (const auto* insert = std::get_if<DxfInsert>(&shape)) {
+        DrawInsert(*insert, t, layer, depth);
+        continue;
+      }
       const LayerStyle style = StyleOfLayer(layer, convention_, settings_.options);
       if (!style.drawn) continue;
-      const DxfShape& shape = entity.shape;
       if (const auto* path = std::get_if<DxfPath>(&shape)) DrawPath(*path, t, style);
       if (const auto* arc = std::get_if<DxfArc>(&shape)) DrawArc(*arc, t, style);
       if (const auto* ellipse = std::get_if<DxfEllipse>(&shape)) DrawEllipse(*ellipse, t, style);
       if (const auto* spline = std::get_if<DxfSpline>(&shape)) DrawSpline(*spline, t, style);
       if (const auto* mark = std::get_if<DxfMark>(&shape)) DrawMark(*mark, t, style);
       if (const auto* text = std::get_if<DxfText>(&shape)) DrawText(*text, t);
-      if (const auto* insert = std::get_if<DxfInsert>(&shape)) DrawInsert(*insert, t, layer, depth);
     }
   }
 
