@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/DxfSettings.h"
 #include "platform/ProgramPaths.h"
 #include "platform/TextCodec.h"
 #include "plotfile/HpglReader.h"
@@ -113,6 +114,7 @@ bool PrepareSlot(COrvixD4ServerDoc& doc, int slot) {
 
   PlotReaderContext reader{
       doc.services.clock, doc.services.glyphs, doc.services.prompt, {}, doc.maxSegments};
+  reader.dxf = DxfOptionsOf(config);
   if (!LoadPlotFile(drawing, target.path, reader)) {
     doc.lastError = reader.lastError;
     return false;
