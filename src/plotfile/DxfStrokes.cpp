@@ -163,7 +163,8 @@ class DxfPainter {
     const DxfSummary& summary = drawing.summary;
     convention_ = summary.convention;
     const double unit = summary.mmPerUnit * kPlotUnitsPerMm;
-    root_ = Scaling(unit * double{settings.scaleX}, unit * double{settings.scaleY});
+    root_ = Scaling(unit * static_cast<double>(settings.scaleX),
+                    unit * static_cast<double>(settings.scaleY));
     splineTolerance_ = kSplineToleranceMm * kPlotUnitsPerMm;
   }
 
@@ -241,6 +242,8 @@ class DxfPainter {
     // Chords are judged on paper, where the tolerance is.
     std::vector<DxfPoint> points;
     for (const auto& [from, to] : curve.Spans()) {
+      // Beyond the stroke limit the spline cannot be drawn anyway; the emit says so.
+      if (points.size() > settings_.maxSegments) break;
       if (points.empty()) points.push_back(Apply(t, curve.At(from)));
       const double step = (to - from) / kSplineStartPieces;
       for (int i = 1; i <= kSplineStartPieces; ++i) {
@@ -268,10 +271,10 @@ class DxfPainter {
   // A drill hole: a circle of the set size with a cross through it, upright on paper.
   void DrawMark(const DxfMark& mark, const PlaneTransform& t, LayerStyle style) {
     if (!style.drillMarks) return;
-    const double radius = double{settings_.options.drillMarkMm} * kPlotUnitsPerMm / 2;
-    const PlaneTransform onPaper =
-        Compose(Translation(Apply(t, mark.at).x, Apply(t, mark.at).y),
-                Scaling(radius * double{settings_.scaleX}, radius * double{settings_.scaleY}));
+    const double radius = static_cast<double>(settings_.options.drillMarkMm) * kPlotUnitsPerMm / 2;
+    const PlaneTransform onPaper = Compose(Translation(Apply(t, mark.at).x, Apply(t, mark.at).y),
+                                           Scaling(radius * static_cast<double>(settings_.scaleX),
+                                                   radius * static_cast<double>(settings_.scaleY)));
     std::vector<PlanePoint> circle{{1, 0}};
     AppendArc(circle, {0, 0}, 1.0, 0, kDegreesPerTurn);
     Emit(circle, onPaper, false);
@@ -303,7 +306,8 @@ class DxfPainter {
     for (size_t i = 0; i < text.lines.size(); ++i) {
       SegmentList glyphs;
       if (!RenderLine(text.lines[i], glyphs)) return;
-      const double width = double{ComputeExtents(glyphs).maxX} * scale * text.widthFactor;
+      const double width =
+          static_cast<double>(ComputeExtents(glyphs).maxX) * scale * text.widthFactor;
       double along = 0;
       if (text.along == TextAlongAnchor::kCentre) along = -width / 2;
       if (text.along == TextAlongAnchor::kRight) along = -width;
@@ -312,7 +316,9 @@ class DxfPainter {
           Compose(placed, PlaneTransform{scale * text.widthFactor, 0, 0, scale, along,
                                          baseline - metrics.baseline * scale});
       for (const PlotSegment& s : glyphs) {
-        Emit(std::vector<PlanePoint>{{s.x1, s.y1}, {s.x2, s.y2}}, line, false);
+        Emit(std::vector<PlanePoint>{{static_cast<double>(s.x1), static_cast<double>(s.y1)},
+                                     {static_cast<double>(s.x2), static_cast<double>(s.y2)}},
+             line, false);
       }
     }
   }
@@ -336,7 +342,8 @@ class DxfPainter {
       if (RenderLine("H", glyphs) && !glyphs.empty()) {
         const Extents box = ComputeExtents(glyphs);
         if (box.maxY > box.minY)
-          metrics_ = TextMetrics{double{box.maxY - box.minY}, double{box.minY}};
+          metrics_ =
+              TextMetrics{static_cast<double>(box.maxY - box.minY), static_cast<double>(box.minY)};
       }
     }
     return *metrics_;
