@@ -12,8 +12,7 @@ import re
 import subprocess
 import sys
 
-import ezdxf
-from ezdxf import bbox
+from ezdxf import bbox, recover
 
 MM_PER_UNIT = {"mm": 1.0, "cm": 10.0, "m": 1000.0, "inch": 25.4, "foot": 304.8}
 
@@ -32,7 +31,10 @@ def main():
     print("%-40s %21s %21s %15s" % ("file", "ours (mm)", "ezdxf (mm)", "difference"))
     for path in files:
         size, mm_per_unit, _ = ours(cli, config, path)
-        box = bbox.extents(ezdxf.readfile(path).modelspace())
+        # recover reads what the strict reader refuses (an LWPOLYLINE without subclass
+        # markers, as many writers leave them out).
+        doc, _ = recover.readfile(path)
+        box = bbox.extents(doc.modelspace())
         theirs = sorted([box.size.x * mm_per_unit, box.size.y * mm_per_unit])
         print("%-40s %10.1f %10.1f %10.1f %10.1f %7.1f %7.1f" %
               (path[-40:], size[0], size[1], theirs[0], theirs[1],

@@ -38,8 +38,11 @@ constexpr size_t kMaxListItems = size_t{1} << 24;
 // POLYLINE flags (group 70).
 constexpr int kClosedFlag = 1;
 constexpr int kMeshFlags = 16 | 64;  // 3D mesh, polyface mesh
-// VERTEX flag (group 70) of a spline frame's control point, which is not on the line.
+// VERTEX flags (group 70): a spline frame's control point, which is not on the line; a
+// polyface mesh's vertex, and its face records (the face flag without the vertex flag).
 constexpr int kFrameControlFlag = 16;
+constexpr int kMeshVertexFlag = 64;
+constexpr int kFaceFlag = 128;
 
 // TEXT alignment codes (groups 72 and 73).
 constexpr int kAlignLeft = 0;
@@ -79,7 +82,6 @@ class DrawingCollector : public DL_CreationAdapter {
 
   DxfSection section = DxfSection::kOther;  // the section being read
   double mtextAngleDeg = 0;                 // direction of the MTEXT being read, degrees
-  bool frameVertex = false;                 // the VERTEX being read is off the line
 
   using DL_CreationAdapter::addComment;
   using DL_CreationAdapter::addMTextChunk;
@@ -116,7 +118,7 @@ class DrawingCollector : public DL_CreationAdapter {
     StartPending(DxfPath{{}, (data.flags & kClosedFlag) != 0});
   }
   void addVertex(const DL_VertexData& data) override {
-    if (!pending_ || frameVertex) return;
+    if (!pending_) return;
     if (auto* path = std::get_if<DxfPath>(&pending_->shape)) {
       path->vertices.push_back({data.x, data.y, std::isfinite(data.bulge) ? data.bulge : 0});
     }
@@ -212,6 +214,19 @@ class DrawingCollector : public DL_CreationAdapter {
   // Adds an entity whose parts were still arriving.
   void Finish() { FinishPending(); }
 
+  // Adds a path read without dxflib, on `layer`.
+  void AddPath(const std::string& layer, DxfPath path) {
+    FinishPending();
+    if (std::vector<DxfEntity>* target = Target()) {
+      target->push_back({LayerIndex(layer), std::move(path)});
+    }
+  }
+  // Adds a vertex read without dxflib to the POLYLINE being read, if any.
+  void AddVertex(DxfVertex vertex) {
+    if (!pending_) return;
+    if (auto* path = std::get_if<DxfPath>(&pending_->shape)) path->vertices.push_back(vertex);
+  }
+
  private:
   // Where the entity being completed goes; nullptr when it belongs to no drawn list.
   std::vector<DxfEntity>* Target() {
@@ -219,8 +234,8 @@ class DrawingCollector : public DL_CreationAdapter {
     if (section == DxfSection::kBlocks && block_ != nullptr) return &block_->entities;
     return nullptr;
   }
-  uint32_t LayerIndex() {
-    const std::string layer = getAttributes().getLayer();
+  uint32_t LayerIndex() { return LayerIndex(getAttributes().getLayer()); }
+  uint32_t LayerIndex(const std::string& layer) {
     const auto [at, added] =
         layerIndex_.try_emplace(layer, static_cast<uint32_t>(drawing_.layers.size()));
     if (added) drawing_.layers.push_back(layer);
@@ -287,16 +302,6 @@ size_t CountGroups(const DxfRecord& record, int code) {
       std::count_if(record.data.begin(), record.data.end(),
                     [code](const auto& group) { return group.first == code; }));
 }
-double RealGroup(const DxfRecord& record, int code, double fallback) {
-  for (const auto& [groupCode, value] : record.data) {
-    if (groupCode != code) continue;
-    double real = fallback;
-    const std::string_view text = Trim(value);
-    std::from_chars(text.data(), text.data() + text.size(), real);
-    return std::isfinite(real) ? real : fallback;
-  }
-  return fallback;
-}
 int IntGroup(const DxfRecord& record, int code, int fallback) {
   for (const auto& [groupCode, value] : record.data) {
     if (groupCode != code) continue;
@@ -307,26 +312,58 @@ int IntGroup(const DxfRecord& record, int code, int fallback) {
   }
   return fallback;
 }
+// A real group value as dxflib reads it (a decimal comma taken for a point); `fallback`
+// when it is not a finite number.
+double RealValue(std::string_view text, double fallback) {
+  text = Trim(text);
+  double real = fallback;
+  if (text.find(',') == std::string_view::npos) {
+    std::from_chars(text.data(), text.data() + text.size(), real);
+  } else {
+    std::string pointed(text);
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    std::from_chars(pointed.data(), pointed.data() + pointed.size(), real);
+  }
+  return std::isfinite(real) ? real : fallback;
+}
+double RealGroup(const DxfRecord& record, int code, double fallback) {
+  for (const auto& [groupCode, value] : record.data) {
+    if (groupCode == code) return RealValue(value, fallback);
+  }
+  return fallback;
+}
+std::string LayerOf(const DxfRecord& record) {
+  for (const auto& [groupCode, value] : record.data) {
+    if (groupCode == 8) return value;
+  }
+  return kByBlockLayer;
+}
 
-// Gives the counts dxflib sizes its arrays by (groups `countCodes`) as the number of
-// groups that follow (groups `itemCodes`), ahead of them, and drops the groups of
-// `dataCodes` that come before the first item, which dxflib would store before index 0.
-void SetCounts(DxfRecord& record, std::initializer_list<std::pair<int, int>> countAndItem,
-               std::initializer_list<int> dataCodes, int firstItemCode) {
+// LWPOLYLINE: its vertices in order (10 starts one, 20 and 42 complete the last).
+DxfPath LightPath(const DxfRecord& record) {
+  DxfPath path;
+  path.closed = (IntGroup(record, 70, 0) & kClosedFlag) != 0;
+  for (const auto& [code, value] : record.data) {
+    if (code == 10) path.vertices.push_back({RealValue(value, 0), 0, 0});
+    if (path.vertices.empty()) continue;
+    if (code == 20) path.vertices.back().y = RealValue(value, 0);
+    if (code == 42) path.vertices.back().bulge = RealValue(value, 0);
+  }
+  return path;
+}
+
+// Gives the counts dxflib sizes its arrays by (the first of each pair) as the number of
+// groups of the second code, ahead of them.
+void SetCounts(DxfRecord& record, std::initializer_list<std::pair<int, int>> countAndItem) {
   std::vector<std::pair<int, std::string>> data;
   for (const auto& [countCode, itemCode] : countAndItem) {
     data.emplace_back(countCode, std::to_string(CountGroups(record, itemCode)));
   }
-  bool itemSeen = false;
   for (auto& group : record.data) {
     const int code = group.first;
     const bool isCount = std::any_of(countAndItem.begin(), countAndItem.end(),
                                      [code](const auto& pair) { return pair.first == code; });
-    if (isCount) continue;
-    itemSeen = itemSeen || code == firstItemCode;
-    const bool isData = std::find(dataCodes.begin(), dataCodes.end(), code) != dataCodes.end();
-    if (isData && !itemSeen) continue;
-    data.push_back(std::move(group));
+    if (!isCount) data.push_back(std::move(group));
   }
   record.data = std::move(data);
 }
@@ -400,18 +437,48 @@ class RecordFeed {
       Pump();
       return;
     }
+    if (ReadsItself(record)) {
+      // dxflib is given a record it passes over, which ends the record before.
+      Give(0, kPassedOverType);
+      Pump();
+      AddItself(record);
+      return;
+    }
     // The first group ends the record before it, which is reported now.
     Give(record.code, record.type);
     Pump();
-    if (record.type == "LWPOLYLINE") SetCounts(record, {{90, 10}}, {42}, 10);
-    if (record.type == "SPLINE") SetCounts(record, {{72, 40}, {73, 10}, {74, 11}}, {}, 10);
+    if (record.type == "SPLINE") SetCounts(record, {{72, 40}, {73, 10}, {74, 11}});
     if (record.type == "MTEXT") collector_.mtextAngleDeg = MTextAngle(record);
-    collector_.frameVertex =
-        record.type == "VERTEX" && (IntGroup(record, 70, 0) & kFrameControlFlag) != 0;
     for (const auto& [code, value] : record.data) Give(code, value);
     Pump();
     if (record.type == "SECTION") collector_.section = SectionOf(record);
     if (record.type == "ENDSEC") collector_.section = DxfSection::kOther;
+  }
+
+  // The records that make most of a large file are read here: dxflib reads every number
+  // through a string stream of its own, which made it read ten times slower than HP-GL.
+  bool ReadsItself(const DxfRecord& record) const {
+    return collector_.section != DxfSection::kOther &&
+           (record.type == "LINE" || record.type == "LWPOLYLINE" || record.type == "VERTEX");
+  }
+
+  void AddItself(const DxfRecord& record) {
+    if (record.type == "LWPOLYLINE") {
+      collector_.AddPath(LayerOf(record), LightPath(record));
+    } else if (record.type == "LINE") {
+      collector_.AddPath(LayerOf(record),
+                         DxfPath{{{RealGroup(record, 10, 0), RealGroup(record, 20, 0), 0},
+                                  {RealGroup(record, 11, 0), RealGroup(record, 21, 0), 0}},
+                                 false});
+    } else {
+      // A VERTEX of the POLYLINE being read; a spline frame's control points and a
+      // polyface's faces are not on the line.
+      const int flags = IntGroup(record, 70, 0);
+      const bool face = (flags & kFaceFlag) != 0 && (flags & kMeshVertexFlag) == 0;
+      if ((flags & kFrameControlFlag) != 0 || face) return;
+      collector_.AddVertex(
+          {RealGroup(record, 10, 0), RealGroup(record, 20, 0), RealGroup(record, 42, 0)});
+    }
   }
 
   static DxfSection SectionOf(const DxfRecord& record) {
