@@ -117,12 +117,7 @@ class DrawingCollector : public DL_CreationAdapter {
     }
     StartPending(DxfPath{{}, (data.flags & kClosedFlag) != 0});
   }
-  void addVertex(const DL_VertexData& data) override {
-    if (!pending_) return;
-    if (auto* path = std::get_if<DxfPath>(&pending_->shape)) {
-      path->vertices.push_back({data.x, data.y, std::isfinite(data.bulge) ? data.bulge : 0});
-    }
-  }
+
   void addSpline(const DL_SplineData& data) override {
     FinishPending();
     DxfSpline spline;

@@ -1,6 +1,7 @@
 #pragma once
-// Reads the groups of an ASCII DXF file into a DxfDrawing, with dxflib doing the group
-// codes of each entity.
+// Reads the groups of an ASCII DXF file into a DxfDrawing. dxflib reads the group codes
+// of every record but LINE, LWPOLYLINE and VERTEX, the bulk of a large file, which are
+// read here, faster.
 
 #include <istream>
 #include <string>

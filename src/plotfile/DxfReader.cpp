@@ -55,7 +55,7 @@ DxfKind DxfKindOf(std::istream& in) {
 
 bool ReadDxf(PlotDrawing& drawing, std::istream& in, DxfKind kind, PlotReaderContext& context) {
   Clear(drawing);
-  context.dxfSummary.reset();
+  context.dxfFacts.reset();
   if (kind == DxfKind::kBinary) {
     context.lastError = "二进制 DXF 文件无法读取，请另存为 ASCII DXF！";
     return false;
@@ -76,7 +76,7 @@ bool ReadDxf(PlotDrawing& drawing, std::istream& in, DxfKind kind, PlotReaderCon
       const DxfStrokeSettings settings{context.dxf,         drawing.scaleX, drawing.scaleY,
                                        context.maxSegments, context.glyphs, context.prompt};
       ok = DrawDxf(dxf, settings, drawing.segments, error);
-      context.dxfSummary = std::move(dxf.summary);
+      context.dxfFacts = std::move(dxf.summary);
     }
     if (ok) return true;
   } catch (const std::bad_alloc&) {

@@ -28,7 +28,7 @@ DxfKind DxfKindOf(std::istream& in);
 
 // Reads the DXF in `in` into `drawing` (cleared first): strokes in plot units with the
 // file's X and Y (Y up, not yet moved or flipped), times the drawing's scaleX and scaleY.
-// context.dxf says how layers print; context.dxfSummary is set. Returns false, with
+// context.dxf says how layers print; context.dxfFacts is set. Returns false, with
 // context.lastError set and the drawing left empty, for a binary DXF, a file that is not
 // DXF, an unknown unit, an insert cycle, or a drawing beyond the limits.
 bool ReadDxf(PlotDrawing& drawing, std::istream& in, DxfKind kind, PlotReaderContext& context);

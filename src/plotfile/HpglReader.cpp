@@ -196,7 +196,7 @@ bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& 
 
 bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context) {
   context.lastError.clear();
-  context.dxfSummary.reset();
+  context.dxfFacts.reset();
   if (path.size() < 4) {
     context.lastError = "未指定绘图文件";
     return false;

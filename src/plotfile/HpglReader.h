@@ -33,7 +33,7 @@ struct PlotReaderContext {
   std::string lastError;                     // why the last load failed, for the user (UTF-8)
   size_t maxSegments = kDefaultMaxSegments;  // more strokes than this fail the load
   DxfOptions dxf = {};                       // how DXF layers print
-  std::optional<DxfSummary> dxfSummary = {};  // what the last file held, when it was a DXF
+  std::optional<DxfSummary> dxfFacts = {};   // what the last file held, when it was a DXF
 };
 
 // Pause between two attempts to open a plot file, ms.

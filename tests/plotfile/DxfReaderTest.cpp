@@ -367,8 +367,8 @@ TEST(DxfReader, PatternPieceLayersPrintByTheirMeaning) {
   ExpectNear(s[5], Mm(51.5, 50, 50 + 1.5 * std::cos(M_PI / 36), 50 + 1.5 * std::sin(M_PI / 36)));
   ExpectNear(s[77], Mm(48.5, 50, 51.5, 50));
   ExpectNear(s[78], Mm(50, 48.5, 50, 51.5));
-  ASSERT_TRUE(f.context.dxfSummary.has_value());
-  const DxfSummary& summary = *f.context.dxfSummary;
+  ASSERT_TRUE(f.context.dxfFacts.has_value());
+  const DxfSummary& summary = *f.context.dxfFacts;
   EXPECT_EQ(summary.convention, DxfConvention::kAama);
   EXPECT_EQ(summary.styleName, "SHIRT-12");
   EXPECT_EQ(summary.unitName, "mm");

@@ -85,11 +85,11 @@ bool PrintCostLine(CommandSetup& setup, const std::string& file, float startCm,
 // The format line of `info`: the reader that read `file` and, for a DXF, the pattern
 // convention with its style name, unit, pieces and the entities not drawn.
 void PrintFormatLine(const std::string& file, const PlotReaderContext& context) {
-  if (!context.dxfSummary) {
+  if (!context.dxfFacts) {
     std::printf("format %s HP-GL\n", file.c_str());
     return;
   }
-  const DxfSummary& dxf = *context.dxfSummary;
+  const DxfSummary& dxf = *context.dxfFacts;
   constexpr const char* kConventions[] = {"DXF", "DXF-AAMA", "DXF-ASTM"};
   std::string skipped;
   for (const auto& [type, count] : dxf.skipped) {
