@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -402,6 +403,10 @@ class RecordFeed {
   }
   // Hands the queued groups to dxflib.
   void Pump() {
+    // dxflib counts lines in a static variable: two files read at once (the worker's
+    // cost estimate beside a job) must take turns inside it.
+    static std::mutex dxflibInUse;
+    const std::lock_guard<std::mutex> turn(dxflibInUse);
     stream_.clear();
     stream_.str(groups_);
     while (dxf_.readDxfGroups(stream_, &collector_)) {

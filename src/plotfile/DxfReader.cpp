@@ -1,5 +1,7 @@
 #include "plotfile/DxfReader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <new>
 #include <string>
 
@@ -51,6 +53,15 @@ DxfKind DxfKindOf(std::istream& in) {
   in.clear();
   in.seekg(0);
   return DxfKindOf(sample);
+}
+
+bool HasDxfName(std::string_view path) {
+  constexpr std::string_view kExtension = ".dxf";
+  if (path.size() < kExtension.size()) return false;
+  const std::string_view end = path.substr(path.size() - kExtension.size());
+  return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
 }
 
 bool ReadDxf(PlotDrawing& drawing, std::istream& in, DxfKind kind, PlotReaderContext& context) {

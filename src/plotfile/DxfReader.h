@@ -26,6 +26,10 @@ DxfKind DxfKindOf(std::string_view start);
 // Reads the start of `in` for DxfKindOf and puts the read position back at the start.
 DxfKind DxfKindOf(std::istream& in);
 
+// Whether `path` ends in ".dxf" (any case): such a file is read as a DXF whatever it
+// holds, so that one that is not is refused as "not a DXF".
+bool HasDxfName(std::string_view path);
+
 // Reads the DXF in `in` into `drawing` (cleared first): strokes in plot units with the
 // file's X and Y (Y up, not yet moved or flipped), times the drawing's scaleX and scaleY.
 // context.dxf says how layers print; context.dxfFacts is set. Returns false, with

@@ -228,7 +228,7 @@ bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderConte
     context.lastError = error ? "无法读取文件大小 " + path : path + " 超过 4 GiB，无法读取！";
     return false;
   }
-  if (const DxfKind dxf = DxfKindOf(file); dxf != DxfKind::kNotDxf) {
+  if (const DxfKind dxf = DxfKindOf(file); dxf != DxfKind::kNotDxf || HasDxfName(path)) {
     const bool read = ReadDxf(drawing, file, dxf, context);
     if (read) FinishDrawing(drawing);
     if (!read) context.lastError = path + ": " + context.lastError;

@@ -304,6 +304,7 @@ TEST(DxfReader, BadInputIsRefusedWithItsReason) {
     const char* reason;  // part of the message
   } cases[] = {
       {"binary", "AutoCAD Binary DXF\r\n\x1a", "二进制"},
+      {"not a DXF", "IN;PU0,0;PD100,0;", "不是 DXF"},
       {"group code not a number", "0\nSECTION\n2\nENTITIES\nLINE\n0\n", "第 5 行"},
       {"unknown unit", DxfFile(Line(0, 0, 1, 0), {}, {{9, "$INSUNITS"}, {70, "13"}}),
        "$INSUNITS=13"},
@@ -336,6 +337,8 @@ TEST(DxfReader, KnowsADxfByItsStart) {
   EXPECT_EQ(DxfKindOf("AutoCAD Binary DXF\r\n\x1a"), DxfKind::kBinary);
   EXPECT_EQ(DxfKindOf("IN;SP1;PU0,0;PD100,0;"), DxfKind::kNotDxf);
   EXPECT_EQ(DxfKindOf("0\nLINE\n"), DxfKind::kNotDxf);
+  EXPECT_TRUE(HasDxfName("/work/SHIRT.Dxf"));
+  EXPECT_FALSE(HasDxfName("/work/shirt.dxf.plt"));
 }
 
 // A pattern piece as garment CAD writes it: a block per piece with its layers, placed by
