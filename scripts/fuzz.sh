@@ -12,6 +12,7 @@ trap 'rm -rf "$work"' EXIT
 plot_seeds=(samples)
 [ -d ../shared/corpus/hpgl ] && plot_seeds+=(../shared/corpus/hpgl)
 config_seeds=(fuzz/config-seeds)
+dxf_seeds=(tests/sim/dxf)
 
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 
@@ -30,6 +31,7 @@ run() {
 run fuzz_plot_reader 4096 "${plot_seeds[@]}"
 run fuzz_plot_reader_fonts 65536 "${plot_seeds[@]}"
 run fuzz_plot_shapes 4096
+run fuzz_dxf_reader 8192 "${dxf_seeds[@]}"
 run fuzz_print_job 4096 "${plot_seeds[@]}"
 run fuzz_config_load 4096 "${config_seeds[@]}"
-echo "fuzz: 5 passed, 0 failed"
+echo "fuzz: 6 passed, 0 failed"

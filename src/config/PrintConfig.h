@@ -135,6 +135,9 @@ struct PrintConfig {
   int32_t DUPLICATEDAYS = 0;    // days a printed file's content counts as printed before;
                                 // 0 or less: not looked for
   bool HOLDDUPLICATES = false;  // a file printed before enters the queue held
+  std::string LEFTOUTLAYERS;    // DXF layers never printed, comma-separated names
+  float DRILLMARKMM = 0;        // diameter of a DXF drill-hole mark, mm
+  bool SEWLINES = false;        // DXF pattern sew lines print
   int32_t DELETEFILE = 0;       // 1: delete a plot file once printed
 
   // Reads every key of `iniPath` (defaults for what is missing) and computes the

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/ProgramPaths.h"
+#include "plotfile/DxfOptions.h"
 
 namespace jetdesk {
 
@@ -16,6 +17,7 @@ constexpr const char* kPath = "PATH";
 constexpr const char* kCtrParam = "CTRPARAM";
 constexpr const char* kAutoWash = "AutoWash";
 constexpr const char* kJournal = "JOURNAL";
+constexpr const char* kDxf = "DXF";
 constexpr const char* kNoSection = "";
 
 std::string HeadNameText(const PrintConfig& c) {
@@ -158,6 +160,10 @@ std::vector<ConfigEntry> BuildTable() {
       JD_KEY(kJournal, ARCHIVEDAYS, Int, "30"),
       JD_KEY(kJournal, DUPLICATEDAYS, Int, "7"),
       JD_KEY(kJournal, HOLDDUPLICATES, FlagNonZero, "0"),
+      // How DXF pattern files print: layers left out, the drill-hole mark, sew lines.
+      JD_KEY_AS(kDxf, LEFTOUTLAYERS, Text, "", KeyFormat::Text),
+      JD_KEY_AS(kDxf, DRILLMARKMM, Real, std::to_string(kDefaultDrillMarkMm), KeyFormat::Fixed1),
+      JD_KEY(kDxf, SEWLINES, FlagNonZero, "1"),
       JD_FIELD(headType, Derived),
       JD_FIELD(nozzlesPerCartridge, Derived),
       JD_FIELD(nozzlesAllCartridges, Derived),

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/DxfSettings.h"
 #include "platform/ProgramPaths.h"
 #include "platform/TextCodec.h"
 #include "plotfile/TextStrokes.h"
@@ -127,6 +128,7 @@ std::string Place(PlacementKind kind, const std::string& path, bool cut, const P
 
   PlotReaderContext reader{
       services.clock, services.glyphs, services.prompt, {}, limits.maxSegments};
+  reader.dxf = DxfOptionsOf(config);
   if (!LoadPlotFile(drawing, path, reader)) return reader.lastError;
   return PlaceLoaded(kind, path, cut, config, services, limits, out);
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/LargePages.h"
+#include "plotfile/DxfReader.h"
 #include "plotfile/HpglInterpreter.h"
 #include "plotfile/HpglLexer.h"
 #include "plotfile/PlotText.h"
@@ -199,6 +200,7 @@ bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& 
 
 bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context) {
   context.lastError.clear();
+  context.dxfFacts.reset();
   if (path.size() < 4) {
     context.lastError = "未指定绘图文件";
     return false;
@@ -229,6 +231,12 @@ bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderConte
   if (error || size > kMaxFileBytes) {
     context.lastError = error ? "无法读取文件大小 " + path : path + " 超过 4 GiB，无法读取！";
     return false;
+  }
+  if (const DxfKind dxf = DxfKindOf(file); dxf != DxfKind::kNotDxf || HasDxfName(path)) {
+    const bool read = ReadDxf(drawing, file, dxf, context);
+    if (read) FinishDrawing(drawing);
+    if (!read) context.lastError = path + ": " + context.lastError;
+    return read;
   }
   if (!CheckIsText(file, context) ||
       !ParsePlotStream(drawing, file, context, size, kReadChunkBytes)) {

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
 #include "platform/UserPrompt.h"
+#include "plotfile/DxfEntities.h"
+#include "plotfile/DxfOptions.h"
 #include "plotfile/PlotDrawing.h"
 
 namespace jetdesk {
@@ -29,6 +32,8 @@ struct PlotReaderContext {
   UserPrompt& prompt;                        // font problems
   std::string lastError;                     // why the last load failed, for the user (UTF-8)
   size_t maxSegments = kDefaultMaxSegments;  // more strokes than this fail the load
+  DxfOptions dxf = {};                       // how DXF layers print
+  std::optional<DxfSummary> dxfFacts = {};   // what the last file held, when it was a DXF
 };
 
 // Pause between two attempts to open a plot file, ms.
@@ -40,7 +45,8 @@ inline constexpr int kOpenRetries = 30;
 // scaleX, scaleY, labelHeight and flipY. Returns false, with context.lastError set,
 // when the path is too short, the file cannot be opened after the retries, it is not a
 // plain file (a FIFO or a folder is refused at once), it is not text (LooksLikePlotText),
-// or it cannot be read or held in memory (see ParsePlotData).
+// or it cannot be read or held in memory (see ParsePlotData). A DXF, known by its
+// content, is read by ReadDxf and finished the same way.
 bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context);
 
 // Plot files are read in pieces of this many bytes, never held whole.

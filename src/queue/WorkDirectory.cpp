@@ -201,7 +201,7 @@ std::string WorkDirectoryNotice(FolderState state, const std::string& workDirect
 
 const std::vector<std::string>& ScanPatterns() {
   static const std::vector<std::string> patterns = {"*.plt", "*.spl", "*.hpg", "*.pla", "*.hpgl",
-                                                    "*.prt", "*.PRT", "*.pmd", "*.0**"};
+                                                    "*.prt", "*.PRT", "*.pmd", "*.0**", "*.dxf"};
   return patterns;
 }
 

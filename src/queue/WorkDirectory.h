@@ -27,7 +27,7 @@ FolderState StateOfWorkDirectory(const std::string& workDirectory);
 std::string WorkDirectoryNotice(FolderState state, const std::string& workDirectory);
 
 // Plot-file patterns of the scan, in scan order: "*.plt", "*.spl", "*.hpg", "*.pla",
-// "*.hpgl", "*.prt", "*.PRT", "*.pmd", "*.0**".
+// "*.hpgl", "*.prt", "*.PRT", "*.pmd", "*.0**", then "*.dxf" (DXF pattern files).
 const std::vector<std::string>& ScanPatterns();
 
 // The scan patterns without "*.prt", as the start-up file manager lists them.

@@ -16,7 +16,7 @@ namespace {
 // The open-file dialog's filter of "添加打印文件". Qt separates patterns by blanks only, so
 // the list is written without the semicolons a Windows filter has.
 constexpr const char* kPlotFileFilter =
-    "打印文件(*.plt *.hpg *.pla *.hpgl *.PRT *.pmd *.0** *.spl)";
+    "打印文件(*.plt *.hpg *.pla *.hpgl *.PRT *.pmd *.0** *.spl *.dxf *.DXF *.Dxf)";
 
 }  // namespace
 

@@ -158,6 +158,21 @@ TEST(Cli, InfoNamesSizesAsTheQueueDoes) {
   EXPECT_NE(run.out.find(" width=0.1000m length=0.2000m "), std::string::npos) << run.out;
 }
 
+// info tells each file's format, and for a pattern file its convention, style, unit,
+// pieces and what it did not draw.
+TEST(Cli, InfoNamesEachFilesFormat) {
+  CliFixture f;
+  const std::string pattern =
+      (test::SourceDir() / "tests" / "sim" / "dxf" / "astm-piece.dxf").string();
+  const CliRun run = f.Run({"--config", f.config, "info", f.rectangle, pattern});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("format " + f.rectangle + " HP-GL\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("format " + pattern +
+                         " DXF-ASTM style=\"SHIRT-12\" unit=inch pieces=2 skipped=none\n"),
+            std::string::npos)
+      << run.out;
+}
+
 // Under emulate, print talks to the plotter through USB and still counts its frames: the
 // same number the plotter took.
 TEST(Cli, PrintThroughUsbCountsTheFramesThePlotterTook) {

@@ -332,6 +332,9 @@ PrintConfig Distinctive() {
   c.ARCHIVEDAYS = 90;
   c.DUPLICATEDAYS = 2;
   c.HOLDDUPLICATES = true;
+  c.LEFTOUTLAYERS = "8,15";
+  c.DRILLMARKMM = 4.5f;
+  c.SEWLINES = false;
   // Derived fields as a load computes them.
   c.nozzlesPerCartridge = c.firingSlots = 128;
   c.nozzlesAllCartridges = c.firingSlotsAllCartridges = 3 * 128;

@@ -251,7 +251,8 @@ class QueueViewTest final : public QObject {
     fixture.session->Frame()->Action(57601)->trigger();
     QVERIFY(driver.Acted() && !driver.Failed());
     QCOMPARE(filters,
-             QStringList({U("打印文件(*.plt *.hpg *.pla *.hpgl *.PRT *.pmd *.0** *.spl)")}));
+             QStringList({U(
+                 "打印文件(*.plt *.hpg *.pla *.hpgl *.PRT *.pmd *.0** *.spl *.dxf *.DXF *.Dxf)")}));
     QVERIFY(std::filesystem::exists(fixture.work / "a_1.plt"));
     QVERIFY(std::filesystem::exists(fixture.work / "b.plt"));
   }

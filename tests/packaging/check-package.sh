@@ -53,10 +53,14 @@ fi
 samples=usr/share/jetdesk/samples
 for file in "${programs[@]}" "${entries[@]}" "${icons[@]}" usr/lib/jetdesk/libwirebridge.so \
   usr/lib/udev/rules.d/60-jetdesk-plotter.rules usr/lib/systemd/user/jetdesk-serve.service \
-  usr/share/doc/jetdesk/README.md "$samples/config.ini" "$samples/shirt-marker.plt" \
+  usr/share/doc/jetdesk/README.md usr/share/doc/jetdesk/copyright "$samples/config.ini" "$samples/shirt-marker.plt" \
   "$samples/alt-dialect.plt"; do
   [ -f "$root/$file" ] || fail "/$file is not in the package"
 done
+grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$root/usr/share/doc/jetdesk/copyright" || fail "the copyright file is not machine-readable"
+grep -q "^License: GPL-3+" "$root/usr/share/doc/jetdesk/copyright" ||
+  fail "the copyright file does not give the GPL-3+ licence"
 for program in "${programs[@]}"; do
   [ -x "$root/$program" ] || fail "/$program is not executable"
 done

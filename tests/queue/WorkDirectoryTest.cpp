@@ -91,17 +91,18 @@ TEST(DirectoryPrefixTest, AppendsOneSeparator) {
 
 TEST(FindPlotFilesTest, ListsEachPlotFileOnceInPatternThenNameOrder) {
   TempDir dir;
-  for (const char* name :
-       {"x.prt", "notes.txt", "C.plt", "q.001", "plt", "b.PLT", "r.0", "a_b.plt", "aab.plt",
-        "a.plt.bak", "n.hpg", "Y.PRT", "m.hpgl", "z.spl", "a.plt", "A.plt"}) {
+  for (const char* name : {"x.prt", "notes.txt", "C.plt", "q.001", "plt", "b.PLT", "r.0", "a_b.plt",
+                           "aab.plt", "a.plt.bak", "n.hpg", "Y.PRT", "m.hpgl", "z.spl", "a.plt",
+                           "A.plt", "shirt.DXF", "coat.dxf"}) {
     dir.WriteFile(name, "IN;");
   }
   fs::create_directory(dir.path() / "sub.plt");
   std::vector<std::string> expected;
   // Names fold to upper case as on NTFS, so '_' sorts after the letters; equal folded
   // names keep byte order.
-  for (const char* name : {"A.plt", "a.plt", "aab.plt", "a_b.plt", "b.PLT", "C.plt", "z.spl",
-                           "m.hpgl", "n.hpg", "x.prt", "Y.PRT", "q.001", "r.0"}) {
+  for (const char* name :
+       {"A.plt", "a.plt", "aab.plt", "a_b.plt", "b.PLT", "C.plt", "z.spl", "m.hpgl", "n.hpg",
+        "x.prt", "Y.PRT", "q.001", "r.0", "coat.dxf", "shirt.DXF"}) {
     expected.push_back((dir.path() / name).string());
   }
 

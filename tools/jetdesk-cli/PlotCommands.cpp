@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "JobSetup.h"
+#include "config/DxfSettings.h"
 #include "config/PrintConfig.h"
 #include "document/JobCostEstimate.h"
 #include "document/JobPreparation.h"
@@ -25,7 +26,9 @@ struct PlotReading {
   const PrintConfig& config = setup.document.config;
   PlotReaderContext context{setup.clock, *setup.glyphs, setup.prompt, {}};
 
-  explicit PlotReading(CommandSetup& commandSetup) : setup(commandSetup) {}
+  explicit PlotReading(CommandSetup& commandSetup) : setup(commandSetup) {
+    context.dxf = DxfOptionsOf(config);
+  }
 
   // A drawing set up with the configuration's scale corrections and label height.
   PlotDrawing NewDrawing() const {
@@ -81,6 +84,24 @@ bool PrintCostLine(CommandSetup& setup, const std::string& file, float startCm,
   return true;
 }
 
+// The format line of `info`: the reader that read `file` and, for a DXF, the pattern
+// convention with its style name, unit, pieces and the entities not drawn.
+void PrintFormatLine(const std::string& file, const PlotReaderContext& context) {
+  if (!context.dxfFacts) {
+    std::printf("format %s HP-GL\n", file.c_str());
+    return;
+  }
+  const DxfSummary& dxf = *context.dxfFacts;
+  constexpr const char* kConventions[] = {"DXF", "DXF-AAMA", "DXF-ASTM"};
+  std::string skipped;
+  for (const auto& [type, count] : dxf.skipped) {
+    skipped += (skipped.empty() ? "" : ",") + type + ":" + std::to_string(count);
+  }
+  std::printf("format %s %s style=\"%s\" unit=%s pieces=%d skipped=%s\n", file.c_str(),
+              kConventions[static_cast<int>(dxf.convention)], dxf.styleName.c_str(),
+              dxf.unitName.c_str(), dxf.pieces, skipped.empty() ? "none" : skipped.c_str());
+}
+
 }  // namespace
 
 int RunInfo(CommandSetup& setup, const InfoOptions& info) {
@@ -115,6 +136,7 @@ int RunInfo(CommandSetup& setup, const InfoOptions& info) {
         file.c_str(), segments, double{box.minX}, double{box.minY}, double{box.maxX},
         double{box.maxY}, widthM, lengthM, seconds * 1000.0,
         seconds > 0 ? bytes / kBytesPerMegabyte / seconds : 0.0);
+    PrintFormatLine(file, reading.context);
     if (info.cost && !PrintCostLine(setup, file, info.startCm, pace)) status = kExitBadInput;
   }
   return status;

@@ -1,0 +1,61 @@
+// Pattern files of both garment conventions print on the virtual plotter, through the
+// real print thread, onto a paper identical to their render.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "document/COrvixD4ServerDoc.h"
+#include "sim/TestPrintHost.h"
+#include "sim/VirtualPlotter.h"
+#include "support/FakeGlyphSource.h"
+#include "support/TestSupport.h"
+
+namespace jetdesk {
+namespace {
+
+struct PatternJob {
+  VirtualClock clock;
+  test::FakeGlyphSource glyphs;
+  test::RecordingPrompt prompt;
+  COrvixD4ServerDoc doc{DocumentServices{clock, glyphs, prompt},
+                        test::SourceDir() / "samples" / "config.ini"};
+};
+
+// Prints `file` (under tests/sim/dxf, written by make-pieces.py there) and returns the
+// width of its drawing across the roll, plot units.
+float PrintsItsRender(const char* file) {
+  PatternJob job;
+  job.doc.localTime = [] { return std::tm{}; };
+  const std::string path = (test::SourceDir() / "tests" / "sim" / "dxf" / file).string();
+  const FramesPreparation prepared = job.doc.PrepareFrames(path, std::nullopt);
+  EXPECT_TRUE(prepared.frames) << prepared.error;
+  if (!prepared.frames) return 0;
+  const uint64_t rendered = test::RenderedDigest(*prepared.frames);
+  const Extents box = prepared.frames->Job().drawing.extents;
+
+  VirtualPlotterOptions options;
+  options.settings = job.doc.config;
+  options.keepPaper = false;
+  VirtualPlotter plotter(job.clock, options);
+  test::TestPrintHost host(job.doc, plotter, job.clock);
+  const test::HostOutcome outcome = host.RunJob(job.doc.PrepareJob(path, std::nullopt).job);
+  EXPECT_TRUE(outcome.completed) << outcome.failure;
+  EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
+  EXPECT_EQ(plotter.PaperDigest(), rendered);
+  return box.maxX - box.minX;
+}
+
+// The two files hold the same two pieces, one in millimetres, one in inches: they print
+// alike.
+TEST(DxfPrint, AamaAndAstmPiecesPrintTheirRender) {
+  const float aamaWidth = PrintsItsRender("aama-piece.dxf");
+  const float astmWidth = PrintsItsRender("astm-piece.dxf");
+  // Two pieces 300 mm long side by side, one turned: far wider than one piece.
+  EXPECT_GT(aamaWidth, 400.0f * 40);
+  EXPECT_NEAR(aamaWidth, astmWidth, 1.0f);
+}
+
+}  // namespace
+}  // namespace jetdesk
