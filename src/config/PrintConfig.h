@@ -135,6 +135,8 @@ struct PrintConfig {
   int32_t DUPLICATEDAYS = 0;    // days a printed file's content counts as printed before;
                                 // 0 or less: not looked for
   bool HOLDDUPLICATES = false;  // a file printed before enters the queue held
+  std::string LISTEN;           // address:port the web page listens on; empty: no web page
+  int32_t MAXUPLOADMB = 0;      // largest plot file taken by upload, MB (2^20 bytes)
   int32_t DELETEFILE = 0;       // 1: delete a plot file once printed
 
   // Reads every key of `iniPath` (defaults for what is missing) and computes the

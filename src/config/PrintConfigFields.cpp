@@ -16,6 +16,7 @@ constexpr const char* kPath = "PATH";
 constexpr const char* kCtrParam = "CTRPARAM";
 constexpr const char* kAutoWash = "AutoWash";
 constexpr const char* kJournal = "JOURNAL";
+constexpr const char* kWeb = "WEB";
 constexpr const char* kNoSection = "";
 
 std::string HeadNameText(const PrintConfig& c) {
@@ -158,6 +159,9 @@ std::vector<ConfigEntry> BuildTable() {
       JD_KEY(kJournal, ARCHIVEDAYS, Int, "30"),
       JD_KEY(kJournal, DUPLICATEDAYS, Int, "7"),
       JD_KEY(kJournal, HOLDDUPLICATES, FlagNonZero, "0"),
+      // The print service's web page and API: loopback only unless set otherwise.
+      JD_KEY_AS(kWeb, LISTEN, Text, "127.0.0.1:8631", KeyFormat::Text),
+      JD_KEY(kWeb, MAXUPLOADMB, Int, "256"),
       JD_FIELD(headType, Derived),
       JD_FIELD(nozzlesPerCartridge, Derived),
       JD_FIELD(nozzlesAllCartridges, Derived),

@@ -332,6 +332,8 @@ PrintConfig Distinctive() {
   c.ARCHIVEDAYS = 90;
   c.DUPLICATEDAYS = 2;
   c.HOLDDUPLICATES = true;
+  c.LISTEN = "0.0.0.0:9000";
+  c.MAXUPLOADMB = 17;
   // Derived fields as a load computes them.
   c.nozzlesPerCartridge = c.firingSlots = 128;
   c.nozzlesAllCartridges = c.firingSlotsAllCartridges = 3 * 128;
