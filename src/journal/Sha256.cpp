@@ -41,11 +41,11 @@ Sha256Digest Sha256::Finish() {
   return digest;
 }
 
-std::string HexOf(const Sha256Digest& digest) {
+std::string HexOf(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  text.reserve(2 * digest.size());
-  for (const uint8_t byte : digest) {
+  text.reserve(2 * bytes.size());
+  for (const uint8_t byte : bytes) {
     text += kDigits[byte >> 4];
     text += kDigits[byte & 0x0f];
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,8 @@ class Sha256 {
   std::unique_ptr<Checksum> checksum_;  // GLib's running checksum
 };
 
-// The digest as 64 lowercase hexadecimal digits.
-std::string HexOf(const Sha256Digest& digest);
+// `bytes` as lowercase hexadecimal digits, two a byte (a digest gives 64).
+std::string HexOf(std::span<const uint8_t> bytes);
 // HexOf the SHA-256 of `bytes`.
 std::string Sha256Hex(std::string_view bytes);
 // HexOf the SHA-256 of the file's bytes, read in chunks so a large plot file is never held
