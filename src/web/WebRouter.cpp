@@ -24,6 +24,10 @@ WebResponse ErrorResponse(unsigned status, std::string_view text) {
   return WebResponse{status, kJsonType, body.dump()};
 }
 
+std::optional<WebResponse> RequestHandler::Start() {
+  return std::nullopt;
+}
+
 std::optional<WebResponse> RequestHandler::TakeBody(std::string_view) {
   return std::nullopt;
 }

@@ -53,6 +53,9 @@ WebResponse ErrorResponse(unsigned status, std::string_view text);
 class RequestHandler {
  public:
   virtual ~RequestHandler() = default;
+  // Once, before any of the body: an answer ends the request at once (a refusal the
+  // headers already tell); nothing goes on.
+  virtual std::optional<WebResponse> Start();
   // The next piece of the body. An answer ends the request at once (the rest of the body
   // is not read); nothing goes on.
   virtual std::optional<WebResponse> TakeBody(std::string_view piece);

@@ -142,6 +142,9 @@ struct WebServerCallbacks {
     auto exchange = std::make_unique<Exchange>();
     exchange->maxBodyBytes = route.maxBodyBytes;
     exchange->handler = (*route.maker)(request);
+    if (const std::optional<WebResponse> refusal = exchange->handler->Start()) {
+      return Send(connection, *refusal) ? MHD_YES : MHD_NO;
+    }
     *exchangeSlot = exchange.release();
     return MHD_YES;
   }
