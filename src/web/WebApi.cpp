@@ -1,5 +1,6 @@
 #include "web/WebApi.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -33,6 +34,7 @@ WebResponse QueueAnswer(const PrintRoom& room) {
   OrderedJson entries = OrderedJson::array();
   for (const QueueRow& row : room.QueueListing()) entries.push_back(EntryJson(row));
   OrderedJson json;
+  json["columns"] = kColumnTitles;
   json["entries"] = std::move(entries);
   return JsonResponse(json);
 }
@@ -124,6 +126,45 @@ class UploadHandler final : public RequestHandler {
   PlotUpload upload_;  // the file on its way
 };
 
+// The commands by the last word of their path, /api/v1/queue/ID/WORD.
+struct CommandWord {
+  std::string_view word;
+  EntryCommand command;
+};
+constexpr CommandWord kCommandWords[] = {
+    {"print", EntryCommand::kPrint},      {"hold", EntryCommand::kHold},
+    {"add-copy", EntryCommand::kAddCopy}, {"remove-copy", EntryCommand::kRemoveCopy},
+    {"delete", EntryCommand::kDelete},
+};
+
+// POST /api/v1/queue/ID/WORD: 202 once handed to the service, 404 for an entry not listed
+// or a word no command has.
+WebResponse CommandAnswer(PrintRoom& room, const WebRequest& request, std::string_view prefix) {
+  const std::string_view rest = std::string_view(request.path).substr(prefix.size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return ErrorResponse(kHttpNotFound, "no such entry");
+  uint64_t id = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + slash, id);
+  if (error != std::errc() || end != rest.data() + slash) {
+    return ErrorResponse(kHttpNotFound, "no such entry");
+  }
+  const std::string_view word = rest.substr(slash + 1);
+  const auto command = std::find_if(std::begin(kCommandWords), std::end(kCommandWords),
+                                    [word](const CommandWord& c) { return c.word == word; });
+  const std::vector<QueueRow> rows = room.QueueListing();
+  const bool listed = std::any_of(rows.begin(), rows.end(), [id](const QueueRow& row) {
+    return static_cast<uint64_t>(row.id) == id;
+  });
+  if (command == std::end(kCommandWords) || !listed) {
+    return ErrorResponse(kHttpNotFound, "no such entry or command");
+  }
+  room.Command(command->command, static_cast<EntryId>(id));
+  OrderedJson json;
+  json["id"] = id;
+  json["command"] = word;
+  return JsonResponse(json, kHttpAccepted);
+}
+
 }  // namespace
 
 OrderedJson EntryJson(const QueueRow& row) {
@@ -154,6 +195,10 @@ void AddWebApi(WebRouter& router, PrintRoom& room, const WebApiSettings& setting
              Answer([&room](const WebRequest& request) { return HistoryAnswer(room, request); }));
   router.Add("GET", api + "totals",
              Answer([&room](const WebRequest& request) { return TotalsAnswer(room, request); }));
+  const std::string commands = api + "queue/";
+  router.AddPrefix("POST", commands, Answer([&room, commands](const WebRequest& request) {
+                     return CommandAnswer(room, request, commands);
+                   }));
   const uint64_t maxUpload = settings.maxUploadBytes;
   router.Add(
       "POST", api + "files",

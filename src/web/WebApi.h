@@ -1,9 +1,11 @@
 #pragma once
 // The JSON API of the print room, version 1, on a WebRouter:
-//   GET  /api/v1/queue     the queue's entries in print order
+//   GET  /api/v1/queue     the queue's column titles and entries in print order
 //   GET  /api/v1/history   jobs of the journal, newest first (since, file, limit)
 //   GET  /api/v1/totals    paper, ink and jobs per local day (since, until)
 //   POST /api/v1/files     a plot file into the work folder (name; the body is the file)
+//   POST /api/v1/queue/ID/print, hold, add-copy, remove-copy, delete
+//                          the context menu's commands, run by the service soon (202)
 
 #include <cstdint>
 

@@ -17,6 +17,7 @@ namespace jetdesk {
 enum HttpStatus : unsigned {
   kHttpOk = 200,
   kHttpCreated = 201,
+  kHttpAccepted = 202,
   kHttpBadRequest = 400,
   kHttpUnauthorized = 401,
   kHttpNotFound = 404,

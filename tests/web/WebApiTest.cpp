@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "HttpTestClient.h"
 #include "queue/EntryTexts.h"
 #include "queue/ServiceFixture.h"
 #include "web/QueueServiceRoom.h"
+#include "web/WebPage.h"
 #include "web/WebServer.h"
 
 namespace jetdesk {
@@ -31,6 +34,8 @@ struct ApiFixture {
   test::ServiceFixture service;
   fs::path journalPath = service.dir.path() / "journal.sqlite";
   std::unique_ptr<QueueServiceRoom> room;
+  std::mutex tasksMutex;
+  std::vector<std::function<void()>> tasks;  // commands handed to the service's thread
   WebRouter router;
   std::unique_ptr<WebServer> server;
 
@@ -40,8 +45,13 @@ struct ApiFixture {
     AddJob("/m/a.plt", kMay1At10, JobResult::kCompleted);
     AddJob("/m/b.plt", kMay1At10 + kHourMs, JobResult::kCancelled);
     AddJob("/m/a.plt", kMay1At10 + 24 * kHourMs, JobResult::kCompleted);
-    room = std::make_unique<QueueServiceRoom>(*service.service, journalPath);
+    room = std::make_unique<QueueServiceRoom>(*service.service, journalPath,
+                                              [this](std::function<void()> task) {
+                                                std::lock_guard lock(tasksMutex);
+                                                tasks.push_back(std::move(task));
+                                              });
     AddWebApi(router, *room, WebApiSettings{kMaxUploadBytes});
+    AddWebPage(router);
     server = WebServer::Start(*ParseListenAddress("127.0.0.1:0"), {}, kToken, router);
   }
 
@@ -56,6 +66,16 @@ struct ApiFixture {
     const int64_t id = journal.BeginJob(job);
     journal.FinishJob(id, result, "", startedMs + kHourMs,
                       JobProgress{result == JobResult::kCompleted ? 10 : 5, 10, 0, {7, 0, 0, 0}});
+  }
+
+  // Runs the commands handed over so far, as the service's thread would.
+  void RunTasks() {
+    std::vector<std::function<void()>> due;
+    {
+      std::lock_guard lock(tasksMutex);
+      due.swap(tasks);
+    }
+    for (const auto& task : due) task();
   }
 
   std::string Host() const { return "127.0.0.1:" + std::to_string(server->Port()); }
@@ -92,6 +112,10 @@ TEST(WebApi, TheQueueWithTheWindowsTexts) {
 
   const auto [status, json] = f.Get("/api/v1/queue");
   ASSERT_EQ(status, 200u);
+  ASSERT_EQ(json["columns"].size(), std::size(kColumnTitles));
+  for (size_t i = 0; i < std::size(kColumnTitles); ++i) {
+    EXPECT_EQ(json["columns"][i], kColumnTitles[i]);
+  }
   const OrderedJson& entries = json["entries"];
   ASSERT_EQ(entries.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -197,6 +221,89 @@ TEST(WebApi, AnOversizedUploadIsRefusedBeforeItsBodyIsSent) {
                               "\r\nContent-Length: 100000000\r\n\r\n"));
   EXPECT_EQ(connection.Receive().status, 413u);
   EXPECT_TRUE(fs::is_empty(f.service.work));
+}
+
+TEST(WebApi, CommandsRunOnTheServicesThreadWithTheToken) {
+  ApiFixture f;
+  ASSERT_TRUE(f.server);
+  const std::string path = f.service.Drop("a.plt");
+  f.service.service->ScanWorkDirectory(true);
+  const std::string id =
+      std::to_string(static_cast<uint64_t>(f.service.service->queue.Listing()[0].id));
+  const auto post = [&f](const std::string& target, const std::string& token) {
+    return test::Fetch(
+               f.server->Port(),
+               test::RequestText("POST", target, f.Host(),
+                                 token.empty() ? "" : "Authorization: Bearer " + token + "\r\n"))
+        .status;
+  };
+  const auto entry = [&f] { return f.service.service->queue.Rows().at(0); };
+  ASSERT_EQ(entry().status, EntryStatus::kHeld);
+
+  struct Case {
+    std::string word;
+    EntryStatus status;
+    int copies;
+  };
+  const Case cases[] = {
+      {"print", EntryStatus::kWaiting, 1},    {"hold", EntryStatus::kHeld, 1},
+      {"add-copy", EntryStatus::kHeld, 2},    {"add-copy", EntryStatus::kHeld, 3},
+      {"remove-copy", EntryStatus::kHeld, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string target = "/api/v1/queue/" + id + "/" + c.word;
+    const QueueEntry before = entry();
+    EXPECT_EQ(post(target, ""), 401u) << c.word;
+    EXPECT_EQ(post(target, std::string(64, 'f')), 401u) << c.word;
+    f.RunTasks();
+    EXPECT_EQ(entry(), before) << "refused " << c.word;
+    EXPECT_EQ(post(target, kToken), 202u) << c.word;
+    f.RunTasks();
+    EXPECT_EQ(entry().status, c.status) << c.word;
+    EXPECT_EQ(entry().copies, c.copies) << c.word;
+  }
+  const std::vector<std::string> unknown = {"/api/v1/queue/999/print",
+                                            "/api/v1/queue/" + id + "/explode",
+                                            "/api/v1/queue/x/print", "/api/v1/queue/" + id};
+  for (const std::string& target : unknown) {
+    EXPECT_EQ(post(target, kToken), 404u) << target;
+  }
+  // Delete, and a command for the entry that was gone when its turn came does nothing.
+  EXPECT_EQ(post("/api/v1/queue/" + id + "/delete", kToken), 202u);
+  EXPECT_EQ(post("/api/v1/queue/" + id + "/print", kToken), 202u);
+  f.RunTasks();
+  EXPECT_TRUE(f.service.service->queue.Rows().empty());
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(WebApi, ThePageIsServedFromTheProgram) {
+  ApiFixture f;
+  ASSERT_TRUE(f.server);
+  struct Case {
+    const char* target;
+    unsigned status;
+    const char* type;     // start of the Content-Type
+    const char* content;  // something the body holds
+  };
+  const Case cases[] = {
+      {"/", 200, "text/html", "page.js"},
+      {"/index.html", 200, "text/html", "lang=\"zh-CN\""},
+      {"/page.js", 200, "text/javascript", "api/v1/queue"},
+      {"/page.css", 200, "text/css", "table"},
+      {"/../src/web/page/index.html", 404, "application/json", "error"},
+      {"/missing.html", 404, "application/json", "error"},
+  };
+  for (const Case& c : cases) {
+    const test::HttpReply reply =
+        test::Fetch(f.server->Port(), test::RequestText("GET", c.target, f.Host()));
+    EXPECT_EQ(reply.status, c.status) << c.target;
+    EXPECT_NE(reply.headers.find(std::string("Content-Type: ") + c.type), std::string::npos)
+        << c.target << "\n"
+        << reply.headers;
+    EXPECT_NE(reply.body.find(c.content), std::string::npos) << c.target;
+    EXPECT_NE(reply.headers.find("Content-Security-Policy: default-src 'self'"), std::string::npos)
+        << c.target;
+  }
 }
 
 }  // namespace
