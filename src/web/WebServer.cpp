@@ -40,11 +40,12 @@ std::optional<uint64_t> DeclaredBodyBytes(MHD_Connection* connection) {
   return bytes;
 }
 
-// Queues `response` on `connection`; false when libmicrohttpd would not take it.
-bool Send(MHD_Connection* connection, const WebResponse& answer) {
+// Queues `answer` on `connection`; MHD_NO (the connection is closed) when libmicrohttpd
+// would not take it.
+MHD_Result Send(MHD_Connection* connection, const WebResponse& answer) {
   MHD_Response* response = MHD_create_response_from_buffer(
       answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
-  if (response == nullptr) return false;
+  if (response == nullptr) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
   MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
@@ -57,7 +58,7 @@ bool Send(MHD_Connection* connection, const WebResponse& answer) {
   }
   const MHD_Result queued = MHD_queue_response(connection, answer.status, response);
   MHD_destroy_response(response);
-  return queued == MHD_YES;
+  return queued;
 }
 
 // One request in progress, from its headers to its answer.
@@ -99,11 +100,11 @@ struct WebServerCallbacks {
       if (!early) return MHD_YES;
       exchange->answered = true;
       // While the body arrives an answer may not be taken: then the connection is closed.
-      return Send(connection, *early) ? MHD_YES : MHD_NO;
+      return Send(connection, *early);
     }
     if (exchange->answered) return MHD_YES;
     exchange->answered = true;
-    return Send(connection, exchange->handler->Finish()) ? MHD_YES : MHD_NO;
+    return Send(connection, exchange->handler->Finish());
   }
 
   // A request's headers have arrived: the rules, the route and the declared body size decide
@@ -119,12 +120,9 @@ struct WebServerCallbacks {
     facts.authorization = Header(connection, MHD_HTTP_HEADER_AUTHORIZATION);
     switch (DecideAccess(facts, server.names_, server.token_)) {
       case Access::kWrongHost:
-        return Send(connection, ErrorResponse(kHttpMisdirected, "Host names another server"))
-                   ? MHD_YES
-                   : MHD_NO;
+        return Send(connection, ErrorResponse(kHttpMisdirected, "Host names another server"));
       case Access::kNeedsToken:
-        return Send(connection, ErrorResponse(kHttpUnauthorized, "token needed")) ? MHD_YES
-                                                                                  : MHD_NO;
+        return Send(connection, ErrorResponse(kHttpUnauthorized, "token needed"));
       case Access::kAllowed:
         break;
     }
@@ -136,17 +134,16 @@ struct WebServerCallbacks {
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
     const RouteMatch route = server.router_.Find(request.method, request.path);
     if (route.maker == nullptr) {
-      return Send(connection, ErrorResponse(route.refusal, "no such resource")) ? MHD_YES : MHD_NO;
+      return Send(connection, ErrorResponse(route.refusal, "no such resource"));
     }
     if (request.bodyBytes && *request.bodyBytes > route.maxBodyBytes) {
-      return Send(connection, ErrorResponse(kHttpTooLarge, "request body too large")) ? MHD_YES
-                                                                                      : MHD_NO;
+      return Send(connection, ErrorResponse(kHttpTooLarge, "request body too large"));
     }
     auto exchange = std::make_unique<Exchange>();
     exchange->maxBodyBytes = route.maxBodyBytes;
     exchange->handler = (*route.maker)(request);
     if (const std::optional<WebResponse> refusal = exchange->handler->Start()) {
-      return Send(connection, *refusal) ? MHD_YES : MHD_NO;
+      return Send(connection, *refusal);
     }
     *exchangeSlot = exchange.release();
     return MHD_YES;
