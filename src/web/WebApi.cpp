@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "queue/EntryTexts.h"
+#include "queue/QueueCommands.h"
 #include "web/PlotUpload.h"
 
 namespace jetdesk {
@@ -30,11 +31,48 @@ std::optional<int64_t> IntegerArgument(const WebRequest& request, const std::str
   return value;
 }
 
+// The commands by the last word of their path, /api/v1/queue/ID/WORD, with the context
+// menu's item each stands for.
+struct CommandWord {
+  std::string_view word;
+  EntryCommand command;
+  int menuCommand;  // QueueCommand of the context menu's item
+};
+constexpr CommandWord kCommandWords[] = {
+    {"print", EntryCommand::kPrint, kCommandPrint},
+    {"hold", EntryCommand::kHold, kCommandCancel},
+    {"add-copy", EntryCommand::kAddCopy, kCommandAddCopy},
+    {"remove-copy", EntryCommand::kRemoveCopy, kCommandRemoveCopy},
+    {"delete", EntryCommand::kDelete, kCommandDelete},
+};
+
+// The context menu's text of `menuCommand` without its mnemonic ("打印(&P)" gives "打印").
+std::string MenuTitle(int menuCommand) {
+  for (const MenuItem& item : kQueueContextMenu) {
+    if (item.command != menuCommand) continue;
+    std::string title = item.text;
+    const size_t mnemonic = title.find("(&");
+    return mnemonic == std::string::npos
+               ? title
+               : title.erase(mnemonic, title.find(')', mnemonic) - mnemonic + 1);
+  }
+  return {};
+}
+
+OrderedJson CommandsJson() {
+  OrderedJson commands = OrderedJson::array();
+  for (const CommandWord& c : kCommandWords) {
+    commands.push_back({{"word", c.word}, {"title", MenuTitle(c.menuCommand)}});
+  }
+  return commands;
+}
+
 WebResponse QueueAnswer(const PrintRoom& room) {
   OrderedJson entries = OrderedJson::array();
   for (const QueueRow& row : room.QueueListing()) entries.push_back(EntryJson(row));
   OrderedJson json;
   json["columns"] = kColumnTitles;
+  json["commands"] = CommandsJson();
   json["entries"] = std::move(entries);
   return JsonResponse(json);
 }
@@ -124,17 +162,6 @@ class UploadHandler final : public RequestHandler {
   }
 
   PlotUpload upload_;  // the file on its way
-};
-
-// The commands by the last word of their path, /api/v1/queue/ID/WORD.
-struct CommandWord {
-  std::string_view word;
-  EntryCommand command;
-};
-constexpr CommandWord kCommandWords[] = {
-    {"print", EntryCommand::kPrint},      {"hold", EntryCommand::kHold},
-    {"add-copy", EntryCommand::kAddCopy}, {"remove-copy", EntryCommand::kRemoveCopy},
-    {"delete", EntryCommand::kDelete},
 };
 
 // POST /api/v1/queue/ID/WORD: 202 once handed to the service, 404 for an entry not listed

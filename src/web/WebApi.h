@@ -1,6 +1,7 @@
 #pragma once
 // The JSON API of the print room, version 1, on a WebRouter:
-//   GET  /api/v1/queue     the queue's column titles and entries in print order
+//   GET  /api/v1/queue     the queue's column titles, its commands (word and the context
+//                          menu's title) and entries in print order
 //   GET  /api/v1/history   jobs of the journal, newest first (since, file, limit)
 //   GET  /api/v1/totals    paper, ink and jobs per local day (since, until)
 //   POST /api/v1/files     a plot file into the work folder (name; the body is the file)

@@ -116,6 +116,11 @@ TEST(WebApi, TheQueueWithTheWindowsTexts) {
   for (size_t i = 0; i < std::size(kColumnTitles); ++i) {
     EXPECT_EQ(json["columns"][i], kColumnTitles[i]);
   }
+  EXPECT_EQ(json["commands"].dump(),
+            "[{\"word\":\"print\",\"title\":\"打印\"},{\"word\":\"hold\",\"title\":\"取消打印\"},"
+            "{\"word\":\"add-copy\",\"title\":\"增加打印次数\"},"
+            "{\"word\":\"remove-copy\",\"title\":\"减少打印次数\"},"
+            "{\"word\":\"delete\",\"title\":\"删除\"}]");
   const OrderedJson& entries = json["entries"];
   ASSERT_EQ(entries.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {

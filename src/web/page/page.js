@@ -4,6 +4,8 @@
 "use strict";
 
 const kRefreshMs = 2000;
+// The service runs a command on its own thread soon after it is accepted.
+const kCommandSettleMs = 300;
 const tokenKey = "jetdesk-token";
 
 function token() {
@@ -14,6 +16,25 @@ function cell(row, text) {
   const td = document.createElement("td");
   td.textContent = text;
   row.appendChild(td);
+}
+
+// The context menu's commands as buttons; only with a token, since the server refuses
+// changes without one.
+function commandCell(id, commands) {
+  const td = document.createElement("td");
+  for (const command of commands) {
+    const button = document.createElement("button");
+    button.textContent = command.title;
+    button.addEventListener("click", async () => {
+      await fetch("api/v1/queue/" + id + "/" + command.word, {
+        method: "POST",
+        headers: { "Authorization": "Bearer " + token() },
+      });
+      setTimeout(refreshQueue, kCommandSettleMs);
+    });
+    td.appendChild(button);
+  }
+  return td;
 }
 
 async function refreshQueue() {
@@ -38,6 +59,7 @@ async function refreshQueue() {
                           entry.remark]) {
         cell(row, text);
       }
+      if (token()) row.appendChild(commandCell(entry.id, queue.commands));
       body.appendChild(row);
     }
   } catch (error) {
@@ -64,6 +86,7 @@ document.getElementById("token-form").addEventListener("submit", (event) => {
   const field = document.getElementById("token");
   sessionStorage.setItem(tokenKey, field.value.trim());
   field.value = "";
+  refreshQueue();
 });
 document.getElementById("file").addEventListener("change", (event) => upload(event.target.files));
 const area = document.getElementById("upload");
