@@ -50,6 +50,9 @@ async function refreshQueue() {
         head.appendChild(th);
       }
     }
+    if (token() && head.children.length === queue.columns.length) {
+      head.appendChild(document.createElement("th"));  // above the command buttons
+    }
     const body = document.querySelector("#queue tbody");
     body.replaceChildren();
     for (const entry of queue.entries) {
