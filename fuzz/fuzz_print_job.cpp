@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "FuzzSupport.h"
@@ -35,22 +37,23 @@ struct Job {
   jetdesk::FrameSendState send;
 
   Job() {
-    document.maxSegments = kFuzzMaxSegments;
+    document.limits.maxSegments = kFuzzMaxSegments;
     document.config.MAXLENGTHM = kFuzzMaxLengthM;
     document.config.MAXWIDTH = kFuzzMaxWidthCm;
   }
 };
 
 // Builds the frame from `firstBand`, or the leader frame when `leader`, and compresses it.
-void BuildAndCompress(Job& job, int32_t firstBand, bool leader = false) {
-  jetdesk::RasterEngine& raster = job.document.raster;
-  const bool built = leader ? job.document.BuildLeaderFrame() : job.document.BuildFrame(firstBand);
+void BuildAndCompress(Job& job, jetdesk::JobFrames& frames, int32_t firstBand,
+                      bool leader = false) {
+  jetdesk::RasterEngine& raster = frames.Raster();
+  const bool built = leader ? frames.BuildLeaderFrame() : frames.BuildFrame(firstBand);
   if (!built) return;
-  const int32_t firingWords = job.document.slots[jetdesk::kJobDrawing].geometry.firingWords;
+  const int32_t firingWords = frames.Geometry().firingWords;
   jetdesk::fuzz::Require(firingWords > 0 &&
                          static_cast<size_t>(firingWords) <= raster.frame.size());
-  if (!jetdesk::CompressFrame(raster.frame, raster.spare, firingWords, job.document.config,
-                              job.send, {}, job.prompt)) {
+  if (!jetdesk::CompressFrame(raster.frame, raster.spare, firingWords, frames.Config(), job.send,
+                              {}, job.prompt)) {
     return;
   }
   jetdesk::fuzz::Require(job.send.sentWords > 0 &&
@@ -61,20 +64,19 @@ void BuildAndCompress(Job& job, int32_t firstBand, bool leader = false) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Job job;
-  jetdesk::COrvixD4ServerDoc& document = job.document;
-  jetdesk::DrawingSlot& slot = document.slots[jetdesk::kJobDrawing];
-  slot.path =
+  const std::string path =
       job.scratch.Write("fuzz.plt", std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!document.PrepareDrawing(jetdesk::kJobDrawing) || !document.PrepareRaster()) return 0;
+  const jetdesk::FramesPreparation prepared = job.document.PrepareFrames(path, std::nullopt);
+  if (!prepared.frames) return 0;
+  jetdesk::JobFrames& frames = *prepared.frames;
 
   job.send.compressionSuppressed = false;
-  BuildAndCompress(job, 0, true);
-  const jetdesk::JobGeometry& geometry = slot.geometry;
+  BuildAndCompress(job, frames, 0, true);
+  const jetdesk::JobGeometry& geometry = frames.Geometry();
   for (int32_t frame = 0; frame < kFramesPerInput; ++frame) {
     const int64_t firstBand = int64_t{frame} * geometry.bandsPerFrame;
     if (firstBand >= geometry.bandCount) break;
-    BuildAndCompress(job, static_cast<int32_t>(firstBand));
+    BuildAndCompress(job, frames, static_cast<int32_t>(firstBand));
   }
-  document.ReleaseRaster();
   return 0;
 }

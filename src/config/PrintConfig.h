@@ -138,6 +138,8 @@ struct PrintConfig {
   std::string LEFTOUTLAYERS;    // DXF layers never printed, comma-separated names
   float DRILLMARKMM = 0;        // diameter of a DXF drill-hole mark, mm
   bool SEWLINES = false;        // DXF pattern sew lines print
+  std::string LISTEN;           // address:port the web page listens on; empty: no web page
+  int32_t MAXUPLOADMB = 0;      // largest plot file taken by upload, MB (2^20 bytes)
   int32_t DELETEFILE = 0;       // 1: delete a plot file once printed
 
   // Reads every key of `iniPath` (defaults for what is missing) and computes the

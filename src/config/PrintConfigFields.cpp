@@ -18,6 +18,7 @@ constexpr const char* kCtrParam = "CTRPARAM";
 constexpr const char* kAutoWash = "AutoWash";
 constexpr const char* kJournal = "JOURNAL";
 constexpr const char* kDxf = "DXF";
+constexpr const char* kWeb = "WEB";
 constexpr const char* kNoSection = "";
 
 std::string HeadNameText(const PrintConfig& c) {
@@ -164,6 +165,9 @@ std::vector<ConfigEntry> BuildTable() {
       JD_KEY_AS(kDxf, LEFTOUTLAYERS, Text, "", KeyFormat::Text),
       JD_KEY_AS(kDxf, DRILLMARKMM, Real, std::to_string(kDefaultDrillMarkMm), KeyFormat::Fixed1),
       JD_KEY(kDxf, SEWLINES, FlagNonZero, "1"),
+      // The print service's web page and API: loopback only unless set otherwise.
+      JD_KEY_AS(kWeb, LISTEN, Text, "127.0.0.1:8631", KeyFormat::Text),
+      JD_KEY(kWeb, MAXUPLOADMB, Int, "256"),
       JD_FIELD(headType, Derived),
       JD_FIELD(nozzlesPerCartridge, Derived),
       JD_FIELD(nozzlesAllCartridges, Derived),

@@ -1,12 +1,15 @@
 #pragma once
 // SHA-256 of a byte stream, for telling one plot file's content from another's whatever its
-// name or date: the journal keys duplicates and resumable jobs on it.
+// name or date: the journal keys duplicates and resumable jobs on it. GLib's checksum does
+// the hashing.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,24 +23,22 @@ using Sha256Digest = std::array<uint8_t, kSha256DigestBytes>;
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
   // Adds `bytes` to the message.
   void Update(std::string_view bytes);
   // The digest of everything added; the hasher then starts a new, empty message.
   Sha256Digest Finish();
 
  private:
-  static constexpr size_t kBlockBytes = 64;
-  void Reset();
-  void Compress(const uint8_t* block);
-
-  std::array<uint32_t, 8> state_{};             // chaining value, eight 32-bit words
-  std::array<uint8_t, kBlockBytes> pending_{};  // bytes waiting for a full block
-  size_t pendingBytes_ = 0;                     // bytes held in pending_
-  uint64_t messageBytes_ = 0;                   // bytes added since the start, bytes
+  struct Checksum;
+  std::unique_ptr<Checksum> checksum_;  // GLib's running checksum
 };
 
-// The digest as 64 lowercase hexadecimal digits.
-std::string HexOf(const Sha256Digest& digest);
+// `bytes` as lowercase hexadecimal digits, two a byte (a digest gives 64).
+std::string HexOf(std::span<const uint8_t> bytes);
 // HexOf the SHA-256 of `bytes`.
 std::string Sha256Hex(std::string_view bytes);
 // HexOf the SHA-256 of the file's bytes, read in chunks so a large plot file is never held

@@ -15,16 +15,31 @@ namespace {
 // Mode of the configuration folders this program makes: the user's alone.
 constexpr mode_t kPrivateFolderMode = 0700;
 
+// $XDG_CONFIG_HOME as set; empty when unset.
+std::string XdgConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  return xdg != nullptr ? xdg : "";
+}
+
 }  // namespace
 
 std::filesystem::path ChooseConfigPath(const ConfigLocationInputs& inputs) {
   if (inputs.configBesideProgram && !inputs.programDir.empty()) {
     return inputs.programDir / kConfigFileName;
   }
+  return UserConfigFolder(inputs.xdgConfigHome, inputs.homeDir) / kConfigFileName;
+}
+
+std::filesystem::path UserConfigFolder(const std::string& xdgConfigHome,
+                                       const std::filesystem::path& homeDir) {
   // A relative $XDG_CONFIG_HOME would depend on the folder the program starts in.
-  const std::filesystem::path xdg(inputs.xdgConfigHome);
-  const std::filesystem::path configHome = xdg.is_absolute() ? xdg : inputs.homeDir / ".config";
-  return configHome / kConfigFolderName / kConfigFileName;
+  const std::filesystem::path xdg(xdgConfigHome);
+  const std::filesystem::path configHome = xdg.is_absolute() ? xdg : homeDir / ".config";
+  return configHome / kConfigFolderName;
+}
+
+std::filesystem::path DefaultUserConfigFolder() {
+  return UserConfigFolder(XdgConfigHome(), HomeDir());
 }
 
 std::filesystem::path ExecutablePath() {
@@ -43,8 +58,7 @@ std::filesystem::path DefaultConfigPath() {
   std::error_code ec;
   inputs.configBesideProgram = !inputs.programDir.empty() &&
                                std::filesystem::exists(inputs.programDir / kConfigFileName, ec);
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  inputs.xdgConfigHome = xdg != nullptr ? xdg : "";
+  inputs.xdgConfigHome = XdgConfigHome();
   inputs.homeDir = HomeDir();
   return ChooseConfigPath(inputs);
 }

@@ -28,6 +28,13 @@ struct ConfigLocationInputs {
 // missing configuration reads as the defaults and the first save creates it.
 std::filesystem::path ChooseConfigPath(const ConfigLocationInputs& inputs);
 
+// The program's folder in the user's configuration folder: jetdesk in $XDG_CONFIG_HOME
+// (`xdgConfigHome`) when that is an absolute path, else in ~/.config of `homeDir`.
+std::filesystem::path UserConfigFolder(const std::string& xdgConfigHome,
+                                       const std::filesystem::path& homeDir);
+// UserConfigFolder for this process's environment.
+std::filesystem::path DefaultUserConfigFolder();
+
 // Full path of the running executable; empty when it cannot be determined.
 std::filesystem::path ExecutablePath();
 // Folder of the running executable; empty when it cannot be determined.

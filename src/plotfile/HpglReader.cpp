@@ -120,12 +120,12 @@ bool ReadSampleAt(std::ifstream& file, uint64_t offset, size_t bytes, std::strin
 // read position back at the start. What is judged is the text the reader interprets: a
 // driver's NUL padding and printer-language wrappers ahead of it are passed over, however
 // long. A file that is nothing but padding is judged by its first bytes.
-bool CheckIsText(std::ifstream& file, PlotReaderContext& context) {
+bool CheckIsText(std::ifstream& file, std::string& error) {
   std::string sample;
   uint64_t offset = 0;
   for (;;) {
     if (!ReadSampleAt(file, offset, kPlotTextSampleBytes, sample)) {
-      context.lastError = kReadError;
+      error = kReadError;
       return false;
     }
     const uint64_t preamble = PlotPreambleBytes(sample);
@@ -137,13 +137,12 @@ bool CheckIsText(std::ifstream& file, PlotReaderContext& context) {
     offset += preamble;
   }
   if (sample.empty() && !ReadSampleAt(file, 0, kPlotTextSampleBytes, sample)) {
-    context.lastError = kReadError;
+    error = kReadError;
     return false;
   }
   if (!LooksLikePlotText(sample)) {
-    context.lastError = "文件不是HP-GL绘图文件，无法打印！（前 " + std::to_string(sample.size()) +
-                        " 个字节中有 " + std::to_string(CountControlBytes(sample)) +
-                        " 个控制字符）";
+    error = "文件不是HP-GL绘图文件，无法打印！（前 " + std::to_string(sample.size()) +
+            " 个字节中有 " + std::to_string(CountControlBytes(sample)) + " 个控制字符）";
     return false;
   }
   file.clear();
@@ -238,12 +237,21 @@ bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderConte
     if (!read) context.lastError = path + ": " + context.lastError;
     return read;
   }
-  if (!CheckIsText(file, context) ||
+  if (!CheckIsText(file, context.lastError) ||
       !ParsePlotStream(drawing, file, context, size, kReadChunkBytes)) {
     context.lastError = path + ": " + context.lastError;
     return false;
   }
   return true;
+}
+
+bool PlotFileIsText(const std::string& path, std::string& why) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    why = kReadError;
+    return false;
+  }
+  return CheckIsText(file, why);
 }
 
 }  // namespace jetdesk

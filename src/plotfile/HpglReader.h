@@ -49,6 +49,11 @@ inline constexpr int kOpenRetries = 30;
 // content, is read by ReadDxf and finished the same way.
 bool LoadPlotFile(PlotDrawing& drawing, const std::string& path, PlotReaderContext& context);
 
+// Whether the file at `path` passes the text check of LoadPlotFile (LooksLikePlotText on
+// what follows any printer-language preamble); false, with `why` said for the user, when it
+// does not or cannot be read.
+bool PlotFileIsText(const std::string& path, std::string& why);
+
 // Plot files are read in pieces of this many bytes, never held whole.
 inline constexpr size_t kReadChunkBytes = size_t{1} << 20;
 

@@ -31,6 +31,9 @@ std::string PrintedBeforeText(const std::optional<int64_t>& printedBeforeMs);
 
 // The queue's columns, in order.
 enum class EntryColumn : uint8_t { kStatus, kFile, kCopies, kSize, kRemark };
+// The columns' titles, in the same order.
+inline constexpr std::string_view kColumnTitles[] = {"是否打印", "文件全名", "打印份数", "尺寸",
+                                                     "备注"};
 // The text `entry` shows in `column`.
 std::string ColumnText(const QueueEntry& entry, EntryColumn column);
 

@@ -150,25 +150,16 @@ bool CopyBytes(std::FILE* in, std::FILE* out) {
   }
 }
 
-enum class NewFileCopy {
-  kCopied,     // `target` was created and holds the whole source
-  kNameTaken,  // something of that name exists; it was not touched
-  kFailed,     // nothing was copied and no file is left behind
-};
-
-// Copies `in` into a file `target` that this call creates. The exclusive create ("x")
-// fails when the name exists, even if another program took it an instant ago, so an
-// existing file is never opened for writing.
-NewFileCopy CopyToNewFile(std::FILE* in, const std::string& target) {
+NamePlacement CopyToNewFile(std::FILE* in, const std::string& target) {
   std::FILE* out = std::fopen(target.c_str(), "wbx");
-  if (out == nullptr) return errno == EEXIST ? NewFileCopy::kNameTaken : NewFileCopy::kFailed;
+  if (out == nullptr) return errno == EEXIST ? NamePlacement::kNameTaken : NamePlacement::kFailed;
   bool copied = CopyBytes(in, out);
   copied = std::fclose(out) == 0 && copied;
-  if (copied) return NewFileCopy::kCopied;
+  if (copied) return NamePlacement::kPlaced;
   // A partial plot file would be listed and printed by the next scan.
   std::error_code ignored;
   fs::remove(target, ignored);
-  return NewFileCopy::kFailed;
+  return NamePlacement::kFailed;
 }
 
 }  // namespace
@@ -246,12 +237,20 @@ std::string CopyIntoWorkDirectory(const std::string& source, const std::string& 
   if (workDirectory.empty() || name.empty() || !fs::is_regular_file(source, error)) return {};
   OpenFile in(std::fopen(source.c_str(), "rb"));
   if (!in) return {};
+  return PlaceUnderFreeName(workDirectory, name, [&in](const std::string& target) {
+    return CopyToNewFile(in.get(), target);
+  });
+}
+
+std::string PlaceUnderFreeName(const std::string& workDirectory, const std::string& name,
+                               const std::function<NamePlacement(const std::string&)>& place) {
+  if (workDirectory.empty() || name.empty()) return {};
   const std::string prefix = DirectoryPrefix(workDirectory);
   for (int n = 0; n < std::numeric_limits<int>::max(); ++n) {
     std::string target = prefix + NumberedName(name, n);
-    NewFileCopy result = CopyToNewFile(in.get(), target);
-    if (result == NewFileCopy::kCopied) return target;
-    if (result == NewFileCopy::kFailed) return {};
+    const NamePlacement result = place(target);
+    if (result == NamePlacement::kPlaced) return target;
+    if (result == NamePlacement::kFailed) return {};
   }
   return {};
 }

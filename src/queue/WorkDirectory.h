@@ -5,6 +5,7 @@
 // through 8.3 short names), so a folder shared with Windows CAD programs behaves the same.
 // Paths are UTF-8; nothing here throws.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,22 @@ std::string DirectoryPrefix(const std::string& workDirectory);
 // an empty path, gives no files; an error part-way keeps the files read before it.
 std::vector<std::string> FindPlotFiles(const std::string& workDirectory,
                                        const std::vector<std::string>& patterns);
+
+// What giving a file one name in the work directory came to.
+enum class NamePlacement {
+  kPlaced,     // the file has that name now
+  kNameTaken,  // a file of that name is there and was not touched: try the next name
+  kFailed,     // give up; nothing is left behind
+};
+
+// Gives a file the name `name` in `workDirectory` or, when that name is taken, base + "_N."
+// + extension (split at the last '.'; a name without '.' gets "_N" appended) for the first
+// N = 1, 2, 3 … that is free, as Add files names its copies. `place` puts the file at the
+// full path it is given and must never replace a file there (an exclusive create, a rename
+// that does not replace). Returns the full path it was placed at; empty when `place` failed
+// or the work directory or the name is empty.
+std::string PlaceUnderFreeName(const std::string& workDirectory, const std::string& name,
+                               const std::function<NamePlacement(const std::string&)>& place);
 
 // Copies the file `source` into `workDirectory` under its own name or, when that name is
 // taken, as base + "_N." + extension (split at the last '.'; a name without '.' gets

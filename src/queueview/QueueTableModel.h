@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "queue/EntryTexts.h"
 #include "queue/PrintQueue.h"
 
 namespace jetdesk {
@@ -23,7 +24,8 @@ struct QueueColumn {
   int width;           // initial width, px
 };
 inline constexpr QueueColumn kQueueColumns[] = {
-    {"是否打印", 100}, {"文件全名", 300}, {"打印份数", 80}, {"尺寸", 300}, {"备注", 150},
+    {kColumnTitles[0].data(), 100}, {kColumnTitles[1].data(), 300}, {kColumnTitles[2].data(), 80},
+    {kColumnTitles[3].data(), 300}, {kColumnTitles[4].data(), 150},
 };
 inline constexpr int kQueueColumnCount = 5;
 // Columns with tool tips of their own.

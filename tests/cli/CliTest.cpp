@@ -197,5 +197,28 @@ TEST(Cli, EmulateWithoutAJobHasNoPaper) {
   EXPECT_NE(run.err.find("no job was printed"), std::string::npos) << run.err;
 }
 
+TEST(WebTokenCli, TheSameTokenUntilRenewedKeptForTheUserAlone) {
+  CliFixture f;
+  const std::filesystem::path configHome = f.dir.path() / "config-home";
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  const CliRun first = f.Run({"--config", f.config, "web-token"});
+  const CliRun again = f.Run({"--config", f.config, "web-token"});
+  const CliRun renewed = f.Run({"--config", f.config, "web-token", "--new"});
+  const CliRun afterRenewal = f.Run({"--config", f.config, "web-token"});
+  unsetenv("XDG_CONFIG_HOME");
+
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(std::regex_match(first.out, std::regex("[0-9a-f]{64}\n"))) << first.out;
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(renewed.status, 0) << renewed.err;
+  EXPECT_NE(renewed.out, first.out);
+  EXPECT_EQ(afterRenewal.out, renewed.out);
+  const std::filesystem::path file = configHome / "jetdesk" / "web-token";
+  EXPECT_EQ(test::ReadFileText(file), renewed.out);
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
 }  // namespace
 }  // namespace jetdesk

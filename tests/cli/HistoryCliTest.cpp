@@ -124,16 +124,20 @@ TEST(HistoryCli, JsonEscapesEveryFileName) {
   f.AddJob(std::string("/m/q\"b\\s\tc\x01 袖\xff.plt"), kMay1At10, JobResult::kCancelled);
   const CliOutcome run = f.Cli({"history", "--json"});
   EXPECT_EQ(run.status, 0) << run.err;
+  // One element a line, keys in this order; the broken byte becomes U+FFFD.
   EXPECT_EQ(run.out,
-            "[\n{\"id\":1,\"file\":\"/m/q\\\"b\\\\s\\u0009c\\u0001 袖\\ufffd.plt\","
+            "[\n{\"id\":1,\"file\":\"/m/q\\\"b\\\\s\\tc\\u0001 袖\xef\xbf\xbd.plt\","
             "\"contentHash\":\"" +
                 Sha256Hex("IN;") +
                 "\",\"started\":\"2024-05-01T10:00:00+00:00\","
                 "\"ended\":\"2024-05-01T11:00:00+00:00\",\"result\":\"cancelled\","
                 "\"reason\":\"因为\\\"这样\\\"\",\"bandsAccepted\":10,\"bandsTotal\":40,"
-                "\"paperM\":2.000,\"copies\":2,\"startCm\":12.50,\"frames\":11,\"resends\":1,"
+                "\"paperM\":2.0,\"copies\":2,\"startCm\":12.5,\"frames\":11,\"resends\":1,"
                 "\"dots\":[5,6,0,0]}\n]\n");
   EXPECT_EQ(f.Cli({"history", "--json", "--file", "none*"}).out, "[]\n");
+  const CliOutcome days = f.Cli({"history", "--json", "--per-day"});
+  EXPECT_EQ(days.out,
+            "[\n{\"day\":\"2024-05-01\",\"jobs\":1,\"paperM\":0.5,\"dots\":[5,6,0,0]}\n]\n");
 }
 
 TEST(HistoryCli, TotalsPerLocalDay) {

@@ -335,6 +335,8 @@ PrintConfig Distinctive() {
   c.LEFTOUTLAYERS = "8,15";
   c.DRILLMARKMM = 4.5f;
   c.SEWLINES = false;
+  c.LISTEN = "0.0.0.0:9000";
+  c.MAXUPLOADMB = 17;
   // Derived fields as a load computes them.
   c.nozzlesPerCartridge = c.firingSlots = 128;
   c.nozzlesAllCartridges = c.firingSlotsAllCartridges = 3 * 128;

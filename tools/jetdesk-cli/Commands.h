@@ -100,6 +100,11 @@ struct ServeOptions {
   bool exitWhenIdle = false;    // end once nothing waits or prints
 };
 
+// What `web-token` is asked to do.
+struct WebTokenOptions {
+  bool renew = false;  // make a new token in place of the old one
+};
+
 struct CommandSetup;
 
 // One summary line per plot file; with --cost, its paper, ink and time estimate.
@@ -129,5 +134,7 @@ int RunDevices(CommandSetup& setup, const DevicesOptions& devices);
 int RunServe(CommandSetup& setup, const ServeOptions& serve);
 // Every field of the configuration record, NAME=value.
 int RunConfigShow(CommandSetup& setup);
+// Prints the web page's token, made first when there is none (or a new one with --new).
+int RunWebToken(const WebTokenOptions& webToken);
 
 }  // namespace jetdesk::cli

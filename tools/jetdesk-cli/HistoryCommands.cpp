@@ -14,6 +14,7 @@
 #include "journal/JobJournal.h"
 #include "journal/JournalTexts.h"
 #include "queue/Reprint.h"
+#include "web/HistoryJson.h"
 
 namespace jetdesk::cli {
 namespace {
@@ -21,9 +22,8 @@ namespace {
 constexpr int64_t kMsPerSecond = 1000;
 // struct tm counts years from 1900 and months from 0.
 constexpr int kTmYearBase = 1900;
-// Local time of the table (one word per column) and of the JSON (with its offset).
+// Local time of the table, one word per column.
 constexpr const char* kTableTime = "%Y-%m-%dT%H:%M:%S";
-constexpr const char* kJsonTime = "%Y-%m-%dT%H:%M:%S%z";
 // What RESULT says of a job still running.
 constexpr const char* kRunning = "running";
 
@@ -47,62 +47,6 @@ bool ParseLocalTime(const std::string& text, int64_t& epochMs) {
   return false;
 }
 
-// The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one.
-size_t Utf8SequenceLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  size_t length = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0 || text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  }
-  const auto second = static_cast<unsigned char>(text[1]);
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
-    return 0;
-  }
-  return length;
-}
-
-// `text` as a JSON string, quotes included: quote, backslash and control bytes escaped,
-// bytes that are not UTF-8 (a file name may hold any) replaced by U+FFFD.
-std::string JsonString(std::string_view text) {
-  std::string json = "\"";
-  while (!text.empty()) {
-    const size_t length = Utf8SequenceLength(text);
-    const char c = text[0];
-    if (length == 0) {
-      json += "\\ufffd";
-      text.remove_prefix(1);
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      json += escaped;
-    } else {
-      json.append(text.substr(0, length));
-    }
-    text.remove_prefix(length);
-  }
-  return json + "\"";
-}
-
-// Local time with its offset, "2024-05-01T14:03:07+08:00".
-std::string JsonTime(int64_t epochMs) {
-  std::string text = LocalTimeText(epochMs, kJsonTime);
-  constexpr size_t kOffsetMinutes = 2;  // "+0800": the colon goes before the minutes
-  if (text.size() > kOffsetMinutes) text.insert(text.size() - kOffsetMinutes, ":");
-  return JsonString(text);
-}
-
 std::string DotList(const DotCounts& dots, const char* separator) {
   std::string list;
   for (size_t k = 0; k < dots.size(); ++k) {
@@ -124,35 +68,12 @@ void PrintTableLine(const JobRow& row) {
               static_cast<double>(row.job.startCm), row.job.filePath.c_str());
 }
 
-std::string JobJson(const JobRow& row) {
-  char numbers[512];
-  std::snprintf(numbers, sizeof numbers,
-                "\"bandsAccepted\":%d,\"bandsTotal\":%d,\"paperM\":%.3f,\"copies\":%d,"
-                "\"startCm\":%.2f,\"frames\":%d,\"resends\":%d,\"dots\":[%s]}",
-                row.progress.bandsAccepted, row.job.bandsTotal, row.job.paperM, row.job.copies,
-                static_cast<double>(row.job.startCm), row.progress.framesSent, row.progress.resends,
-                DotList(row.progress.dots, ",").c_str());
-  return "{\"id\":" + std::to_string(row.id) + ",\"file\":" + JsonString(row.job.filePath) +
-         ",\"contentHash\":" + JsonString(row.job.contentHash) +
-         ",\"started\":" + JsonTime(row.job.startedMs) +
-         ",\"ended\":" + (row.endedMs ? JsonTime(*row.endedMs) : "null") +
-         ",\"result\":" + (row.result ? JsonString(ResultText(row)) : "null") +
-         ",\"reason\":" + JsonString(row.reason) + "," + numbers;
-}
-
-std::string DayJson(const DayTotals& day) {
-  char numbers[128];
-  std::snprintf(numbers, sizeof numbers, ",\"jobs\":%d,\"paperM\":%.3f,\"dots\":[", day.jobs,
-                day.paperM);
-  return "{\"day\":" + JsonString(day.day) + numbers + DotList(day.dots, ",") + "]}";
-}
-
 // Prints `items` as one JSON array, an element a line.
 template <typename Item, typename ToJson>
 void PrintJsonArray(const std::vector<Item>& items, ToJson toJson) {
   std::printf("[");
   for (size_t i = 0; i < items.size(); ++i) {
-    std::printf("%s\n%s", i == 0 ? "" : ",", toJson(items[i]).c_str());
+    std::printf("%s\n%s", i == 0 ? "" : ",", JsonText(toJson(items[i])).c_str());
   }
   std::printf("%s]\n", items.empty() ? "" : "\n");
 }

@@ -207,6 +207,16 @@ int main(int argc, char** argv) {
       ->required()
       ->check(CLI::PositiveNumber);
 
+  WebTokenOptions webToken;
+  CLI::App* webTokenCommand = app.add_subcommand(
+      "web-token",
+      "Prints the token the web page and its API ask for before any change (and for any read "
+      "from another computer): 'Authorization: Bearer TOKEN'. Made at first use from the "
+      "system's random source and kept in $XDG_CONFIG_HOME/jetdesk/web-token (~/.config when "
+      "unset), which only the user may read");
+  webTokenCommand->add_flag("--new", webToken.renew,
+                            "make a new token; the old one is refused from then on");
+
   CLI::App* config = app.add_subcommand("config", "Inspect the configuration");
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
@@ -259,6 +269,7 @@ int main(int argc, char** argv) {
       {serveCommand, always, [&](CommandSetup& setup) { return RunServe(setup, serve); }},
       {devicesCommand, always, [&](CommandSetup& setup) { return RunDevices(setup, devices); }},
       {show, always, [](CommandSetup& setup) { return RunConfigShow(setup); }},
+      {webTokenCommand, always, [&](CommandSetup&) { return RunWebToken(webToken); }},
   };
   for (const Command& command : commands) {
     if (!command.app->parsed()) continue;

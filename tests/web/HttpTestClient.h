@@ -1,0 +1,55 @@
+#pragma once
+// A small HTTP client on plain sockets for the web server's tests: raw requests, so a test
+// can send what no well-behaved client would (a foreign Host, half a request, a huge header).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace jetdesk::test {
+
+// Longest a test waits for the server before it counts as stuck, ms. Only a guard: every
+// wait ends as soon as the server answers or closes.
+inline constexpr int kServerWaitGuardMs = 10000;
+
+struct HttpReply {
+  unsigned status = 0;  // 0: the connection closed without an answer
+  std::string headers;  // the status line and headers, as received
+  std::string body;     // the body
+};
+
+// A connection to `address` (IPv4 dotted) port `port`; closes when destroyed.
+class HttpConnection {
+ public:
+  HttpConnection(const std::string& address, uint16_t port);
+  ~HttpConnection();
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  // Sends `bytes`; false when the connection no longer takes them.
+  bool Send(std::string_view bytes);
+  // Reads one answer (the headers, then Content-Length bytes of body, or up to the close).
+  HttpReply Receive();
+  // Whether bytes of an answer (or the close) have arrived already; does not wait.
+  bool AnswerWaiting();
+  // Whether the server closes the connection (without answering) within the guard time.
+  bool ClosedByServer();
+
+ private:
+  int fd_ = -1;         // the socket
+  std::string unread_;  // received and not yet taken
+  // Reads more; false on close, error or the guard time.
+  bool ReadMore();
+};
+
+// A whole request with Connection: close, the Host header `host`, `headers` (each ending
+// in "\r\n") and `body` (with its Content-Length).
+std::string RequestText(std::string_view method, std::string_view target, std::string_view host,
+                        std::string_view headers = {}, std::string_view body = {});
+
+// Sends `request` on a new connection to 127.0.0.1:`port` and reads the answer.
+HttpReply Fetch(uint16_t port, const std::string& request,
+                const std::string& address = "127.0.0.1");
+
+}  // namespace jetdesk::test
