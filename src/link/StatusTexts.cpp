@@ -3,7 +3,6 @@
 namespace jetdesk {
 namespace {
 
-constexpr std::array<int, kStatusSlotCount> kPanes = {2, 3, 4, 5, 6, -1};
 constexpr std::array<const char*, kStatusSlotCount> kInitialTexts = {
     kNoProgressText, kOfflineText, kWaitingText, "光栅位置:0000:0000      ", kStoppedText, "000"};
 
@@ -12,10 +11,6 @@ size_t IndexOf(StatusSlot slot) {
 }
 
 }  // namespace
-
-int StatusPane(StatusSlot slot) {
-  return kPanes[IndexOf(slot)];
-}
 
 StatusTexts::StatusTexts() {
   for (size_t i = 0; i < slots_.size(); ++i) slots_[i].current = kInitialTexts[i];

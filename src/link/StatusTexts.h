@@ -10,12 +10,12 @@
 namespace jetdesk {
 
 enum class StatusSlot : int {
-  kProgress = 0,        // pane 2: percent of the job, kPercentSign after it
-  kConnection = 1,      // pane 3: kOnlineText / kOfflineText
-  kJobState = 2,        // pane 4: kWaitingText, kPrintingText, kEndedText
-  kRasterPosition = 3,  // pane 5: the controller's raster position, or the job's file
-  kRunState = 4,        // pane 6: kStoppedText, kRunningText, kEndedText
-  kSpare = 5,           // no pane
+  kProgress = 0,        // percent of the job, kPercentSign after it
+  kConnection = 1,      // kOnlineText / kOfflineText
+  kJobState = 2,        // kWaitingText, kPrintingText, kEndedText
+  kRasterPosition = 3,  // the controller's raster position, or the job's file
+  kRunState = 4,        // kStoppedText, kRunningText, kEndedText
+  kSpare = 5,           // shown nowhere
 };
 
 // The texts the print thread and the queue write into the slots.
@@ -29,9 +29,6 @@ inline constexpr const char* kEndedText = "结束";        // the job has ended
 inline constexpr const char* kStoppedText = "停止";      // no job has run yet
 inline constexpr const char* kRunningText = "打印";      // a job runs
 inline constexpr int kStatusSlotCount = 6;
-
-// Status-bar pane that shows `slot`; -1 for the spare slot.
-int StatusPane(StatusSlot slot);
 
 class StatusTexts {
  public:

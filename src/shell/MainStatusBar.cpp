@@ -19,6 +19,8 @@ constexpr PaneLayout kPanes[kStatusPaneCount] = {
     {59143, "等待发送"}, {59144, "  光栅位置:0000:0000          "},
     {59145, "暂 停"},
 };
+// The pane that shows each status slot, by StatusSlot; -1: none.
+constexpr int kPaneOfSlot[kStatusSlotCount] = {2, 3, 4, 5, 6, -1};
 constexpr int kPercentPane = 2;
 constexpr int kPercentPaneWidth = 60;  // px
 constexpr int kPaneMargin = 3;         // space either side of a pane's text, px
@@ -64,7 +66,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
 
 void MainStatusBar::ShowTexts(const StatusTexts& texts) {
   for (int slot = 0; slot < kStatusSlotCount; ++slot) {
-    const int pane = StatusPane(static_cast<StatusSlot>(slot));
+    const int pane = kPaneOfSlot[slot];
     if (pane < 0) continue;
     Pane(pane)->setText(QString::fromStdString(texts.Current(static_cast<StatusSlot>(slot))));
   }

@@ -47,17 +47,7 @@ TEST(CorpusPrint, EveryFilePrintsItsRender) {
     if (!frames) continue;  // a kilometre wide: refused
     const JobGeometry& g = frames->Geometry();
     if (g.lengthSteps < 1 || g.bandCount / g.bandsPerFrame > kMostFrames) continue;
-    const uint64_t rendered = test::RenderedDigest(*frames);
-
-    VirtualPlotterOptions options;
-    options.settings = job.doc.config;  // the plotter is set up as the program is
-    options.keepPaper = false;
-    VirtualPlotter plotter(job.clock, options);
-    test::TestPrintHost host(job.doc, plotter, job.clock);
-    const test::HostOutcome outcome = host.RunJob(job.doc.PrepareJob(file, std::nullopt).job);
-    ASSERT_TRUE(outcome.completed) << outcome.failure;
-    EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
-    EXPECT_EQ(plotter.PaperDigest(), rendered);
+    test::ExpectPrintsItsRender(job.doc, job.clock, file, test::RenderedDigest(*frames));
     ++printed;
   }
   EXPECT_GT(printed, 30);

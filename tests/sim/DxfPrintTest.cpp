@@ -32,18 +32,8 @@ float PrintsItsRender(const char* file) {
   const FramesPreparation prepared = job.doc.PrepareFrames(path, std::nullopt);
   EXPECT_TRUE(prepared.frames) << prepared.error;
   if (!prepared.frames) return 0;
-  const uint64_t rendered = test::RenderedDigest(*prepared.frames);
   const Extents box = prepared.frames->Job().drawing.extents;
-
-  VirtualPlotterOptions options;
-  options.settings = job.doc.config;
-  options.keepPaper = false;
-  VirtualPlotter plotter(job.clock, options);
-  test::TestPrintHost host(job.doc, plotter, job.clock);
-  const test::HostOutcome outcome = host.RunJob(job.doc.PrepareJob(path, std::nullopt).job);
-  EXPECT_TRUE(outcome.completed) << outcome.failure;
-  EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
-  EXPECT_EQ(plotter.PaperDigest(), rendered);
+  test::ExpectPrintsItsRender(job.doc, job.clock, path, test::RenderedDigest(*prepared.frames));
   return box.maxX - box.minX;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sim/RowDigest.h"
+#include "sim/VirtualPlotter.h"
 
 namespace jetdesk::test {
 
@@ -16,6 +17,19 @@ uint64_t RenderedDigest(JobFrames& frames) {
   EXPECT_TRUE(frames.BuildEveryFrame(true, [](int32_t) { return true; }));
   frames.onPassRasterised = nullptr;
   return rows.Value();
+}
+
+void ExpectPrintsItsRender(COrvixD4ServerDoc& doc, Clock& clock, const std::string& path,
+                           uint64_t rendered) {
+  VirtualPlotterOptions options;
+  options.settings = doc.config;  // the plotter is set up as the program is
+  options.keepPaper = false;
+  VirtualPlotter plotter(clock, options);
+  TestPrintHost host(doc, plotter, clock);
+  const HostOutcome outcome = host.RunJob(doc.PrepareJob(path, std::nullopt).job);
+  EXPECT_TRUE(outcome.completed) << outcome.failure;
+  EXPECT_EQ(plotter.Counters().protocolErrors, 0) << plotter.Counters().lastProtocolError;
+  EXPECT_EQ(plotter.PaperDigest(), rendered);
 }
 
 TestPrintHost::TestPrintHost(COrvixD4ServerDoc& doc, UsbTransport& usb, Clock& clock)

@@ -19,6 +19,12 @@ namespace jetdesk::test {
 // passes, then every frame's), as the virtual plotter's paper digest gives them.
 uint64_t RenderedDigest(JobFrames& frames);
 
+// Prints `path` as `doc` prepares it, through the real print thread, on a virtual plotter
+// set up with the document's configuration, and expects the job to complete without a
+// protocol error onto a paper whose digest is `rendered`.
+void ExpectPrintsItsRender(COrvixD4ServerDoc& doc, Clock& clock, const std::string& path,
+                           uint64_t rendered);
+
 struct HostOutcome {
   bool completed = false;         // the job ran to its end-of-job exchange
   bool everyBandPrinted = false;  // ... and the thread reported every band accepted
