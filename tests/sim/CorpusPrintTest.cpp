@@ -25,23 +25,13 @@ constexpr int32_t kMostFrames = JETDESK_CORPUS_MOST_FRAMES;
 constexpr int32_t kMostFrames = INT32_MAX;
 #endif
 
-struct CorpusJob {
-  VirtualClock clock;
-  test::FakeGlyphSource glyphs;
-  test::RecordingPrompt prompt;
-  COrvixD4ServerDoc doc{DocumentServices{clock, glyphs, prompt},
-                        test::SourceDir() / "samples" / "config.ini"};
-};
-
 TEST(CorpusPrint, EveryFilePrintsItsRender) {
   const auto dir = test::CorpusDir();
   if (dir.empty()) GTEST_SKIP() << "no corpus folder beside the project";
   int printed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());
-    CorpusJob job;
-    // The print time on the leader must be the same for the render and the print.
-    job.doc.localTime = [] { return std::tm{}; };
+    test::SampleDocument job;
     const std::string file = entry.path().string();
     const std::unique_ptr<JobFrames> frames = job.doc.PrepareFrames(file, std::nullopt).frames;
     if (!frames) continue;  // a kilometre wide: refused

@@ -15,19 +15,10 @@
 namespace jetdesk {
 namespace {
 
-struct PatternJob {
-  VirtualClock clock;
-  test::FakeGlyphSource glyphs;
-  test::RecordingPrompt prompt;
-  COrvixD4ServerDoc doc{DocumentServices{clock, glyphs, prompt},
-                        test::SourceDir() / "samples" / "config.ini"};
-};
-
 // Prints `file` (under tests/sim/dxf, written by make-pieces.py there) and returns the
 // width of its drawing across the roll, plot units.
 float PrintsItsRender(const char* file) {
-  PatternJob job;
-  job.doc.localTime = [] { return std::tm{}; };
+  test::SampleDocument job;
   const std::string path = (test::SourceDir() / "tests" / "sim" / "dxf" / file).string();
   const FramesPreparation prepared = job.doc.PrepareFrames(path, std::nullopt);
   EXPECT_TRUE(prepared.frames) << prepared.error;

@@ -11,6 +11,7 @@
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
 #include "link/StatusTexts.h"
+#include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
 
 namespace jetdesk::test {
@@ -18,6 +19,20 @@ namespace jetdesk::test {
 // The digest of the rows `render --leader` draws for the job of `frames` (the leader's
 // passes, then every frame's), as the virtual plotter's paper digest gives them.
 uint64_t RenderedDigest(JobFrames& frames);
+
+// A document over the sample configuration, with a fixed leader time so that a render and
+// a print of the same file give the same paper.
+struct SampleDocument {
+  VirtualClock clock;
+  FakeGlyphSource glyphs;
+  RecordingPrompt prompt;
+  COrvixD4ServerDoc doc{DocumentServices{clock, glyphs, prompt},
+                        SourceDir() / "samples" / "config.ini"};
+
+  SampleDocument() {
+    doc.localTime = [] { return std::tm{}; };
+  }
+};
 
 // Prints `path` as `doc` prepares it, through the real print thread, on a virtual plotter
 // set up with the document's configuration, and expects the job to complete without a
