@@ -12,7 +12,6 @@
 #include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
-#include "link/StatusTexts.h"
 #include "platform/Clock.h"
 #include "sim/VirtualPlotter.h"
 
@@ -36,11 +35,10 @@ inline PrintedJob PrintPreparedJob(std::unique_ptr<PreparedJob> prepared,
   options.settings = prepared->config;  // the plotter is set up as the program is
   options.keepPaper = keepPaper;
   VirtualPlotter plotter(clock, options);
-  StatusTexts texts;
   PrintRun run;
-  ControllerLink link(plotter, clock, texts, run);
+  ControllerLink link(plotter, clock, run);
   PrintThreadEvents events;
-  PrintThread thread(doc.Frames(), link, plotter, clock, texts, prompt, events);
+  PrintThread thread(doc.Frames(), link, plotter, clock, prompt, events);
   link.WaitForDevice(0);
   thread.Submit(std::move(prepared));
   PrintedJob job;

@@ -2,8 +2,8 @@
 // (offscreen, the plotter's real pauses):
 //   - time from the start of the process to the window shown, with an empty work directory;
 //   - CPU the idle window takes over a while (its timers only);
-//   - the longest stall of the user-interface thread while the 1.8 m x 20 m marker prints,
-//     apart from the preparation the timed scan does on that thread;
+//   - the longest stall of the user-interface thread while the 1.8 m x 20 m marker is
+//     prepared and prints, everything included, and the time its queue timers took;
 //   - peak memory of the whole run.
 //
 //   QT_QPA_PLATFORM=offscreen bench_window [--idle-seconds N]
@@ -102,9 +102,8 @@ int main(int argc, char** argv) {
   QObject::connect(&watch, &QTimer::timeout, [&] {
     const auto now = SteadyClock::now();
     const double gapMs = std::chrono::duration<double, std::milli>(now - lastTick).count();
-    const double preparedMs = static_cast<double>(preparationNs) / kNsPerMs;
-    preparationMs += preparedMs;
-    longestStallMs = std::max(longestStallMs, gapMs - preparedMs - kTickMs);
+    preparationMs += static_cast<double>(preparationNs) / kNsPerMs;
+    longestStallMs = std::max(longestStallMs, gapMs - kTickMs);
     preparationNs = 0;
     lastTick = now;
     started = started || session.Service()->JobHandedOver();
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
   });
   watch.start(kTickMs);
   QApplication::exec();
-  std::printf("printing the marker: longest stall %.0f ms besides %.0f ms of preparation\n",
+  std::printf("printing the marker: longest stall %.0f ms, %.0f ms in the queue timers\n",
               std::max(0.0, longestStallMs), preparationMs);
   std::printf("peak memory: %.0f MB\n",
               static_cast<double>(jetdesk::PeakResidentBytes()) / kBytesPerMegabyte);

@@ -1,7 +1,6 @@
 #include "link/ControllerLink.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
@@ -32,8 +31,8 @@ constexpr uint32_t kProbesPerBusScan = 100;
 
 }  // namespace
 
-ControllerLink::ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts, PrintRun& run)
-    : usb_(usb), clock_(clock), status_(texts), run_(run) {}
+ControllerLink::ControllerLink(UsbTransport& usb, Clock& clock, PrintRun& run)
+    : usb_(usb), clock_(clock), run_(run) {}
 
 void ControllerLink::ClearAreas() {
   commandArea.fill(0);
@@ -92,9 +91,7 @@ void ControllerLink::Decode() {
   }
   rasterX = ReadLe16(reply + kReplyRasterXByte);
   rasterY = ReadLe16(reply + kReplyRasterYByte);
-  char text[64];
-  std::snprintf(text, sizeof text, "光栅位置:%04d:%04d          ", rasterX, rasterY);
-  status_.Set(StatusSlot::kRasterPosition, text);
+  rasterPosition = {rasterX, rasterY, rasterPosition.load().reply + 1};
 }
 
 int32_t ControllerLink::ExchangeCommand(uint8_t code, int32_t a, int32_t b, int32_t c, int32_t d,

@@ -9,7 +9,6 @@
 
 #include "config/PrintConfig.h"
 #include "link/PrintRun.h"
-#include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
 #include "link/WireProtocol.h"
 #include "platform/Clock.h"
@@ -48,11 +47,18 @@ inline constexpr int32_t kExchangeTimeoutMs = 30;
 // is reported lost, ms (the controller answers within tens of milliseconds).
 inline constexpr uint64_t kLinkLostAfterMs = 30000;
 
+// Where the controller's last reply put its raster, for readers on other threads.
+struct RasterPosition {
+  uint16_t x = 0;      // raster position, X
+  uint16_t y = 0;      // raster position, Y
+  uint32_t reply = 0;  // replies decoded so far (wraps): tells a new report from one seen
+};
+
 class ControllerLink {
  public:
   // The run's quit flag is tested inside every wait, so that closing the program is
   // prompt; the print thread driving this link sets and tests the same flag.
-  ControllerLink(UsbTransport& usb, Clock& clock, StatusTexts& texts, PrintRun& run);
+  ControllerLink(UsbTransport& usb, Clock& clock, PrintRun& run);
   // The run whose quit flag this link tests.
   PrintRun& SharedRun() const { return run_; }
 
@@ -87,12 +93,13 @@ class ControllerLink {
                       std::atomic<bool>& leaderPending);
 
   // Shared with the user interface.
-  std::atomic<bool> active{true};           // the print thread runs
-  std::atomic<bool> paused{false};          // the controller is paused
-  std::atomic<bool> frameDue{false};        // a frame goes out at the next frame request
-  std::atomic<bool> connected{false};       // result of the last probe
-  std::atomic<uint16_t> PendingParams{0};   // PendingParam bits still to send
-  std::atomic<bool> compressFrames{false};  // page starts announce compressed frames
+  std::atomic<bool> active{true};                // the print thread runs
+  std::atomic<bool> paused{false};               // the controller is paused
+  std::atomic<bool> frameDue{false};             // a frame goes out at the next frame request
+  std::atomic<bool> connected{false};            // result of the last probe
+  std::atomic<uint16_t> PendingParams{0};        // PendingParam bits still to send
+  std::atomic<bool> compressFrames{false};       // page starts announce compressed frames
+  std::atomic<RasterPosition> rasterPosition{};  // reported by the last reply
 
   // Print thread only.
   std::array<uint8_t, kLinkAreaBytes> commandArea{};  // starts with the command packet
@@ -118,7 +125,6 @@ class ControllerLink {
 
   UsbTransport& usb_;
   Clock& clock_;
-  StatusTexts& status_;
   PrintRun& run_;
 };
 

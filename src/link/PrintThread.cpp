@@ -44,15 +44,13 @@ constexpr const char* kRetryQuestion = "通信错误，请检查USB线路! 需�
 }  // namespace
 
 PrintThread::PrintThread(FrameServices frames, ControllerLink& link, UsbTransport& usb,
-                         Clock& clock, StatusTexts& status, UserPrompt& prompt,
-                         PrintThreadEvents& events)
+                         Clock& clock, UserPrompt& prompt, PrintThreadEvents& events)
     : quit(link.SharedRun().quit),
       frameServices_(std::move(frames)),
       run_(link.SharedRun()),
       link_(link),
       usb_(usb),
       clock_(clock),
-      status_(status),
       prompt_(prompt),
       events_(events) {}
 
@@ -128,7 +126,7 @@ bool PrintThread::LinkLost() {
   EndBecause(JobEndCause::kLinkLost);
   if (!linkLost_ && !quit) {
     linkLost_ = true;
-    status_.Set(StatusSlot::kConnection, kOfflineText);
+    events_.PlotterLost();
     prompt_.ShowMessage(kLinkLostMessage);
   }
   return false;
@@ -208,7 +206,7 @@ bool PrintThread::RunPrintJob() {
     FinishJob(false);
     return false;
   }
-  status_.Set(StatusSlot::kRunState, kRunningText);
+  events_.JobStarted();
   // The controller is polled between the passes of every frame (the leader's too) while
   // the job runs; FinishJob takes the hook back.
   job_->SetStatusPoll([this] { StatusPoll(); });
@@ -330,7 +328,6 @@ void PrintThread::UpdateProgress() {
   if (g.bandsPerFrame <= 0) return;
   const int32_t frames = (g.bandCount + g.bandsPerFrame - 1) / g.bandsPerFrame;
   const int32_t percent = frames > 0 ? (run_.bandCursor / g.bandsPerFrame + 1) * 100 / frames : 0;
-  status_.Set(StatusSlot::kProgress, std::to_string(percent) + kPercentSign);
   events_.ProgressChanged(percent);
 }
 
@@ -372,7 +369,7 @@ bool PrintThread::SendFrame() {
     link_.PendingParams &= static_cast<uint16_t>(~kParamCorrection);
   }
   link_.frameDue = true;
-  status_.Set(StatusSlot::kJobState, kPrintingText);
+  events_.FrameGoingOut();
   if (!SendFrameData(usb_, clock_, raster.frame, sendState.sentWords, Config(), quit)) {
     return LinkLost();
   }
@@ -542,8 +539,7 @@ void PrintThread::TellJobEnding(bool complete) {
 void PrintThread::ReleaseJob() {
   job_->ReleaseRaster();
   job_.reset();
-  status_.Set(StatusSlot::kProgress, kNoProgressText);
-  status_.Set(StatusSlot::kJobState, kEndedText);
+  events_.JobReleased();
   link_.lastCommand = kConsumed;
   link_.frameDue = false;
   jobDone_ = false;

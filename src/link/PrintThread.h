@@ -18,7 +18,6 @@
 #include "link/FrameSnapshot.h"
 #include "link/JobTaker.h"
 #include "link/PrintRun.h"
-#include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/UserPrompt.h"
@@ -73,12 +72,22 @@ class PrintThreadEvents {
   // The job is ending so; called once per job, just before FinishPrintingEntry or
   // JobAbandoned.
   virtual void JobEnding(const JobEnd& /*end*/) {}
+  // The plotter answered and the job runs: its leader is drawn next.
+  virtual void JobStarted() {}
+  // A frame is going out to the plotter.
+  virtual void FrameGoingOut() {}
+  // The print thread has let go of the job; the next one may be submitted once the phase
+  // is idle, which follows at once.
+  virtual void JobReleased() {}
+  // The plotter stopped answering during a job (told once per job, before the message
+  // that says so).
+  virtual void PlotterLost() {}
 };
 
 class PrintThread final : public JobTaker {
  public:
   PrintThread(FrameServices frames, ControllerLink& link, UsbTransport& usb, Clock& clock,
-              StatusTexts& status, UserPrompt& prompt, PrintThreadEvents& events);
+              UserPrompt& prompt, PrintThreadEvents& events);
   ~PrintThread() override;
   PrintThread(const PrintThread&) = delete;
   PrintThread& operator=(const PrintThread&) = delete;
@@ -157,7 +166,7 @@ class PrintThread final : public JobTaker {
   bool FinishJob(bool ranToEnd);
   // The end-of-job exchange; retires the row. True when the job completed.
   bool EndOfJob();
-  // Lets go of the job: its buffers, the texts the queue shows, and last the phase.
+  // Lets go of the job: its buffers, then tells JobReleased, and last the phase.
   void ReleaseJob();
   // Records what ended the job, unless something already has.
   void EndBecause(JobEndCause cause);
@@ -190,7 +199,6 @@ class PrintThread final : public JobTaker {
   ControllerLink& link_;
   UsbTransport& usb_;
   Clock& clock_;
-  StatusTexts& status_;
   UserPrompt& prompt_;
   PrintThreadEvents& events_;
   std::thread thread_;

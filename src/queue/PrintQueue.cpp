@@ -53,7 +53,10 @@ class PrintQueue::Edit {
   std::vector<QueueRow> before_;       // the rows when the change began
 };
 
-PrintQueue::PrintQueue(QueueLinks links) : deletePrintedFile(RemoveFile), links_(links) {}
+PrintQueue::PrintQueue(QueueLinks links)
+    : deletePrintedFile(RemoveFile),
+      links_(links),
+      preparer_(links.document.services.clock, links.document.services.glyphs) {}
 
 std::vector<QueueEntry> PrintQueue::Rows() const {
   std::lock_guard lock(mutex_);
@@ -156,14 +159,17 @@ void PrintQueue::Announce(Pending& pending) {
 // --- Starting and ending jobs ---------------------------------------------------------
 
 void PrintQueue::StartNextEntry(const std::function<bool(const std::string&)>& settled) {
+  // A job whose preparation has finished is handed over first.
+  TakePreparedJob();
   // The print thread must have let go of the last job too (after a cancel it is still
-  // closing the job on the plotter).
-  if (links_.jobs.Phase() != JobPhase::kIdle) return;
+  // closing the job on the plotter), and one job is prepared at a time.
+  if (links_.jobs.Phase() != JobPhase::kIdle || !preparer_.Idle()) return;
   if (onBeforeStart) onBeforeStart();
   Pending pending;
   const EntryId chosen = ChooseEntryToStart(settled, pending);
-  if (chosen != EntryId::kNone) StartEntry(chosen, pending);
+  if (chosen != EntryId::kNone) StartEntry(chosen);
   Announce(pending);
+  if (preparer_.Mode() == PreparationMode::kInline) TakePreparedJob();
 }
 
 EntryId PrintQueue::ChooseEntryToStart(const std::function<bool(const std::string&)>& settled,
@@ -180,59 +186,74 @@ EntryId PrintQueue::ChooseEntryToStart(const std::function<bool(const std::strin
   return EntryId::kNone;
 }
 
-void PrintQueue::StartEntry(EntryId id, Pending& pending) {
-  COrvixD4ServerDoc& document = links_.document;
-  QueueEntry entry;
+void PrintQueue::StartEntry(EntryId id) {
+  const COrvixD4ServerDoc& document = links_.document;
+  EntryPreparationRequest request{id, {}, document.config, document.limits};
   {
     std::lock_guard lock(mutex_);
-    entry = At(RowOf(id));
+    request.entry = At(RowOf(id));
   }
-  // Preparing reads the file and may show a message (a cartridge set-up it cannot use):
-  // the rows stay free meanwhile.
-  links_.status.Set(StatusSlot::kRasterPosition, entry.path);
-  const std::optional<FileIdentity> readFrom = IdentityOf(entry.path);
-  JobPreparation prepared = document.PrepareJob(entry.path, entry.startCm);
-  const bool unchanged = IdentityOf(entry.path) == readFrom;
+  links_.status.Set(StatusSlot::kRasterPosition, request.entry.path);
+  // Preparing reads the file: the rows stay free meanwhile.
+  preparer_.Start(std::move(request));
+}
+
+bool PrintQueue::Preparing() const {
+  return !preparer_.Idle();
+}
+
+void PrintQueue::TakePreparedJob() {
+  std::optional<EntryPreparation> prepared = preparer_.TakeFinished();
+  if (!prepared) return;
+  Pending pending;
+  pending.messages = std::move(prepared->messages);
+  HandOver(*prepared, pending);
+  Announce(pending);
+}
+
+void PrintQueue::HandOver(EntryPreparation& prepared, Pending& pending) {
+  COrvixD4ServerDoc& document = links_.document;
+  const EntryId id = prepared.id;
   JobGeometry jobGeometry;
   {
     Edit edit(*this, pending);
     const int row = RowOf(id);
-    if (!prepared.job || !unchanged || row < 0) {
-      if (row < 0) return;
-      QueueEntry& listed = At(row);
-      if (!prepared.job) {
-        pending.messages.emplace_back(kBadPositionMessage);
-        if (!prepared.error.empty()) pending.messages.push_back(prepared.error);
-        SetStatus(listed, EntryStatus::kHeld, pending);
-        listed.startCm.reset();
-      } else {
-        // Written to while it was read, so the drawing may be part of the file only. It
-        // waits until the scans see it settle again.
-        SetStatus(listed, EntryStatus::kWaiting, pending);
-      }
+    // Deleted, or cancelled while it was prepared: the job is not wanted any more.
+    if (row < 0 || At(row).status != EntryStatus::kPrinting) return;
+    QueueEntry& listed = At(row);
+    if (!prepared.job.job) {
+      pending.messages.emplace_back(kBadPositionMessage);
+      if (!prepared.job.error.empty()) pending.messages.push_back(prepared.job.error);
+      SetStatus(listed, EntryStatus::kHeld, pending);
+      listed.startCm.reset();
       return;
     }
-    jobFileIdentity_ = readFrom;
+    if (!prepared.unchanged) {
+      // Written to while it was read, so the drawing may be part of the file only. It
+      // waits until the scans see it settle again.
+      SetStatus(listed, EntryStatus::kWaiting, pending);
+      return;
+    }
+    jobFileIdentity_ = prepared.readFrom;
     jobEntry_ = id;
     closingMark_ = false;
     if (onJobStarting) {
-      onJobStarting(At(row), readFrom.value_or(FileIdentity{}), prepared.job->geometry);
+      onJobStarting(listed, prepared.readFrom.value_or(FileIdentity{}), prepared.job.job->geometry);
     }
-    jobGeometry = prepared.job->geometry;
-    links_.jobs.Submit(std::move(prepared.job));
+    jobGeometry = prepared.job.job->geometry;
+    links_.jobs.Submit(std::move(prepared.job.job));
   }
 
   document.preview.jobGeometry = jobGeometry;
-  DrawingPreparation preview = document.PreviewFile(entry.path, entry.startCm, true);
-  if (preview.placed) {
-    document.Show(std::move(preview.placed));
+  if (prepared.preview.placed) {
+    document.Show(std::move(prepared.preview.placed));
     document.preview.jobPrinting = true;
     document.preview.mode = kPrintPreview;
     pending.previewChanged = true;
     // What is shown for a job printed from a start position is what remains of it.
     JobGeometry remaining = jobGeometry;
     remaining.lengthM = LengthFromStartM(jobGeometry);
-    SetSize(id, entry.path, SizeOf(remaining, document.config), pending);
+    SetSize(id, prepared.entry.path, SizeOf(remaining, document.config), pending);
   }
 }
 

@@ -22,12 +22,13 @@
 
 #include "document/COrvixD4ServerDoc.h"
 #include "link/JobTaker.h"
-#include "link/StatusTexts.h"
 #include "platform/FileIdentity.h"
 #include "platform/UserPrompt.h"
+#include "queue/EntryPreparer.h"
 #include "queue/PrintedFiles.h"
 #include "queue/QueueEntry.h"
 #include "queue/RowEvents.h"
+#include "queue/StatusTexts.h"
 
 namespace jetdesk {
 
@@ -97,8 +98,18 @@ class PrintQueue {
   void AppendUnlisted(const std::vector<std::string>& found, EntryStatus status);
 
   // Starts the first waiting entry when nothing prints and the print thread is free. A
-  // row whose file `settled` says is still being written is passed over for now.
+  // row whose file `settled` says is still being written is passed over for now. The
+  // entry prints from then on; its job is handed to the print thread once it is prepared:
+  // at once in the inline mode, else at the first StartNextEntry or TakePreparedJob after
+  // the preparer has finished.
   void StartNextEntry(const std::function<bool(const std::string&)>& settled = {});
+  // Where jobs are prepared (inline by default); set before the first start.
+  void SetPreparationMode(PreparationMode mode) { preparer_.SetMode(mode); }
+  // A job is being prepared, or is prepared and not yet handed over.
+  bool Preparing() const;
+  // Hands over the job whose preparation has finished, if one has; the owner's thread
+  // calls it soon after Preparing() turns true (the service's timers do).
+  void TakePreparedJob();
   // Print thread: the job has ended through the end-of-job exchange. Retires or
   // re-queues the printing entry; its file is deleted only when `jobComplete` and it
   // still is exactly what the job read (otherwise it stays and the next scan lists it as
@@ -205,8 +216,11 @@ class PrintQueue {
   // Marks the first entry that may start as printing; kNone when none may.
   EntryId ChooseEntryToStart(const std::function<bool(const std::string&)>& settled,
                              Pending& pending);
-  // Prepares the job of `id` with the lock released and hands it over.
-  void StartEntry(EntryId id, Pending& pending);
+  // Starts preparing the job of `id`, with the lock released.
+  void StartEntry(EntryId id);
+  // Hands `prepared` to the print thread when its entry still prints, or holds the entry
+  // when it could not be prepared.
+  void HandOver(EntryPreparation& prepared, Pending& pending);
   void RetireEntry(int row, bool jobComplete, Pending& pending);
   // Deletes the file of the entry that printed when it is still what the job read. True
   // when that file stays in place although it printed.
@@ -232,6 +246,9 @@ class PrintQueue {
   std::optional<FileIdentity> jobFileIdentity_;
   PrintedFiles printedKept_;  // printed files that could not be deleted
   float positionValue_ = 0;   // last position accepted, centimetres
+  // Prepares the job of the entry started last. Declared last, so that a preparation
+  // under way ends before the rest of the queue goes.
+  EntryPreparer preparer_;
 };
 
 }  // namespace jetdesk

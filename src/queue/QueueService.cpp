@@ -41,8 +41,8 @@ bool RemoveFile(const std::string& path) {
 
 QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock& clock,
                            UserPrompt& prompt)
-    : link(usb, clock, status, run),
-      printThread(document.Frames(), link, usb, clock, status, prompt, *this),
+    : link(usb, clock, run),
+      printThread(document.Frames(), link, usb, clock, prompt, *this),
       queue(QueueLinks{document, printThread, status, prompt}),
       document_(document),
       clock_(clock) {
@@ -91,8 +91,10 @@ void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThre
 
 uint64_t QueueService::RunDueTimers() {
   if (!timersOn_) return kScanIntervalMs;
+  queue.TakePreparedJob();
   if (clock_.NowMs() >= statusDueMs_) {
     status.Set(StatusSlot::kConnection, link.connected ? kOnlineText : kOfflineText);
+    ShowRasterPosition();
     statusDueMs_ = clock_.NowMs() + kStatusIntervalMs;
   }
   if (clock_.NowMs() >= scanDueMs_) {
@@ -103,7 +105,9 @@ uint64_t QueueService::RunDueTimers() {
   }
   const uint64_t now = clock_.NowMs();
   const uint64_t next = std::min(scanDueMs_, statusDueMs_);
-  return next > now ? next - now : 0;
+  const uint64_t wait = next > now ? next - now : 0;
+  // A job being prepared is handed over soon after it is ready.
+  return queue.Preparing() ? std::min(wait, kPreparedJobPollMs) : wait;
 }
 
 void QueueService::ScanWorkDirectory(bool initial) {
@@ -306,7 +310,32 @@ void QueueService::KeypadLocked(bool locked) {
 }
 
 void QueueService::ProgressChanged(int32_t percent) {
+  status.Set(StatusSlot::kProgress, ProgressText(percent));
   if (onProgressChanged) onProgressChanged(percent);
+}
+
+void QueueService::JobStarted() {
+  status.Set(StatusSlot::kRunState, kRunningText);
+}
+
+void QueueService::FrameGoingOut() {
+  status.Set(StatusSlot::kJobState, kPrintingText);
+}
+
+void QueueService::JobReleased() {
+  status.Set(StatusSlot::kProgress, kNoProgressText);
+  status.Set(StatusSlot::kJobState, kEndedText);
+}
+
+void QueueService::PlotterLost() {
+  status.Set(StatusSlot::kConnection, kOfflineText);
+}
+
+void QueueService::ShowRasterPosition() {
+  const RasterPosition position = link.rasterPosition;
+  if (position.reply == rasterReplyShown_) return;
+  rasterReplyShown_ = position.reply;
+  status.Set(StatusSlot::kRasterPosition, RasterPositionText(position.x, position.y));
 }
 
 PrintConfig QueueService::Settings() const {

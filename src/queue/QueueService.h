@@ -23,7 +23,6 @@
 #include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
-#include "link/StatusTexts.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
 #include "platform/UserPrompt.h"
@@ -33,6 +32,7 @@
 #include "queue/JobRecorder.h"
 #include "queue/PrintQueue.h"
 #include "queue/StartupFileSelection.h"
+#include "queue/StatusTexts.h"
 #include "queue/WorkDirectory.h"
 
 namespace jetdesk {
@@ -41,6 +41,8 @@ namespace jetdesk {
 inline constexpr uint64_t kFirstScanAfterMs = 100;   // first scan after set-up
 inline constexpr uint64_t kScanIntervalMs = 3000;    // from the end of a scan to the next
 inline constexpr uint64_t kStatusIntervalMs = 2000;  // status-bar refresh
+inline constexpr uint64_t kPreparedJobPollMs = 20;   // while a job is prepared in the
+                                                     // background: looks for it ready
 
 class QueueService final : public PrintThreadEvents {
  public:
@@ -145,6 +147,10 @@ class QueueService final : public PrintThreadEvents {
   void FramePrepared() override;
   void KeypadLocked(bool locked) override;
   void ProgressChanged(int32_t percent) override;
+  void JobStarted() override;
+  void FrameGoingOut() override;
+  void JobReleased() override;
+  void PlotterLost() override;
 
  private:
   // The work directory as the scans last found it.
@@ -156,6 +162,8 @@ class QueueService final : public PrintThreadEvents {
   // Tells onNotice about the work directory when its path or state changed since the
   // last scan; a usable folder at the first scan is not worth a word.
   void ReportWorkDirectory();
+  // Shows the raster position the controller reported last, when it reported since.
+  void ShowRasterPosition();
   void Notice(const std::string& text);
   // The print thread may be reading the configuration.
   bool JobInHand() const { return printThread.Phase() != JobPhase::kIdle; }
@@ -198,6 +206,7 @@ class QueueService final : public PrintThreadEvents {
   uint64_t scanDueMs_ = 0;                      // when the scan timer fires next, Clock ms
   uint64_t statusDueMs_ = 0;                    // when the status timer fires next, Clock ms
   uint64_t timedScans_ = 0;                     // scans the scan timer ran
+  uint32_t rasterReplyShown_ = 0;               // RasterPosition::reply of the position shown
 };
 
 }  // namespace jetdesk

@@ -136,6 +136,8 @@ bool JetdeskSession::Start(std::string& error) {
   }
   if (!MakePlotter(error)) return false;
   service_ = std::make_unique<QueueService>(*document_, *usb_, clock_, prompt_);
+  // A big marker takes a second to prepare: not on the window's thread.
+  service_->queue.SetPreparationMode(PreparationMode::kBackground);
   if (plotter_ != nullptr && !options_.paperDirectory.empty()) {
     // The virtual plotter's paper is the last job's until the next one starts.
     papers_ = std::make_unique<PaperFolder>(*plotter_, options_.paperDirectory);

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "link/StatusTexts.h"
+#include "queue/StatusTexts.h"
 
 class QLabel;
 class QProgressBar;

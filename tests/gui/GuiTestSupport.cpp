@@ -155,7 +155,13 @@ bool SessionFixture::StartHeldJob(const std::string& name) {
   // A new file starts once it has settled, after a few timed scans.
   for (int scan = 0; scan < kScansToStart; ++scan) {
     RunTimersAfter(kScanIntervalMs);
-    if (session->Service()->JobHandedOver()) return Eventually([this] { return tap->Holding(); });
+    // Chosen: its job is prepared in the background and handed over by the window's timers.
+    if (session->Service()->queue.Preparing() || session->Service()->JobHandedOver()) {
+      return Eventually([this] {
+        session->Frame()->RunQueueTimers();
+        return tap->Holding();
+      });
+    }
   }
   return false;
 }

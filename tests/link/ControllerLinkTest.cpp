@@ -79,9 +79,8 @@ class FakeController final : public UsbTransport {
 struct LinkFixture {
   VirtualClock clock;
   FakeController usb{clock};
-  StatusTexts status;
   PrintRun run;
-  ControllerLink link{usb, clock, status, run};
+  ControllerLink link{usb, clock, run};
   LinkFixture() { link.connected = true; }
 };
 
@@ -158,7 +157,10 @@ TEST(ControllerLink, RepliesAreDecoded) {
   EXPECT_EQ(f.link.requestFlag, 0xFF);
   EXPECT_EQ(f.link.rasterX, 0x3039);
   EXPECT_EQ(f.link.rasterY, 7);
-  EXPECT_EQ(f.status.Current(StatusSlot::kRasterPosition), "光栅位置:12345:0007          ");
+  const RasterPosition reported = f.link.rasterPosition;
+  EXPECT_EQ(reported.x, 0x3039);
+  EXPECT_EQ(reported.y, 7);
+  EXPECT_EQ(reported.reply, 1u);
 
   f.usb.scripted = {Reply(26, {{2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7}, {9, 8}})};
   ASSERT_EQ(f.link.ReadReply(3, 30), 1);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FollowingModel.h"
@@ -567,6 +568,41 @@ TEST(PrintQueue, MessagesWhileAJobIsPreparedLeaveTheRowsFree) {
   ASSERT_FALSE(rowsFree.empty());
   EXPECT_EQ(f.prompt.messages.front(), kBadCartridgeSetup);
   for (size_t i = 0; i < rowsFree.size(); ++i) EXPECT_TRUE(rowsFree[i]) << f.prompt.messages[i];
+}
+
+// In the background the entry prints from the moment it is chosen and its job is handed
+// over when the owner's thread takes it; a cancel meanwhile drops the job, and the next
+// entry starts only once the preparation under way has been taken.
+TEST(PrintQueue, AJobPreparedInTheBackgroundIsHandedOverOnTheQueuesThread) {
+  QueueFixture f;
+  f.queue->SetPreparationMode(PreparationMode::kBackground);
+  f.Add("a.plt", EntryStatus::kWaiting);
+  const std::string b = f.Add("b.plt", EntryStatus::kWaiting);
+  const auto takeWhenReady = [&f] {
+    // The worker finishes on its own; only this thread hands the job over.
+    while (f.queue->Preparing()) {
+      f.queue->TakePreparedJob();
+      std::this_thread::yield();
+    }
+  };
+
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(0), EntryStatus::kPrinting);
+  EXPECT_FALSE(f.jobs.taken);
+  f.queue->Cancel(0);
+  f.queue->StartNextEntry();  // nothing else starts while a preparation is under way
+  EXPECT_EQ(f.Status(1), EntryStatus::kWaiting);
+  takeWhenReady();
+  EXPECT_FALSE(f.jobs.taken);
+  EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
+
+  f.queue->StartNextEntry();
+  EXPECT_EQ(f.Status(1), EntryStatus::kPrinting);
+  takeWhenReady();
+  ASSERT_TRUE(f.jobs.taken);
+  EXPECT_EQ(f.jobs.taken->path, b);
+  EXPECT_EQ(f.doc->preview.mode, kPrintPreview);
+  EXPECT_TRUE(f.queue->Rows()[1].size.has_value());
 }
 
 }  // namespace

@@ -240,8 +240,12 @@ TEST(QueueService, TimersScanAfterSetUpAndEveryThreeSecondsAfter) {
   EXPECT_EQ(f.service->TimedScans(), 1u);
   EXPECT_EQ(f.service->queue.Rows().size(), 1u);
   f.clock.SleepMs(static_cast<uint32_t>(kStatusIntervalMs - kFirstScanAfterMs));
+  // The status timer shows the connection and the raster position reported last.
+  f.service->link.rasterPosition = RasterPosition{12345, 7, 1};
   f.service->RunDueTimers();
   EXPECT_EQ(f.service->status.Current(StatusSlot::kConnection), "脱机");
+  EXPECT_EQ(f.service->status.Current(StatusSlot::kRasterPosition),
+            "光栅位置:12345:0007          ");
   EXPECT_EQ(f.service->TimedScans(), 1u);
   f.clock.SleepMs(
       static_cast<uint32_t>(start + kFirstScanAfterMs + kScanIntervalMs - f.clock.NowMs()));

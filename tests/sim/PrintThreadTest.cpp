@@ -74,7 +74,6 @@ struct Job {
   test::RecordingPrompt prompt;
   std::unique_ptr<COrvixD4ServerDoc> doc;
   std::unique_ptr<VirtualPlotter> plotter;
-  StatusTexts texts;
   PrintRun run;
   std::unique_ptr<ControllerLink> link;  // the link as a print thread of its own has it
   std::string plotFile;                  // the job's plot file
@@ -92,7 +91,7 @@ struct Job {
     std::string error;
     EXPECT_TRUE(ParseFaultPlan(faults, options.faults, error)) << error;
     plotter = std::make_unique<VirtualPlotter>(clock, options);
-    link = std::make_unique<ControllerLink>(*plotter, clock, texts, run);
+    link = std::make_unique<ControllerLink>(*plotter, clock, run);
   }
   // The job, prepared afresh.
   std::unique_ptr<PreparedJob> Prepared() const {
@@ -147,6 +146,8 @@ struct ClosingEvents final : PrintThreadEvents {
   bool keypadLocked = false;                     // the keypad's state now
   JobPhase phaseAtRetirement = JobPhase::kIdle;  // the job's phase when its row was retired
   std::optional<JobEndCause> cause;              // what the end was put down to
+  bool released = false;                         // the thread has let go of the job
+  int32_t percent = -1;                          // the progress told last
   void FramePrepared() override {
     if (atFirstFrame) std::exchange(atFirstFrame, nullptr)();
   }
@@ -161,6 +162,8 @@ struct ClosingEvents final : PrintThreadEvents {
   }
   void KeypadLocked(bool locked) override { keypadLocked = locked; }
   void JobEnding(const JobEnd& end) override { cause = end.cause; }
+  void ProgressChanged(int32_t told) override { percent = told; }
+  void JobReleased() override { released = true; }
   void Retiring() { phaseAtRetirement = thread->Phase(); }
 };
 
@@ -171,7 +174,7 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
   ControllerLink& link = *job.link;
   RasterHook usb(*job.plotter);
   ClosingEvents events;
-  PrintThread thread(job.doc->Frames(), link, usb, job.clock, job.texts, job.prompt, events);
+  PrintThread thread(job.doc->Frames(), link, usb, job.clock, job.prompt, events);
   events.thread = &thread;
   std::unique_ptr<PreparedJob> prepared = job.Prepared();
   const JobGeometry g = prepared->geometry;
@@ -206,8 +209,7 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
 TEST(PrintThread, ACancelBeforeTheJobStartsIsNotLost) {
   Job job("");
   ClosingEvents events;
-  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
-                     events);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.prompt, events);
   events.thread = &thread;
   ASSERT_TRUE(job.link->WaitForDevice(kLinkLostAfterMs));
   ASSERT_TRUE(thread.Submit(job.Prepared()));
@@ -239,8 +241,7 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
     Job job("");
     ControllerLink& link = *job.link;
     ClosingEvents events;
-    PrintThread thread(job.doc->Frames(), link, *job.plotter, job.clock, job.texts, job.prompt,
-                       events);
+    PrintThread thread(job.doc->Frames(), link, *job.plotter, job.clock, job.prompt, events);
     events.thread = &thread;
     std::unique_ptr<PreparedJob> prepared = job.Prepared();
     // Rows far too wide for any buffer.
@@ -258,8 +259,8 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
     EXPECT_EQ(events.phaseAtRetirement, JobPhase::kEnding);
     EXPECT_FALSE(events.keypadLocked);
     EXPECT_EQ(thread.Phase(), JobPhase::kIdle);
-    EXPECT_EQ(job.texts.Current(StatusSlot::kJobState), "结束");
-    EXPECT_EQ(job.texts.Current(StatusSlot::kProgress), "0%");
+    EXPECT_TRUE(events.released);
+    EXPECT_EQ(events.percent, 0);
     EXPECT_EQ(link.lastCommand, kConsumed);
     EXPECT_FALSE(link.frameDue);
     EXPECT_TRUE(job.prompt.messages.empty());
@@ -278,8 +279,7 @@ TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
   };
   Job job("");
   EndEvents events;
-  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
-                     events);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.prompt, events);
   std::unique_ptr<PreparedJob> prepared = job.Prepared();
   std::unique_ptr<JobFrames> measure = job.doc->PrepareFrames(job.plotFile, std::nullopt).frames;
   ASSERT_TRUE(measure);
@@ -309,8 +309,7 @@ TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
 TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
   Job job("");
   PrintThreadEvents events;
-  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
-                     events);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.prompt, events);
   thread.Key(7);
   thread.Start();
   ASSERT_TRUE(WaitUntil([&job] { return job.clock.NowMs() >= 10000; }));
@@ -326,8 +325,7 @@ TEST(PrintThread, IdleThreadSendsAPendingKeyOnceAndStopsPromptly) {
 TEST(PrintThread, TheIdleLoopAsksForStatusAfterAJob) {
   Job job("");
   PrintThreadEvents events;
-  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
-                     events);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.prompt, events);
   thread.Submit(job.Prepared());
   thread.Start();
   // Where the job's closing status exchange is, and whether the idle loop polled since.
@@ -355,8 +353,7 @@ TEST(PrintThread, TheIdleLoopAsksForStatusAfterAJob) {
 TEST(PrintThread, StoppingEndsTheLinksWaitsAtOnce) {
   Job job("");
   PrintThreadEvents events;
-  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.texts, job.prompt,
-                     events);
+  PrintThread thread(job.doc->Frames(), *job.link, *job.plotter, job.clock, job.prompt, events);
   ASSERT_TRUE(job.link->WaitForDevice(kLinkLostAfterMs));
   EXPECT_TRUE(thread.Stop());
   const uint64_t stoppedAt = job.clock.NowMs();

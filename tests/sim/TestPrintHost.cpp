@@ -33,7 +33,7 @@ void ExpectPrintsItsRender(COrvixD4ServerDoc& doc, Clock& clock, const std::stri
 }
 
 TestPrintHost::TestPrintHost(COrvixD4ServerDoc& doc, UsbTransport& usb, Clock& clock)
-    : link(usb, clock, texts, run), doc_(doc), usb_(usb), clock_(clock) {}
+    : link(usb, clock, run), doc_(doc), usb_(usb), clock_(clock) {}
 
 void TestPrintHost::FinishPrintingEntry(bool jobComplete) {
   finished_ = true;
@@ -50,7 +50,7 @@ HostOutcome TestPrintHost::RunJob(std::unique_ptr<PreparedJob> job) {
     outcome.failure = "the job could not be prepared";
     return outcome;
   }
-  PrintThread thread(doc_.Frames(), link, usb_, clock_, texts, prompt, *this);
+  PrintThread thread(doc_.Frames(), link, usb_, clock_, prompt, *this);
   thread.Submit(std::move(job));
   const bool ran = thread.RunPrintJob();
   // The thread's own result and what it told the queue must agree.

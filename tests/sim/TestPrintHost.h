@@ -10,7 +10,6 @@
 #include "document/COrvixD4ServerDoc.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
-#include "link/StatusTexts.h"
 #include "support/FakeGlyphSource.h"
 #include "support/TestSupport.h"
 
@@ -58,7 +57,6 @@ class TestPrintHost final : public PrintThreadEvents {
   void FinishPrintingEntry(bool jobComplete) override;
   void JobAbandoned() override { abandoned_ = true; }
 
-  StatusTexts texts;       // the status bar the thread writes
   RecordingPrompt prompt;  // what the thread shows or asks
   PrintRun run;            // the run whose quit flag the link and thread test
   ControllerLink link;     // the link as the print thread has it

@@ -13,7 +13,6 @@
 #include "JobSetup.h"
 #include "link/ControllerLink.h"
 #include "link/PrintThread.h"
-#include "link/StatusTexts.h"
 #include "raster/JobGeometry.h"
 #include "sim/VirtualPlotter.h"
 
@@ -83,15 +82,14 @@ int RunPrint(CommandSetup& setup, const PrintOptions& print) {
   UsbTransport& usb = *plotter.usb;
   Clock& clock = setup.clock;
 
-  StatusTexts status;
   PrintRun run;
-  ControllerLink link(usb, clock, status, run);
+  ControllerLink link(usb, clock, run);
   if (!link.ProbeDevice()) {
     std::fprintf(stderr, "jetdesk-cli: no plotter found (try --virtual-plotter)\n");
     return kExitFailed;
   }
   ConsoleEvents events;
-  PrintThread thread(*frameServices, link, usb, clock, status, setup.prompt, events);
+  PrintThread thread(*frameServices, link, usb, clock, setup.prompt, events);
   thread.Submit(std::move(job));
   const bool completed = thread.RunPrintJob() && events.printed;
   if (isatty(STDERR_FILENO)) std::fprintf(stderr, "\n");

@@ -117,6 +117,8 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
     }
   });
   QueueService service(document, *connection.usb, clock, setup.prompt);
+  // The scans and the log go on while a job is prepared.
+  service.queue.SetPreparationMode(PreparationMode::kBackground);
   ChangeLog log;
   service.queue.onChange = [&log](const EntryChange& change) { log.Write(change); };
   service.onNotice = [](const std::string& text) {

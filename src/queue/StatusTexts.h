@@ -1,5 +1,6 @@
 #pragma once
-// The status-bar texts that the print thread and the queue write and the shell shows.
+// The status-bar texts the print service makes from the print thread's events and the
+// queue's changes, and the shell shows.
 // Each slot keeps its current text and the one before it. Safe to use from any thread.
 
 #include <array>
@@ -29,6 +30,11 @@ inline constexpr const char* kEndedText = "结束";        // the job has ended
 inline constexpr const char* kStoppedText = "停止";      // no job has run yet
 inline constexpr const char* kRunningText = "打印";      // a job runs
 inline constexpr int kStatusSlotCount = 6;
+
+// The progress pane's text for `percent` of the job: "42%".
+std::string ProgressText(int32_t percent);
+// The raster-position pane's text: "光栅位置:0012:0345" and its padding.
+std::string RasterPositionText(int32_t x, int32_t y);
 
 class StatusTexts {
  public:

@@ -1,4 +1,6 @@
-#include "link/StatusTexts.h"
+#include "queue/StatusTexts.h"
+
+#include <cstdio>
 
 namespace jetdesk {
 namespace {
@@ -38,6 +40,16 @@ std::string StatusTexts::Previous(StatusSlot slot) const {
 uint64_t StatusTexts::Changes() const {
   std::lock_guard lock(mutex_);
   return changes_;
+}
+
+std::string ProgressText(int32_t percent) {
+  return std::to_string(percent) + kPercentSign;
+}
+
+std::string RasterPositionText(int32_t x, int32_t y) {
+  char text[64];
+  std::snprintf(text, sizeof text, "光栅位置:%04d:%04d          ", x, y);
+  return text;
 }
 
 }  // namespace jetdesk
