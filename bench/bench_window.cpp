@@ -94,25 +94,42 @@ int main(int argc, char** argv) {
   int64_t preparationNs = 0;  // queue-timer time since the last tick, ns
   frame.onQueueTimersRan = [&](int64_t elapsedNs) { preparationNs += elapsedNs; };
   double longestStallMs = 0;
+  double longestStallAtS = 0;      // when it ended, seconds after the drop
+  double longestStallQueueMs = 0;  // of it, in the queue timers
+  double handedOverAtS = 0;        // when the job was handed over, seconds after the drop
   double preparationMs = 0;
   bool started = false;
-  auto lastTick = SteadyClock::now();
+  const auto dropped = SteadyClock::now();
+  auto lastTick = dropped;
   QTimer watch;
   watch.setTimerType(Qt::PreciseTimer);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     const auto now = SteadyClock::now();
     const double gapMs = std::chrono::duration<double, std::milli>(now - lastTick).count();
-    preparationMs += static_cast<double>(preparationNs) / kNsPerMs;
-    longestStallMs = std::max(longestStallMs, gapMs - kTickMs);
+    const double queueMs = static_cast<double>(preparationNs) / kNsPerMs;
+    const double sinceDropS = std::chrono::duration<double>(now - dropped).count();
+    preparationMs += queueMs;
+    if (gapMs - kTickMs > longestStallMs) {
+      longestStallMs = gapMs - kTickMs;
+      longestStallAtS = sinceDropS;
+      longestStallQueueMs = queueMs;
+    }
     preparationNs = 0;
     lastTick = now;
-    started = started || session.Service()->JobHandedOver();
+    if (!started && session.Service()->JobHandedOver()) {
+      started = true;
+      handedOverAtS = sinceDropS;
+    }
     if (started && session.Service()->Idle()) QApplication::exit(0);
   });
   watch.start(kTickMs);
   QApplication::exec();
-  std::printf("printing the marker: longest stall %.0f ms, %.0f ms in the queue timers\n",
-              std::max(0.0, longestStallMs), preparationMs);
+  std::printf(
+      "printing the marker: longest stall %.0f ms (%.0f ms of it in the queue timers, "
+      "%.1f s after the drop; job handed over after %.1f s); %.0f ms in the queue "
+      "timers in all\n",
+      std::max(0.0, longestStallMs), longestStallQueueMs, longestStallAtS, handedOverAtS,
+      preparationMs);
   std::printf("peak memory: %.0f MB\n",
               static_cast<double>(jetdesk::PeakResidentBytes()) / kBytesPerMegabyte);
   frame.close();
