@@ -121,7 +121,7 @@ TEST(JobPreparationTest, JobIsMeasuredAndBandedWithTheSettingsItWasMadeWith) {
 
   ASSERT_EQ(job.bands.size(), 28u);
   size_t pieces = 0;
-  for (const SegmentList& band : job.bands) pieces += band.size();
+  for (const BandStrokes& band : job.bands) pieces += band.size();
   EXPECT_GE(pieces, 4u);
 
   // Measuring gives the same size without bands.
@@ -364,7 +364,7 @@ TEST(JobPreparationTest, EndLabelNamesTheMakerAndTheFileBelowTheDrawing) {
   EXPECT_EQ(leftmost, 0);
 
   size_t banded = 0;
-  for (const SegmentList& band : prepared.job->bands) banded += band.size();
+  for (const BandStrokes& band : prepared.job->bands) banded += band.size();
   EXPECT_GE(banded, drawing.segments.size());
 }
 
@@ -409,7 +409,7 @@ TEST(JobPreparationTest, JobStrokesMoveIntoTheBandsByDefault) {
   const BandLists& b = moved.job->bands;
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_TRUE(test::SameStrokes(a[i], b[i])) << "band " << i;
+    EXPECT_TRUE(a[i] == b[i]) << "band " << i;
   }
 }
 
