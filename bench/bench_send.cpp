@@ -17,8 +17,8 @@
 namespace jetdesk {
 namespace {
 
-// Prints the marker once with `compress` and reports frames/s, MB/s, the compression ratio
-// and the share of the job's time spent preparing frames.
+// Prints the marker once with `compress` and reports frames/s, the print thread's time per
+// frame, MB/s, the compression ratio and the share of the job's time spent preparing frames.
 void PrintMarker(benchmark::State& state, bool compress) {
   for (auto _ : state) {
     VirtualClock clock;
@@ -38,6 +38,7 @@ void PrintMarker(benchmark::State& state, bool compress) {
     state.SetIterationTime(seconds);
     state.counters["frames"] = job.framesSent;
     state.counters["frames_per_s"] = job.framesSent / seconds;
+    state.counters["ms_per_frame"] = 1000.0 * seconds / job.framesSent;
     state.counters["MB_per_s"] = static_cast<double>(job.bytesSent) / 1e6 / seconds;
     state.counters["compression"] =
         2.0 * g.firingWords * job.framesSent / static_cast<double>(job.bytesSent);

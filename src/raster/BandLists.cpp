@@ -42,48 +42,65 @@ bool SameCoordinate(float a, float b) {
   return static_cast<double>(std::fabs(a - b)) < kSameCoordinate;
 }
 
-// Top of band `band + 1`, plot units; 64 bits because a tall job times the band
-// height leaves the int32 range.
-float BandBottom(int64_t band, int32_t bandHeight) {
-  return static_cast<float>((band + 1) * bandHeight);
+// A piece of band `band` with its Y measured from the band's top, as the band holds it.
+PlotSegment InBand(const PlotSegment& piece, int64_t band, int32_t bandHeight) {
+  const float top = BandTop(band, bandHeight);
+  return {piece.x1, YInBand(piece.y1, top), piece.x2, YInBand(piece.y2, top)};
 }
 
-// Pieces per band, counted before any is stored so that every band can be given exactly
-// the room it needs.
+// Pieces per band of either kind, counted before any is stored so that every band can be
+// given exactly the room it needs.
+struct PieceCounts {
+  size_t packed = 0;  // pieces the band holds packed
+  size_t exact = 0;   // pieces it holds as floats
+};
+
 class PieceCounter {
  public:
-  explicit PieceCounter(size_t bandCount) : counts_(bandCount, 0) {}
+  PieceCounter(size_t bandCount, int32_t bandHeight)
+      : counts_(bandCount), bandHeight_(bandHeight) {}
 
-  void Append(int64_t band, const PlotSegment&) {
-    if (band >= 0 && band < static_cast<int64_t>(counts_.size())) {
-      ++counts_[static_cast<size_t>(band)];
+  void Append(int64_t band, const PlotSegment& piece) {
+    if (band < 0 || band >= EndBand()) return;
+    PieceCounts& counts = counts_[static_cast<size_t>(band)];
+    if (BandStrokes::Packs(InBand(piece, band, bandHeight_))) {
+      ++counts.packed;
+    } else {
+      ++counts.exact;
     }
   }
   // Bands past this one take no pieces.
   int64_t EndBand() const { return static_cast<int64_t>(counts_.size()); }
   // Adds the counts of `other`, which counted other strokes.
   void Add(const PieceCounter& other) {
-    for (size_t b = 0; b < counts_.size(); ++b) counts_[b] += other.counts_[b];
+    for (size_t b = 0; b < counts_.size(); ++b) {
+      counts_[b].packed += other.counts_[b].packed;
+      counts_[b].exact += other.counts_[b].exact;
+    }
   }
-  const std::vector<size_t>& Counts() const { return counts_; }
+  const std::vector<PieceCounts>& Counts() const { return counts_; }
 
  private:
-  std::vector<size_t> counts_;  // pieces per band
+  std::vector<PieceCounts> counts_;  // pieces per band
+  int32_t bandHeight_;               // plot units
 };
 
 // Stores the pieces in their bands' lists, which have the room reserved.
 class PieceStore {
  public:
-  explicit PieceStore(BandLists& bands) : bands_(bands) {}
+  PieceStore(BandLists& bands, int32_t bandHeight) : bands_(bands), bandHeight_(bandHeight) {}
 
   void Append(int64_t band, const PlotSegment& piece) {
-    if (band >= 0 && band < EndBand()) bands_[static_cast<size_t>(band)].push_back(piece);
+    if (band >= 0 && band < EndBand()) {
+      bands_[static_cast<size_t>(band)].Add(InBand(piece, band, bandHeight_));
+    }
   }
   // Bands past this one take no pieces.
   int64_t EndBand() const { return static_cast<int64_t>(bands_.size()); }
 
  private:
-  BandLists& bands_;
+  BandLists& bands_;    // the lists being filled
+  int32_t bandHeight_;  // plot units
 };
 
 // Pieces of a stroke that crosses band boundaries: each band between the first and the
@@ -96,7 +113,7 @@ void AppendPieces(Sink& sink, const OrderedStroke& o, int64_t first, int64_t las
   float x = o.x1;
   float y = o.y1;
   for (int64_t band = first; band < stop; ++band) {
-    const float bottom = BandBottom(band, bandHeight);
+    const float bottom = BandTop(band + 1, bandHeight);
     const float bottomX = xAt(bottom);
     sink.Append(band, {x, y, bottomX, bottom});
     x = bottomX;
@@ -133,9 +150,10 @@ constexpr size_t kStrokesForTwoCores = size_t{1} << 16;
 
 // Pieces per band of every stroke, the two halves of the strokes counted at once when
 // `parallel`.
-std::vector<size_t> CountPieces(const SegmentList& strokes, size_t bandCount, int32_t bandHeight,
-                                bool parallel) {
-  PieceCounter counters[2] = {PieceCounter(bandCount), PieceCounter(bandCount)};
+std::vector<PieceCounts> CountPieces(const SegmentList& strokes, size_t bandCount,
+                                     int32_t bandHeight, bool parallel) {
+  PieceCounter counters[2] = {PieceCounter(bandCount, bandHeight),
+                              PieceCounter(bandCount, bandHeight)};
   const size_t middle = parallel ? strokes.size() / 2 : strokes.size();
   RunBothHalves(parallel, [&](int half) {
     const size_t from = half == 0 ? 0 : middle;
@@ -152,7 +170,7 @@ std::vector<size_t> CountPieces(const SegmentList& strokes, size_t bandCount, in
 // stored at once would each have to read all strokes, and the slower one would hold
 // back their release.)
 void StorePieces(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, bool consume) {
-  PieceStore store(bands);
+  PieceStore store(bands, bandHeight);
   for (size_t i = 0; i < strokes.size(); ++i) {
     SplitStroke(store, strokes[i], bandHeight);
     if (consume && (i + 1) % kReleaseStride == 0) {
@@ -173,8 +191,9 @@ bool Split(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, Use
   }
   try {
     const bool parallel = strokes.size() >= kStrokesForTwoCores;
-    const std::vector<size_t> counts = CountPieces(strokes, bands.size(), bandHeight, parallel);
-    for (size_t b = 0; b < bands.size(); ++b) bands[b].reserve(bands[b].size() + counts[b]);
+    const std::vector<PieceCounts> counts =
+        CountPieces(strokes, bands.size(), bandHeight, parallel);
+    for (size_t b = 0; b < bands.size(); ++b) bands[b].Reserve(counts[b].packed, counts[b].exact);
     StorePieces(bands, strokes, bandHeight, consume);
   } catch (const std::bad_alloc&) {
     return false;

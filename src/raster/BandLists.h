@@ -6,11 +6,13 @@
 
 #include "platform/UserPrompt.h"
 #include "plotfile/PlotDrawing.h"
+#include "raster/BandStrokes.h"
 
 namespace jetdesk {
 
-// Band b holds the strokes whose Y lies in [b × bandHeight, (b + 1) × bandHeight].
-using BandLists = std::vector<SegmentList>;
+// Band b holds the strokes whose Y lies in [b × bandHeight, (b + 1) × bandHeight], with Y
+// measured from the band's top.
+using BandLists = std::vector<BandStrokes>;
 
 // Largest band count for which lists are created.
 inline constexpr int32_t kMaxBandCount = 8388607;

@@ -40,7 +40,9 @@ class JobFrames {
   bool BuildFrame(int32_t firstBand);
   // Builds every frame in printing order: the leader first when `withLeader`, then one frame per
   // bandsPerFrame bands. `frameBuilt` sees each by its number from 0 (Raster().frame and frameDots
-  // hold it); false from it, or a frame that cannot be built, stops and gives false.
+  // hold it); false from it, or a frame that cannot be built, stops and gives false. Unless
+  // someone watches the passes (onPassRasterised, a status poll), two frames are built at a
+  // time on two cores; `frameBuilt` still sees them one by one, in order, on this thread.
   bool BuildEveryFrame(bool withLeader, const std::function<bool(int32_t number)>& frameBuilt);
 
   const PreparedJob& Job() const { return *job_; }
@@ -60,8 +62,12 @@ class JobFrames {
   DotCounts frameDots{};
 
  private:
-  // The inputs of a frame built now; frameDots starts again from zero.
-  FrameInputs MakeFrameInputs();
+  // The inputs of a frame built now, counting its dots into `dots` (from zero).
+  FrameInputs MakeFrameInputs(DotCounts& dots);
+  FrameInputs MakeFrameInputs() { return MakeFrameInputs(frameDots); }
+  // The job's frames from the first band on, two at a time: this engine builds the first
+  // of each pair while a second engine builds the other. Numbers start at `number`.
+  bool BuildFramesInPairs(int32_t number, const std::function<bool(int32_t number)>& frameBuilt);
 
   std::unique_ptr<PreparedJob> job_;  // the job, never null
   FrameServices services_;            // fonts, prompts, clock of the leader

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/Numeric.h"
 
@@ -174,12 +175,12 @@ void MapPixel(const Pass& pass, const RowTarget& target, int64_t x) {
   Fire(pass, target.baseB + (x - shift.b) * pass.firingSlots, target.bitsB);
 }
 
-// Visits the set pixels of one row. Most of a row is blank paper, so whole blank
-// words are skipped before looking at bytes and bits.
-void MapRow(const Pass& pass, const RowTarget& target, const uint8_t* row, size_t bytes) {
-  size_t i = 0;
-  while (i < bytes) {
-    if (i + sizeof(uint64_t) <= bytes) {
+// Visits the set pixels of bytes [from, to) of one row. Most of a row is blank paper, so
+// whole blank words are skipped before looking at bytes and bits.
+void MapRow(const Pass& pass, const RowTarget& target, const uint8_t* row, size_t from, size_t to) {
+  size_t i = from;
+  while (i < to) {
+    if (i + sizeof(uint64_t) <= to) {
       uint64_t word = 0;
       std::memcpy(&word, row + i, sizeof word);
       if (word == 0) {
@@ -194,6 +195,16 @@ void MapRow(const Pass& pass, const RowTarget& target, const uint8_t* row, size_
     ++i;
   }
 }
+
+// A nozzle row to map: where its pixels go, and its bitmap.
+struct MappedRow {
+  RowTarget target;       // its output words and bits
+  const uint8_t* pixels;  // its row of the bitmap
+};
+
+// Row bytes mapped for every row before the next stretch: 512 step columns, whose firing
+// words (with the column offsets) stay within the processor's cache.
+constexpr size_t kStretchBytes = 64;
 
 Pass MakePass(const RasterEngine& engine, const PrintConfig& config, bool reverse) {
   const JobGeometry& g = *engine.geometry;
@@ -220,13 +231,22 @@ void MapRows(RasterEngine& engine, const PrintConfig& config, UserPrompt& prompt
   const int64_t storedRows = static_cast<int64_t>(engine.rows.size() / rowBytes);
   const int64_t mappedRows = std::min<int64_t>(
       {engine.rowCount, storedRows, int64_t{plan.cartridges} * config.nozzlesPerCartridge});
+  std::vector<MappedRow> rows;
+  rows.reserve(static_cast<size_t>(std::max<int64_t>(mappedRows, 0)));
   for (int64_t r = 0; r < mappedRows; ++r) {
     const int cartridge = static_cast<int>(r / config.nozzlesPerCartridge);
     const int32_t nozzle = static_cast<int32_t>(r % config.nozzlesPerCartridge);
     const RowTarget target = MakeRowTarget(engine, config, pass, cartridge, nozzle);
     // A cartridge whose bits this pass does not pack has nothing to map.
     if ((target.bitsA | target.bitsB) == 0) continue;
-    MapRow(pass, target, engine.Row(static_cast<int32_t>(r)), rowBytes);
+    rows.push_back({target, engine.Row(static_cast<int32_t>(r))});
+  }
+  // Every row of one stretch of columns before the next stretch: the words they fire lie
+  // close together, so the frame is written while it is in the cache instead of being
+  // swept once per row.
+  for (size_t from = 0; from < rowBytes; from += kStretchBytes) {
+    const size_t to = std::min(rowBytes, from + kStretchBytes);
+    for (const MappedRow& row : rows) MapRow(pass, row.target, row.pixels, from, to);
   }
 }
 

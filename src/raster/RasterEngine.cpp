@@ -238,6 +238,20 @@ void DrawSteep(RasterEngine& engine, const RasterStroke& s, int32_t width) {
   }
 }
 
+// --- Bands ------------------------------------------------------------------------
+
+// Clears every row; false without row buffers.
+bool ClearRows(RasterEngine& engine) {
+  if (engine.geometry == nullptr || !engine.HasBuffers()) return false;
+  std::memset(engine.rows.data(), 0, engine.rows.size());
+  return true;
+}
+
+// A band at or beyond the job's bands is left blank.
+bool BandIsInJob(const RasterEngine& engine, int32_t bandIndex) {
+  return bandIndex >= 0 && bandIndex < engine.geometry->bandCount;
+}
+
 // --- Packing ----------------------------------------------------------------------
 
 // The firing words of a pass and the frame words they go to.
@@ -269,10 +283,9 @@ void Poll(const FrameInputs& inputs) {
   if (inputs.statusPoll) inputs.statusPoll();
 }
 
-// One pass of a frame: rasterise, map onto the firing order packed into the frame.
-void RenderPass(RasterEngine& engine, const SegmentList& strokes, int32_t bandIndex, int pass,
-                const FrameInputs& inputs) {
-  RasteriseBand(engine, strokes, bandIndex, inputs.config);
+// One pass of a frame once its rows are rasterised: shown to the hook, then mapped onto
+// the firing order packed into the frame.
+void FinishPass(RasterEngine& engine, int32_t bandIndex, int pass, const FrameInputs& inputs) {
   if (inputs.onPassRasterised) inputs.onPassRasterised(bandIndex, engine);
   Poll(inputs);
   MapPassIntoFrame(engine, pass, inputs.config, inputs.prompt);
@@ -332,7 +345,8 @@ void RenderLeaderPasses(RasterEngine& engine, int passes, bool fileCaption,
                         const FrameInputs& inputs) {
   for (int p = 0; p < passes; ++p) {
     const SegmentList strokes = LeaderPassStrokes(p, fileCaption, *engine.geometry, inputs);
-    RenderPass(engine, strokes, p, p, inputs);
+    RasteriseBand(engine, strokes, p, inputs.config);
+    FinishPass(engine, p, p, inputs);
   }
 }
 
@@ -369,6 +383,24 @@ bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& p
   return true;
 }
 
+bool PrepareSecondRaster(RasterEngine& engine, const RasterEngine& model) {
+  ReleaseRaster(engine);
+  if (!model.HasPlan() || !model.HasBuffers()) return false;
+  engine.geometry = model.geometry;
+  engine.plan = model.plan;
+  engine.rowCount = model.rowCount;
+  engine.slotProblemReported = true;
+  engine.countDots = model.countDots;
+  try {
+    engine.rows.assign(model.rows.size(), 0);
+    engine.frame.assign(model.frame.size(), 0);
+  } catch (const std::bad_alloc&) {
+    ReleaseRaster(engine);
+    return false;
+  }
+  return true;
+}
+
 void ReleaseRaster(RasterEngine& engine) {
   engine.rows = {};
   engine.firing = {};
@@ -383,19 +415,20 @@ void ReleaseRaster(RasterEngine& engine) {
 
 bool RasteriseBand(RasterEngine& engine, const SegmentList& strokes, int32_t bandIndex,
                    const PrintConfig& config) {
-  if (engine.geometry == nullptr || !engine.HasBuffers()) return false;
-  std::memset(engine.rows.data(), 0, engine.rows.size());
-  const JobGeometry& geometry = *engine.geometry;
-  if (bandIndex < 0 || bandIndex >= geometry.bandCount) return true;
-  const float base = static_cast<float>(int64_t{geometry.bandHeight} * bandIndex);
-  // Strokes reaching above the band are pulled onto its first row.
-  const auto fromTop = [base](float y) {
-    const float v = y - base;
-    return v < 0 ? 0.0f : v;
-  };
+  if (!ClearRows(engine)) return false;
+  if (!BandIsInJob(engine, bandIndex)) return true;
+  const float top = BandTop(bandIndex, engine.geometry->bandHeight);
   for (const PlotSegment& s : strokes) {
-    DrawLine(engine, s.x1, fromTop(s.y1), s.x2, fromTop(s.y2), config);
+    DrawLine(engine, s.x1, YInBand(s.y1, top), s.x2, YInBand(s.y2, top), config);
   }
+  return true;
+}
+
+bool RasteriseJobBand(RasterEngine& engine, const BandStrokes& strokes, int32_t bandIndex,
+                      const PrintConfig& config) {
+  if (!ClearRows(engine)) return false;
+  if (!BandIsInJob(engine, bandIndex)) return true;
+  strokes.ForEach([&](const PlotSegment& s) { DrawLine(engine, s.x1, s.y1, s.x2, s.y2, config); });
   return true;
 }
 
@@ -486,12 +519,13 @@ bool BuildFrame(RasterEngine& engine, int32_t firstBand, bool leaderPending,
     RenderLeaderPasses(engine, passes, passes == kCaptionedFramePasses, inputs);
     return true;
   }
-  const SegmentList noStrokes;
+  const BandStrokes noStrokes;
   for (int p = 0; p < passes; ++p) {
     const int64_t band = int64_t{firstBand} + p;
     const bool listed = band < static_cast<int64_t>(inputs.bands.size());
-    const SegmentList& strokes = listed ? inputs.bands[static_cast<size_t>(band)] : noStrokes;
-    RenderPass(engine, strokes, Saturate(band), p, inputs);
+    const BandStrokes& strokes = listed ? inputs.bands[static_cast<size_t>(band)] : noStrokes;
+    RasteriseJobBand(engine, strokes, Saturate(band), inputs.config);
+    FinishPass(engine, Saturate(band), p, inputs);
   }
   return true;
 }

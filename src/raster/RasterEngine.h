@@ -70,13 +70,21 @@ bool LayOutRaster(JobGeometry& geometry, const PrintConfig& config);
 // Returns false when a buffer cannot be held.
 bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& plan,
                    const PrintConfig& config);
+// Binds `engine` to the job of `model` (prepared) with row and frame buffers of its own and
+// no spare: a second engine that builds other frames of the same job at the same time. It
+// says nothing the model has said already. False when a buffer cannot be held.
+bool PrepareSecondRaster(RasterEngine& engine, const RasterEngine& model);
 // Frees the buffers (end of job).
 void ReleaseRaster(RasterEngine& engine);
 
-// Clears every row and draws `strokes` (band `bandIndex`) into them. False without
-// row buffers; a band at or beyond bandCount leaves the rows blank.
+// Clears every row and draws `strokes` (band `bandIndex`, Y in plot units from the top of
+// the job) into them. False without row buffers; a band at or beyond bandCount leaves the
+// rows blank.
 bool RasteriseBand(RasterEngine& engine, const SegmentList& strokes, int32_t bandIndex,
                    const PrintConfig& config);
+// The same for the pieces of a job's band, whose Y is measured from the band's top.
+bool RasteriseJobBand(RasterEngine& engine, const BandStrokes& strokes, int32_t bandIndex,
+                      const PrintConfig& config);
 // Draws one stroke given in plot units relative to the band's top.
 void DrawLine(RasterEngine& engine, float x1, float y1, float x2, float y2,
               const PrintConfig& config);

@@ -121,7 +121,7 @@ TEST(JobPreparationTest, JobIsMeasuredAndBandedWithTheSettingsItWasMadeWith) {
 
   ASSERT_EQ(job.bands.size(), 28u);
   size_t pieces = 0;
-  for (const SegmentList& band : job.bands) pieces += band.size();
+  for (const BandStrokes& band : job.bands) pieces += band.size();
   EXPECT_GE(pieces, 4u);
 
   // Measuring gives the same size without bands.
@@ -364,7 +364,7 @@ TEST(JobPreparationTest, EndLabelNamesTheMakerAndTheFileBelowTheDrawing) {
   EXPECT_EQ(leftmost, 0);
 
   size_t banded = 0;
-  for (const SegmentList& band : prepared.job->bands) banded += band.size();
+  for (const BandStrokes& band : prepared.job->bands) banded += band.size();
   EXPECT_GE(banded, drawing.segments.size());
 }
 
@@ -384,6 +384,44 @@ TEST(JobPreparationTest, JobFramesOwnTheJobAndItsRaster) {
   EXPECT_TRUE(frames.BuildFrame(0));
   frames.ReleaseRaster();
   EXPECT_FALSE(frames.Raster().HasBuffers());
+}
+
+// Frames built two at a time on two cores (nobody watches the passes) come out as when
+// they are built one after another (a status poll watches them): the same words and dots,
+// in the same order, an odd number of job frames included.
+TEST(JobPreparationTest, FramesBuiltTwoAtATimeAreTheFramesBuiltAlone) {
+  PreparationFixture f;
+  f.UseFile("rect.plt", kRectangle);
+  struct Built {
+    std::vector<int32_t> numbers;
+    std::vector<std::vector<uint16_t>> frames;
+    std::vector<DotCounts> dots;
+  };
+  const auto buildEveryFrame = [&f](bool watched) {
+    JobPreparation prepared = f.Job();
+    EXPECT_TRUE(prepared.job);
+    JobFrames job(std::move(prepared.job), FrameServices{f.glyphs, f.prompt, {}});
+    EXPECT_TRUE(job.PrepareRaster());
+    if (watched) job.SetStatusPoll([] {});
+    Built built;
+    EXPECT_TRUE(job.BuildEveryFrame(true, [&](int32_t number) {
+      built.numbers.push_back(number);
+      built.frames.push_back(job.Raster().frame);
+      built.dots.push_back(job.frameDots);
+      return true;
+    }));
+    return built;
+  };
+  const Built alone = buildEveryFrame(true);
+  const Built paired = buildEveryFrame(false);
+  EXPECT_EQ(alone.numbers, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));  // 28 bands
+  EXPECT_EQ(paired.numbers, alone.numbers);
+  ASSERT_EQ(paired.frames.size(), alone.frames.size());
+  for (size_t i = 0; i < alone.frames.size(); ++i) {
+    EXPECT_TRUE(paired.frames[i] == alone.frames[i]) << "frame " << i;
+    EXPECT_EQ(paired.dots[i], alone.dots[i]) << "frame " << i;
+  }
+  EXPECT_GT(alone.dots[3][0], 0);
 }
 
 // Long enough that the strokes are handed back in several stretches while being cut.
@@ -409,7 +447,7 @@ TEST(JobPreparationTest, JobStrokesMoveIntoTheBandsByDefault) {
   const BandLists& b = moved.job->bands;
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_TRUE(test::SameStrokes(a[i], b[i])) << "band " << i;
+    EXPECT_TRUE(a[i] == b[i]) << "band " << i;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -11,17 +12,57 @@
 namespace jetdesk {
 namespace {
 
-// A piece as (band, x1, y1, x2, y2), comparable and printable by the test framework.
+// Band height of the cases, plot units.
+constexpr int32_t kHeight = 500;
+
+// A piece as (band, x1, y1, x2, y2), Y from the top of the job, comparable and printable
+// by the test framework.
 using Piece = std::array<float, 5>;
 
 std::vector<Piece> PiecesOf(const BandLists& bands) {
   std::vector<Piece> pieces;
   for (size_t b = 0; b < bands.size(); ++b) {
-    for (const PlotSegment& s : bands[b]) {
-      pieces.push_back({static_cast<float>(b), s.x1, s.y1, s.x2, s.y2});
-    }
+    const auto top = static_cast<float>(b * kHeight);
+    bands[b].ForEach([&](const PlotSegment& s) {
+      pieces.push_back({static_cast<float>(b), s.x1, s.y1 + top, s.x2, s.y2 + top});
+    });
   }
   return pieces;
+}
+
+// Every piece comes back with the very bits it was added with, packed or not; only pieces
+// of whole, non-negative units within reach are packed.
+TEST(BandStrokesTest, PiecesComeBackExactlyAsAdded) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr auto kXMax = static_cast<float>(kPackedXLimit - 1);
+  constexpr auto kYMax = static_cast<float>(kPackedYLimit - 1);
+  struct Case {
+    PlotSegment piece;
+    bool packs;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0, 0}, true},          {{kXMax, kYMax, 1, 2}, true},
+      {{kXMax + 1, 0, 0, 0}, false}, {{0, kYMax + 1, 0, 0}, false},
+      {{0, 0, 0.5f, 0}, false},      {{0, 0, 0, 999.75f}, false},
+      {{-1, 0, 0, 0}, false},        {{-0.0f, 0, 0, 0}, false},
+      {{0, 0, nan, 0}, false},       {{0, std::numeric_limits<float>::infinity(), 0, 0}, false},
+      {{1e30f, 0, 0, 0}, false},
+  };
+  BandStrokes band;
+  for (const Case& c : cases) {
+    EXPECT_EQ(BandStrokes::Packs(c.piece), c.packs) << c.piece.x1 << " " << c.piece.y1;
+    band.Add(c.piece);
+  }
+  std::vector<PlotSegment> expected;
+  for (bool packed : {true, false}) {
+    for (const Case& c : cases) {
+      if (c.packs == packed) expected.push_back(c.piece);
+    }
+  }
+  std::vector<PlotSegment> back;
+  band.ForEach([&](const PlotSegment& s) { back.push_back(s); });
+  ASSERT_EQ(back.size(), expected.size());
+  EXPECT_EQ(std::memcmp(back.data(), expected.data(), back.size() * sizeof(PlotSegment)), 0);
 }
 
 TEST(CreateBandListsTest, CountsOutsideTheRangeCreateNothing) {
@@ -34,10 +75,10 @@ TEST(CreateBandListsTest, CountsOutsideTheRangeCreateNothing) {
 
 TEST(CreateBandListsTest, ReplacesOldListsWithEmptyOnes) {
   BandLists bands(2);
-  bands[0].push_back({1, 2, 3, 4});
+  bands[0].Add({1, 2, 3, 4});
   ASSERT_TRUE(CreateBandLists(bands, 12));
   ASSERT_EQ(bands.size(), 12u);
-  for (const SegmentList& list : bands) EXPECT_TRUE(list.empty());
+  for (const BandStrokes& list : bands) EXPECT_TRUE(list.empty());
 }
 
 struct SplitCase {
@@ -56,7 +97,7 @@ TEST_P(SplitIntoBandsTest, CutsAtBandBoundaries) {
   PlotDrawing drawing;
   drawing.segments = {c.segment};
   test::RecordingPrompt prompt;
-  EXPECT_TRUE(SplitIntoBands(bands, drawing, 500, prompt));
+  EXPECT_TRUE(SplitIntoBands(bands, drawing, kHeight, prompt));
   EXPECT_EQ(PiecesOf(bands), c.pieces);
   EXPECT_TRUE(prompt.messages.empty());
 }
@@ -111,10 +152,14 @@ TEST(SplitIntoBandsManyTest, EveryBandGetsItsPiecesInStrokeOrder) {
   ASSERT_TRUE(CreateBandLists(kept, 4));
   ASSERT_TRUE(SplitIntoBands(kept, drawing, 500, prompt));
   size_t pieces = 0;
-  for (const SegmentList& band : kept) {
+  for (const BandStrokes& band : kept) {
     pieces += band.size();
     EXPECT_EQ(band.capacity(), band.size());
-    for (size_t k = 1; k < band.size(); ++k) ASSERT_LT(band[k - 1].x1, band[k].x1);
+    float lastX = -1;
+    band.ForEach([&](const PlotSegment& s) {
+      EXPECT_LT(lastX, s.x1);
+      lastX = s.x1;
+    });
   }
   EXPECT_EQ(pieces, expectedPieces);
 
@@ -143,7 +188,7 @@ TEST(SplitIntoBandsFailureTest, WithoutListsEveryPieceIsDropped) {
   PlotDrawing drawing;
   drawing.segments = {{0, 0, 10, 900}};
   test::RecordingPrompt prompt;
-  EXPECT_TRUE(SplitIntoBands(bands, drawing, 500, prompt));
+  EXPECT_TRUE(SplitIntoBands(bands, drawing, kHeight, prompt));
   EXPECT_TRUE(bands.empty());
 }
 

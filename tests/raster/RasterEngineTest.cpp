@@ -532,8 +532,8 @@ TEST_F(FrameTest, GeometryWithoutWorkBuildsNoFrame) {
 
 TEST_F(FrameTest, FourPassesOfConsecutiveBands) {
   Prepare();
-  bands[4] = {{10, 2000, 10, 2001}};  // one dot: nozzle 0 at step 10
-  bands[6] = {{20, 3000, 20, 3001}};
+  bands[4].Add({10, 0, 10, 1});  // one dot at the band's top: nozzle 0 at step 10
+  bands[6].Add({20, 0, 20, 1});
   ASSERT_TRUE(BuildFrame(engine, 4, false, LoggedInputs()));
   EXPECT_EQ(log.bands, (std::vector<int32_t>{4, 5, 6, 7}));
   EXPECT_EQ(log.row0, (std::vector<std::set<int32_t>>{{10}, {}, {20}, {}}));
