@@ -27,7 +27,7 @@ const kResultTexts = {
   "abandoned": "未完成",
 };
 const kRunningText = "打印中";
-// What an upload's refusal means, by HTTP status.
+// What an upload's refusal means, by HTTP status, when the server does not say.
 const kUploadRefusals = {
   400: "文件名无效",
   401: "需要令牌",
@@ -508,8 +508,13 @@ function uploadOne(file, line) {
         line.textContent = file.name + "：已放入工作目录 " + placed;
         line.className = "done";
       } else {
-        line.textContent = file.name + "：上传失败，" + (kUploadRefusals[request.status] ||
-                                                      "打印服务回答 " + request.status);
+        let why = kUploadRefusals[request.status] || "打印服务回答 " + request.status;
+        try {
+          why = JSON.parse(request.responseText).error || why;
+        } catch (error) {
+          // A refusal without a JSON body keeps the status's meaning.
+        }
+        line.textContent = file.name + "：上传失败，" + why;
         line.className = "failed";
         if (request.status === 401 || request.status === 403) refused();
       }
