@@ -189,8 +189,8 @@ def check_read_only(page):
     assert page.visible("read-only-note"), "no word that the page is read-only"
     assert not page.visible("commands"), "commands offered without a token"
     page.wait("the held file's preview", lambda: page.run(
-        "const image = document.getElementById('preview');"
-        "return !image.hidden && image.complete && image.naturalWidth > 0"))
+        "const canvas = document.getElementById('preview');"
+        "return !canvas.hidden && canvas.width > 0 && canvas.height > 0"))
     page.wait("the plotter's state", lambda: page.text("plotter") not in ("", "…"))
     page.screenshot("01-read-only")
 
@@ -217,7 +217,7 @@ def upload_and_print(page, service, local_file):
     page.wait("the job's progress", lambda: page.visible("job-running")
               and page.text("job-file").endswith(MARKUP_FILE))
     assert page.run("return window.injected === undefined"
-                    " && !document.querySelector('#queue img, #job-pane img')"), \
+                    " && !document.querySelector('#queue img, #job-pane img, #preview-pane img')"), \
         "the file name ran as markup"
     page.screenshot("02-printing")
     page.wait("the printed upload gone from the queue", lambda: page.row(MARKUP_FILE) is None,

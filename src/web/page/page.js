@@ -51,7 +51,6 @@ const page = {
   jobKnown: false,     // the server answers /job
   selectedId: null,    // the entry the preview and the commands act on
   previewMode: "print",
-  previewUrl: null,    // object URL of the shown preview image
   previewKey: "",      // what the shown preview was made of
   live: false,         // the event stream is up
   granted: false,      // a token was given and not refused
@@ -431,16 +430,17 @@ for (const button of document.querySelectorAll("#preview-modes button")) {
   button.addEventListener("click", () => setPreviewMode(button.dataset.mode));
 }
 
-// The image is fetched (with the token, which an <img> cannot send) and shown from a blob.
-// It is fetched again only when what it shows may have changed.
+// The picture is fetched with the token (which an <img> could not send) and drawn on a
+// canvas (the page's content rules admit no image from a blob). It is fetched again only
+// when what it shows may have changed.
 async function renderPreview(force) {
   const entry = selectedEntry();
-  const image = $("preview");
+  const canvas = $("preview");
   const none = $("preview-none");
   $("preview-name").textContent = entry ? baseName(entry.file) : "";
   if (!entry) {
     page.previewKey = "";
-    image.hidden = true;
+    canvas.hidden = true;
     none.hidden = false;
     none.textContent = page.entries.length > 0 ? "选中打印列表中的文件即可预览"
                                                : "打印列表为空，没有可预览的文件";
@@ -454,17 +454,18 @@ async function renderPreview(force) {
       "api/v1/queue/" + entry.id + "/preview.png?width=" + width + "&mode=" + page.previewMode;
   try {
     const answer = await api(path);
-    if (page.previewKey !== key) return;  // a later choice overtook this one
     if (!answer.ok) throw new Error(String(answer.status));
-    const url = URL.createObjectURL(await answer.blob());
-    if (page.previewUrl) URL.revokeObjectURL(page.previewUrl);
-    page.previewUrl = url;
-    image.src = url;
-    image.hidden = false;
+    const picture = await createImageBitmap(await answer.blob());
+    if (page.previewKey !== key) return;  // a later choice overtook this one
+    canvas.width = picture.width;
+    canvas.height = picture.height;
+    canvas.getContext("2d").drawImage(picture, 0, 0);
+    picture.close();
+    canvas.hidden = false;
     none.hidden = true;
   } catch (error) {
     if (page.previewKey !== key) return;
-    image.hidden = true;
+    canvas.hidden = true;
     none.hidden = false;
     none.textContent = "无法预览该文件";
   }
