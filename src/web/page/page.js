@@ -37,8 +37,8 @@ const kUploadRefusals = {
   415: "不是打印文件的类型",
   422: "内容不是打印文件",
 };
-// The queue's command for a start position, and the reprint, which the window offers in
-// its menu and its history dialog rather than in the queue's context menu.
+// The queue's command for a start position (the window's menu has it, not the context
+// menu, so the server may leave it out of its list) and the history dialog's reprint.
 const kStartWord = "start";
 const kStartTitle = "从指定位置打印";
 const kReprintTitle = "重新打印";
@@ -191,8 +191,10 @@ function commandEnabled(word, entry) {
 }
 
 function allCommands() {
-  const commands = page.commands.filter((command) => command.word !== kStartWord);
-  commands.push({ word: kStartWord, title: kStartTitle });
+  const commands = page.commands.slice();
+  if (!commands.some((command) => command.word === kStartWord)) {
+    commands.push({ word: kStartWord, title: kStartTitle });
+  }
   return commands;
 }
 
@@ -401,8 +403,11 @@ async function refreshJob() {
     if (answer.status === 404) {
       page.jobKnown = false;
     } else if (answer.ok) {
+      const ended = page.job !== null;
       page.jobKnown = true;
       page.job = await answer.json();
+      // Polling sees a job's end only as its going away.
+      if (ended && page.job === null) historyChanged();
     }
   } catch (error) {
     // Tried again with the next poll.
