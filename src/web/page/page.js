@@ -778,6 +778,7 @@ function applyEvent(name, data) {
       renderJob();
       break;
     case "entry-added":
+    case "entry-moved":
       page.entries = page.entries.filter((entry) => entry.id !== data.entry.id);
       page.entries.splice(data.row, 0, data.entry);
       renderQueue();
@@ -788,11 +789,6 @@ function applyEvent(name, data) {
       break;
     case "entry-removed":
       page.entries = page.entries.filter((entry) => entry.id !== data.entry.id);
-      renderQueue();
-      break;
-    case "entry-moved":
-      page.entries = page.entries.filter((entry) => entry.id !== data.entry.id);
-      page.entries.splice(data.row, 0, data.entry);
       renderQueue();
       break;
     case "job-progress":
