@@ -642,9 +642,10 @@ function localDay(ms) {
   return day.getFullYear() + "-" + two(day.getMonth() + 1) + "-" + two(day.getDate());
 }
 
-// A round step for an axis from 0 to `top` in about four steps.
+// A round step for an axis from 0 to `top` in about four steps; 1 for an axis of zeros.
 function axisStep(top) {
-  const rough = Math.max(top, 1e-9) / 4;
+  if (!(top > 0)) return 1;
+  const rough = top / 4;
   const power = Math.pow(10, Math.floor(Math.log10(rough)));
   for (const factor of [1, 2, 2.5, 5, 10]) {
     if (factor * power >= rough) return factor * power;
