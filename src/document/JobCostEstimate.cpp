@@ -23,13 +23,6 @@ constexpr double kMmPerMetre = 1000.0;
 constexpr int kSecondsPerMinute = 60;
 constexpr const char* kFrameFailed = "打印数据无法生成！";
 
-// An estimate shows nothing: what a preparation has to say comes back as its error.
-class SilentPrompt final : public UserPrompt {
- public:
-  void ShowMessage(std::string_view) override {}
-  bool AskYesNo(std::string_view) override { return false; }
-};
-
 // A link that takes every packet at once: a frame sent through it on a virtual clock
 // leaves on the clock exactly the pauses the packet writer makes.
 class InstantLink final : public UsbTransport {

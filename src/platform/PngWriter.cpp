@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 namespace jetdesk {
 namespace {
@@ -65,18 +66,39 @@ void PngWriter::Discard() {
   info_ = nullptr;
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  std::free(memoryBytes_);
+  memoryBytes_ = nullptr;
+  memorySize_ = 0;
 }
 
 bool PngWriter::Open(const std::string& path, uint32_t width, uint32_t height) {
   Discard();
-  path_ = path;
-  height_ = height;
-  rowsWritten_ = 0;
+  memory_ = nullptr;
+  if (!Sizeable(width, height)) return false;
+  file_ = std::fopen(path.c_str(), "wb");
+  return Begin(path, width, height);
+}
+
+bool PngWriter::OpenInMemory(std::string& bytes, uint32_t width, uint32_t height) {
+  Discard();
+  memory_ = &bytes;
+  if (!Sizeable(width, height)) return false;
+  file_ = open_memstream(&memoryBytes_, &memorySize_);
+  return Begin("a picture in memory", width, height);
+}
+
+bool PngWriter::Sizeable(uint32_t width, uint32_t height) {
   if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide) {
     return Fail("image size " + std::to_string(width) + "x" + std::to_string(height) +
                 " cannot be written as PNG");
   }
-  file_ = std::fopen(path.c_str(), "wb");
+  return true;
+}
+
+bool PngWriter::Begin(const std::string& path, uint32_t width, uint32_t height) {
+  path_ = path;
+  height_ = height;
+  rowsWritten_ = 0;
   if (!file_) return Fail("cannot create " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
   png_ = png;
@@ -109,6 +131,10 @@ bool PngWriter::Close() {
   info_ = nullptr;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
+  if (memory_ != nullptr && memoryBytes_ != nullptr) memory_->assign(memoryBytes_, memorySize_);
+  std::free(memoryBytes_);
+  memoryBytes_ = nullptr;
+  memorySize_ = 0;
   if (!finished || !closed) {
     error_ = "cannot write " + path_;
     return false;

@@ -38,4 +38,12 @@ class UserPrompt {
   }
 };
 
+// Shows nothing and answers No: for work whose problems come back as its errors (an
+// estimate, a picture for the web page).
+class SilentPrompt final : public UserPrompt {
+ public:
+  void ShowMessage(std::string_view) override {}
+  bool AskYesNo(std::string_view) override { return false; }
+};
+
 }  // namespace jetdesk

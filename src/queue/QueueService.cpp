@@ -282,6 +282,7 @@ void QueueService::JobAbandoned() {
 
 void QueueService::FrameAccepted(const JobTransfer& transfer, const DotCounts& frameDots) {
   recorder_.FrameAccepted(transfer, frameDots);
+  if (onFrameAccepted) onFrameAccepted(transfer);
 }
 
 void QueueService::JobEnding(const JobEnd& end) {

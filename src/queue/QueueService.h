@@ -136,6 +136,9 @@ class QueueService final : public PrintThreadEvents {
   // A job ended (with a journal open); on the print thread, once its entry is retired or
   // held. May be empty.
   std::function<void(const EndedJob& job)> onJobFinished;
+  // The plotter accepted a frame (the leader's too); `transfer` counts the job's accepted
+  // bands and sent frames so far. On the print thread. May be empty.
+  std::function<void(const JobTransfer& transfer)> onFrameAccepted;
 
   // PrintThreadEvents, on the print thread.
   void FinishPrintingEntry(bool jobComplete) override;

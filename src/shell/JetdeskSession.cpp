@@ -17,6 +17,8 @@
 #include "shell/StopSignals.h"
 #include "sim/PaperFolder.h"
 #include "sim/VirtualPlotter.h"
+#include "web/WebService.h"
+#include "web/WebToken.h"
 
 namespace jetdesk {
 
@@ -64,6 +66,9 @@ JetdeskSession::~JetdeskSession() {
     // The print thread calls into the window and the paper archive: it ends before they go.
     service_->printThread.Stop();
   }
+  // The print thread fed its events; the window's queued calls to it are dropped with it.
+  keepAlive_.stop();
+  web_.reset();
   frame_.reset();
 }
 
@@ -120,6 +125,28 @@ void JetdeskSession::OpenJournal() {
   };
 }
 
+void JetdeskSession::StartWebPage() {
+  WebServiceSetup setup;
+  setup.journalPath = options_.journalPath;
+  setup.tokenPath = options_.webTokenPath.empty() ? DefaultWebTokenPath() : options_.webTokenPath;
+  // Commands from the page run on the window's thread, between its events.
+  setup.serviceThread = [frame = frame_.get()](std::function<void()> task) {
+    QMetaObject::invokeMethod(frame, std::move(task), Qt::QueuedConnection);
+  };
+  std::string notice;
+  web_ = WebService::Start(*service_, clock_, setup, notice);
+  if (!web_) {
+    if (!notice.empty()) std::fprintf(stderr, "Jetdesk: %s\n", notice.c_str());
+    return;
+  }
+  FeedRoomEvents(*service_, web_->Events());
+  std::printf("web: %s\n", web_->Address().c_str());
+  std::fflush(stdout);
+  constexpr int kKeepAliveLookMs = 1000;
+  QObject::connect(&keepAlive_, &QTimer::timeout, [web = web_.get()] { web->KeepAlive(); });
+  keepAlive_.start(kKeepAliveLookMs);
+}
+
 bool JetdeskSession::Start(std::string& error) {
   glyphs_ = CreateSystemGlyphSource();
   document_ = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock_, *glyphs_, prompt_},
@@ -148,6 +175,7 @@ bool JetdeskSession::Start(std::string& error) {
   }
   frame_ = std::make_unique<CMainFrame>(*document_, *service_, prompt_, journal_);
   OpenJournal();
+  StartWebPage();
   service_->SetUp([](StartupFileSelection& selection) {
     CStartupFileDlg dialog(selection);
     return dialog.Run();

@@ -4,6 +4,7 @@
 // down so that the print thread has stopped before any window goes.
 
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -25,17 +26,19 @@ namespace jetdesk {
 class CMainFrame;
 class PaperFolder;
 class VirtualPlotter;
+class WebService;
 
 // Shown by a second copy of the program, which then ends.
 inline constexpr const char* kAlreadyRunningMessage = "您已经运行了本软件！";
 
 struct StartOptions {
-  std::filesystem::path configPath;   // config.ini to load
-  bool virtualPlotter = false;        // print on the in-process virtual plotter
-  std::string faults;                 // the virtual plotter's faults
-  std::string paperDirectory;         // where the virtual plotter's papers go; empty: nowhere
-  std::string workDirectory;          // in place of WORKPATH; empty: WORKPATH
-  std::filesystem::path journalPath;  // the job journal; empty: no jobs are recorded
+  std::filesystem::path configPath;    // config.ini to load
+  bool virtualPlotter = false;         // print on the in-process virtual plotter
+  std::string faults;                  // the virtual plotter's faults
+  std::string paperDirectory;          // where the virtual plotter's papers go; empty: nowhere
+  std::string workDirectory;           // in place of WORKPATH; empty: WORKPATH
+  std::filesystem::path journalPath;   // the job journal; empty: no jobs are recorded
+  std::filesystem::path webTokenPath;  // the web page's token; empty: DefaultWebTokenPath
   // How the end of a job reaches the desktop; empty: NotifyDesktop.
   NotificationSender::Send notify;
   Clock* clock = nullptr;  // time of the print service; null: the system clock
@@ -71,6 +74,8 @@ class JetdeskSession {
   QueueService* Service() const { return service_.get(); }
   COrvixD4ServerDoc* Document() const { return document_.get(); }
   VirtualPlotter* Plotter() const { return plotter_; }
+  // The web page; null when [WEB] LISTEN is empty or could not be used.
+  WebService* Web() const { return web_.get(); }
   GuiPrompt& Prompt() { return prompt_; }
   // The window's own reader of the job journal ("打印记录").
   const JobJournal& Journal() const { return journal_; }
@@ -79,6 +84,8 @@ class JetdeskSession {
   bool MakePlotter(std::string& error);
   // The service's journal and the window's reader of it, and the end of each job told.
   void OpenJournal();
+  // The web page per [WEB] LISTEN, once every hook of the service is set.
+  void StartWebPage();
 
   StartOptions options_;
   SystemClock systemClock_;
@@ -96,6 +103,8 @@ class JetdeskSession {
   JobJournal journal_;  // read by the window; the service records through its own
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<PaperFolder> papers_;  // the virtual plotter's papers, with --paper-dir
+  std::unique_ptr<WebService> web_;      // the web page; goes once the print thread has ended
+  QTimer keepAlive_;                     // the web page's event streams are kept alive
 };
 
 // The program: one copy per machine, then a session until the window closes. Returns

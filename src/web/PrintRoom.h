@@ -1,14 +1,21 @@
 #pragma once
 // What the web API sees of the print service: the queue as it stands, the work folder
-// uploads go to, and the job journal. The service implements it; the API knows nothing
-// else of it, so the service can change behind it.
+// uploads go to, the job journal, the running job and the events that follow them. The
+// service implements it; the API knows nothing else of it, so the service can change
+// behind it.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "journal/JobJournal.h"
 #include "queue/RowEvents.h"
+#include "web/EventHub.h"
+#include "web/PreviewPicture.h"
+#include "web/RoomEvents.h"
 
 namespace jetdesk {
 
@@ -19,6 +26,21 @@ enum class EntryCommand : uint8_t {
   kAddCopy,     // one copy more (at most 10)
   kRemoveCopy,  // one copy fewer (at least 1)
   kDelete,      // the entry and its file are removed (not while it prints)
+};
+
+// The plotter and the job as the status bar shows them.
+struct RoomStatus {
+  bool online = false;      // the plotter answers
+  std::string plotterText;  // the status bar's texts, as its panes show them
+  std::string jobState;     // "waiting" (no job yet), "printing", "ended"
+};
+
+// What reprinting a job of the journal came to.
+enum class ReprintAnswer : uint8_t {
+  kQueued,      // the file is in the work folder (the next scan lists a copy)
+  kUnknownJob,  // the journal has no such job
+  kFileGone,    // neither the file nor an archived copy holds what the job printed
+  kFailed,      // the bytes were found but could not be copied
 };
 
 class PrintRoom {
@@ -36,6 +58,23 @@ class PrintRoom {
   // Has `command` run on entry `id` by the service's own thread, later: the web server's
   // thread never waits for it. An entry gone by then is left alone.
   virtual void Command(EntryCommand command, EntryId id) = 0;
+  // The same for "从指定位置打印": held entry `id` waits to print from `cm` centimetres.
+  virtual void StartAt(EntryId id, float cm) = 0;
+
+  // The job the plotter prints now; none when it prints nothing.
+  virtual std::optional<RunningJob> Job() = 0;
+  // The plotter and the job as the status bar shows them.
+  virtual RoomStatus Status() const = 0;
+  // A new follower of the events: its stream starts with the hello event (the queue's
+  // entries and the running job), then every event after them.
+  virtual std::shared_ptr<EventStream> FollowEvents() = 0;
+
+  // Draws `ask` on a thread of the room's own and gives the PNG (empty when it cannot be
+  // drawn) to `done` there. False, and `done` is never called, when too many pictures wait.
+  virtual bool DrawPreview(const PreviewAsk& ask, std::function<void(std::string png)> done) = 0;
+  // Puts the file of journal job `jobId` back into the work folder, as the history's
+  // reprint does, on the room's own thread; tells `done` there. False as for DrawPreview.
+  virtual bool Reprint(int64_t jobId, std::function<void(ReprintAnswer)> done) = 0;
 };
 
 }  // namespace jetdesk

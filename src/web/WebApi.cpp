@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "queue/EntryTexts.h"
+#include "queue/PrintQueue.h"
 #include "queue/QueueCommands.h"
 #include "web/PlotUpload.h"
 
@@ -12,9 +14,13 @@ namespace jetdesk {
 namespace {
 
 constexpr const char* kApi = "/api/v1/";
+constexpr const char* kPngType = "image/png";
+constexpr const char* kEventStreamType = "text/event-stream";
+// Width of a preview when the page names none, pixels.
+constexpr int kDefaultPreviewWidth = 800;
 
 WebResponse JsonResponse(const OrderedJson& json, unsigned status = kHttpOk) {
-  return WebResponse{status, kJsonType, JsonText(json)};
+  return WebResponse{status, kJsonType, JsonText(json), {}, {}};
 }
 
 // The integer query argument `name`: `fallback` when absent, nothing when not a number.
@@ -29,6 +35,27 @@ std::optional<int64_t> IntegerArgument(const WebRequest& request, const std::str
     return std::nullopt;
   }
   return value;
+}
+
+// The entry id and the word after it of a path "PREFIX/ID/WORD"; nothing when it has no
+// such shape.
+std::optional<std::pair<uint64_t, std::string_view>> IdAndWord(std::string_view path,
+                                                               std::string_view prefix) {
+  const std::string_view rest = path.substr(prefix.size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  uint64_t id = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + slash, id);
+  if (slash == 0 || error != std::errc() || end != rest.data() + slash) return std::nullopt;
+  return std::make_pair(id, rest.substr(slash + 1));
+}
+
+// The listed entry `id`; nothing when it is not listed.
+std::optional<QueueRow> ListedEntry(const PrintRoom& room, uint64_t id) {
+  for (QueueRow& row : room.QueueListing()) {
+    if (static_cast<uint64_t>(row.id) == id) return std::move(row);
+  }
+  return std::nullopt;
 }
 
 // The commands by the last word of their path, /api/v1/queue/ID/WORD, with the context
@@ -164,32 +191,141 @@ class UploadHandler final : public RequestHandler {
   PlotUpload upload_;  // the file on its way
 };
 
-// POST /api/v1/queue/ID/WORD: 202 once handed to the service, 404 for an entry not listed
-// or a word no command has.
-WebResponse CommandAnswer(PrintRoom& room, const WebRequest& request, std::string_view prefix) {
-  const std::string_view rest = std::string_view(request.path).substr(prefix.size());
-  const size_t slash = rest.find('/');
-  if (slash == std::string_view::npos) return ErrorResponse(kHttpNotFound, "no such entry");
-  uint64_t id = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + slash, id);
-  if (error != std::errc() || end != rest.data() + slash) {
-    return ErrorResponse(kHttpNotFound, "no such entry");
-  }
-  const std::string_view word = rest.substr(slash + 1);
-  const auto command = std::find_if(std::begin(kCommandWords), std::end(kCommandWords),
-                                    [word](const CommandWord& c) { return c.word == word; });
-  const std::vector<QueueRow> rows = room.QueueListing();
-  const bool listed = std::any_of(rows.begin(), rows.end(), [id](const QueueRow& row) {
-    return static_cast<uint64_t>(row.id) == id;
-  });
-  if (command == std::end(kCommandWords) || !listed) {
-    return ErrorResponse(kHttpNotFound, "no such entry or command");
-  }
-  room.Command(command->command, static_cast<EntryId>(id));
+WebResponse Accepted(uint64_t id, std::string_view word) {
   OrderedJson json;
   json["id"] = id;
   json["command"] = word;
   return JsonResponse(json, kHttpAccepted);
+}
+
+// POST /api/v1/queue/ID/start?cm=X: the position dialog's "打印" with X centimetres.
+WebResponse StartAnswer(PrintRoom& room, const WebRequest& request, const QueueRow& row) {
+  const auto cm = request.query.find("cm");
+  double value = -1;
+  if (cm != request.query.end()) {
+    const std::string& text = cm->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) value = -1;
+  }
+  if (!std::isfinite(value) || value < 0 || value > double{std::numeric_limits<float>::max()}) {
+    return ErrorResponse(kHttpBadRequest, "cm: a start position of 0 or more centimetres");
+  }
+  if (row.entry.status == EntryStatus::kPrinting || row.entry.status == EntryStatus::kWaiting) {
+    return ErrorResponse(kHttpConflict, kStopBeforePositionMessage);
+  }
+  room.StartAt(row.id, static_cast<float>(value));
+  return Accepted(static_cast<uint64_t>(row.id), "start");
+}
+
+// POST /api/v1/queue/ID/WORD: 202 once handed to the service, 404 for an entry not listed
+// or a word no command has.
+WebResponse CommandAnswer(PrintRoom& room, const WebRequest& request, std::string_view prefix) {
+  const auto idAndWord = IdAndWord(request.path, prefix);
+  const std::optional<QueueRow> row =
+      idAndWord ? ListedEntry(room, idAndWord->first) : std::nullopt;
+  if (!row) return ErrorResponse(kHttpNotFound, "no such entry");
+  const std::string_view word = idAndWord->second;
+  if (word == "start") return StartAnswer(room, request, *row);
+  const auto command = std::find_if(std::begin(kCommandWords), std::end(kCommandWords),
+                                    [word](const CommandWord& c) { return c.word == word; });
+  if (command == std::end(kCommandWords)) {
+    return ErrorResponse(kHttpNotFound, "no such entry or command");
+  }
+  room.Command(command->command, row->id);
+  return Accepted(idAndWord->first, word);
+}
+
+// An answer that comes from the room's thread; 503 at once when the room has too much to do.
+WebResponse LateFromRoom(const std::function<bool(std::shared_ptr<LateAnswer>)>& ask) {
+  auto late = std::make_shared<LateAnswer>();
+  if (!ask(late)) return ErrorResponse(kHttpUnavailable, "busy; try again shortly");
+  WebResponse response;
+  response.late = std::move(late);
+  return response;
+}
+
+// GET /api/v1/queue/ID/preview.png?width=W&mode=drawing|print
+WebResponse PreviewAnswer(PrintRoom& room, const WebRequest& request, std::string_view prefix) {
+  const auto idAndWord = IdAndWord(request.path, prefix);
+  if (!idAndWord || idAndWord->second != "preview.png") {
+    return ErrorResponse(kHttpNotFound, "no such resource");
+  }
+  const auto widthArgument = request.query.find("width");
+  int width = kDefaultPreviewWidth;
+  if (widthArgument != request.query.end()) {
+    const std::string& text = widthArgument->second;
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) return ErrorResponse(kHttpBadRequest, "width: a number of pixels");
+    // Longer than any width: the largest.
+    width = text.size() > 5 ? kMaxPreviewWidth : std::stoi(text);
+  }
+  PreviewAsk ask;
+  ask.width = std::clamp(width, kMinPreviewWidth, kMaxPreviewWidth);
+  const auto mode = request.query.find("mode");
+  if (mode != request.query.end() && mode->second != "drawing") {
+    if (mode->second != "print") return ErrorResponse(kHttpBadRequest, "mode: drawing or print");
+    ask.kind = PreviewKind::kPrint;
+  }
+  const std::optional<QueueRow> row = ListedEntry(room, idAndWord->first);
+  if (!row) return ErrorResponse(kHttpNotFound, "no such entry");
+  ask.file = row->entry.path;
+  ask.startCm = row->entry.startCm;
+  return LateFromRoom([&room, &ask](std::shared_ptr<LateAnswer> late) {
+    return room.DrawPreview(ask, [late](std::string png) {
+      late->Give(png.empty() ? ErrorResponse(kHttpUnprocessable, "the file cannot be drawn")
+                             : WebResponse{kHttpOk, kPngType, std::move(png), {}, {}});
+    });
+  });
+}
+
+// POST /api/v1/history/JOBID/reprint
+WebResponse ReprintJobAnswer(PrintRoom& room, const WebRequest& request, std::string_view prefix) {
+  const auto idAndWord = IdAndWord(request.path, prefix);
+  if (!idAndWord || idAndWord->second != "reprint" ||
+      idAndWord->first > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    return ErrorResponse(kHttpNotFound, "no such job");
+  }
+  const auto jobId = static_cast<int64_t>(idAndWord->first);
+  return LateFromRoom([&room, jobId](std::shared_ptr<LateAnswer> late) {
+    return room.Reprint(jobId, [late, jobId](ReprintAnswer answer) {
+      switch (answer) {
+        case ReprintAnswer::kQueued: {
+          OrderedJson json;
+          json["job"] = jobId;
+          late->Give(JsonResponse(json, kHttpAccepted));
+          return;
+        }
+        case ReprintAnswer::kUnknownJob:
+          late->Give(ErrorResponse(kHttpNotFound, "no such job"));
+          return;
+        case ReprintAnswer::kFileGone:
+          late->Give(ErrorResponse(kHttpConflict, "the file is gone and was not archived"));
+          return;
+        case ReprintAnswer::kFailed:
+          break;
+      }
+      late->Give(ErrorResponse(kHttpServerError, "the file cannot be copied into the work folder"));
+    });
+  });
+}
+
+WebResponse StatusAnswer(const PrintRoom& room, const WebRequest& request) {
+  const RoomStatus status = room.Status();
+  OrderedJson json;
+  json["plotter"] = status.online ? "online" : "offline";
+  json["plotterText"] = status.plotterText;
+  json["jobState"] = status.jobState;
+  json["version"] = JETDESK_VERSION;
+  json["readOnly"] = !request.authorized;
+  return JsonResponse(json);
+}
+
+WebResponse EventsAnswer(PrintRoom& room) {
+  WebResponse response;
+  response.contentType = kEventStreamType;
+  response.stream = room.FollowEvents();
+  return response;
 }
 
 }  // namespace
@@ -222,9 +358,23 @@ void AddWebApi(WebRouter& router, PrintRoom& room, const WebApiSettings& setting
              Answer([&room](const WebRequest& request) { return HistoryAnswer(room, request); }));
   router.Add("GET", api + "totals",
              Answer([&room](const WebRequest& request) { return TotalsAnswer(room, request); }));
-  const std::string commands = api + "queue/";
-  router.AddPrefix("POST", commands, Answer([&room, commands](const WebRequest& request) {
-                     return CommandAnswer(room, request, commands);
+  router.Add("GET", api + "job", Answer([&room](const WebRequest&) {
+               return JsonResponse(RunningJobJson(room.Job()));
+             }));
+  router.Add("GET", api + "status",
+             Answer([&room](const WebRequest& request) { return StatusAnswer(room, request); }));
+  router.Add("GET", api + "events",
+             Answer([&room](const WebRequest&) { return EventsAnswer(room); }));
+  const std::string entries = api + "queue/";
+  router.AddPrefix("POST", entries, Answer([&room, entries](const WebRequest& request) {
+                     return CommandAnswer(room, request, entries);
+                   }));
+  router.AddPrefix("GET", entries, Answer([&room, entries](const WebRequest& request) {
+                     return PreviewAnswer(room, request, entries);
+                   }));
+  const std::string jobs = api + "history/";
+  router.AddPrefix("POST", jobs, Answer([&room, jobs](const WebRequest& request) {
+                     return ReprintJobAnswer(room, request, jobs);
                    }));
   const uint64_t maxUpload = settings.maxUploadBytes;
   router.Add(

@@ -7,6 +7,16 @@
 //   POST /api/v1/files     a plot file into the work folder (name; the body is the file)
 //   POST /api/v1/queue/ID/print, hold, add-copy, remove-copy, delete
 //                          the context menu's commands, run by the service soon (202)
+//   POST /api/v1/queue/ID/start?cm=X
+//                          "从指定位置打印" with X centimetres (202)
+//   GET  /api/v1/queue/ID/preview.png?width=W&mode=drawing|print
+//                          the entry as the preview pane draws it, W pixels across
+//   POST /api/v1/history/JOBID/reprint
+//                          the job's file back into the work folder (202; 409: gone)
+//   GET  /api/v1/job       the running job, or null
+//   GET  /api/v1/status    the plotter, the status bar's texts, the job's state, the version
+//   GET  /api/v1/events    server-sent events: hello, then the queue's rows, the job's
+//                          progress and end, and a keep-alive comment
 
 #include <cstdint>
 

@@ -22,7 +22,7 @@ void AddWebPage(WebRouter& router) {
         const std::string_view path = request.path == "/" ? kIndex : std::string_view(request.path);
         for (const PageFile& file : PageFiles()) {
           if (file.path == path) {
-            return WebResponse{kHttpOk, PageContentType(path), std::string(file.bytes)};
+            return WebResponse{kHttpOk, PageContentType(path), std::string(file.bytes), {}, {}};
           }
         }
         return ErrorResponse(kHttpNotFound, "no such resource");

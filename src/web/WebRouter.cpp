@@ -21,7 +21,32 @@ class FunctionHandler final : public RequestHandler {
 WebResponse ErrorResponse(unsigned status, std::string_view text) {
   nlohmann::json body;
   body["error"] = text;
-  return WebResponse{status, kJsonType, body.dump()};
+  return WebResponse{status, kJsonType, body.dump(), {}, {}};
+}
+
+void WakeSignal::SetWake(std::function<void()> wake) {
+  std::lock_guard lock(wakeMutex_);
+  wake_ = std::move(wake);
+}
+
+void WakeSignal::Wake() {
+  std::lock_guard lock(wakeMutex_);
+  if (wake_) wake_();
+}
+
+void LateAnswer::Give(WebResponse answer) {
+  {
+    std::lock_guard lock(mutex_);
+    answer_ = std::move(answer);
+  }
+  Wake();
+}
+
+std::optional<WebResponse> LateAnswer::Take() {
+  std::lock_guard lock(mutex_);
+  std::optional<WebResponse> taken;
+  taken.swap(answer_);
+  return taken;
 }
 
 std::optional<WebResponse> RequestHandler::Start() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ enum HttpStatus : unsigned {
   kHttpMisdirected = 421,
   kHttpUnprocessable = 422,
   kHttpServerError = 500,
+  kHttpUnavailable = 503,
 };
 
 inline constexpr const char* kJsonType = "application/json; charset=utf-8";
@@ -39,12 +41,59 @@ struct WebRequest {
   std::map<std::string, std::string> query;  // the URL's query arguments, decoded
   std::optional<uint64_t> bodyBytes;         // Content-Length, when the client said it, bytes
   bool fromLoopback = false;                 // the client is on this computer
+  bool authorized = false;                   // it carried the right token
 };
+
+class ResponseStream;
+class LateAnswer;
 
 struct WebResponse {
   unsigned status = kHttpOk;            // HTTP status
   std::string contentType = kJsonType;  // Content-Type
   std::string body;                     // the bytes sent
+  // The body comes from this stream as it goes, in place of `body` (server-sent events).
+  std::shared_ptr<ResponseStream> stream;
+  // The whole answer comes later from another thread; the rest of this one is unused.
+  std::shared_ptr<LateAnswer> late;
+};
+
+// Tells a connection that waits, from any thread, that there is something for it. The
+// server waits on many connections at once and never blocks on one of them.
+class WakeSignal {
+ public:
+  // `wake` is called (on any thread) whenever there is something new; empty: nobody waits.
+  void SetWake(std::function<void()> wake);
+
+ protected:
+  // Calls the wake function, if any.
+  void Wake();
+
+ private:
+  std::mutex wakeMutex_;        // guards wake_
+  std::function<void()> wake_;  // who waits
+};
+
+// A body sent as it is made. The server reads it whenever it is woken.
+class ResponseStream : public WakeSignal {
+ public:
+  virtual ~ResponseStream() = default;
+  // Moves up to `max` ready bytes into `buffer` and returns how many (0: none ready yet);
+  // nothing once the stream has ended and all of it was read.
+  virtual std::optional<size_t> Read(char* buffer, size_t max) = 0;
+};
+
+// An answer made on another thread (a picture drawn, a file copied): the connection waits
+// for it without holding up the server.
+class LateAnswer final : public WakeSignal {
+ public:
+  // The answer; any thread, once.
+  void Give(WebResponse answer);
+  // The answer once given.
+  std::optional<WebResponse> Take();
+
+ private:
+  std::mutex mutex_;                   // guards answer_
+  std::optional<WebResponse> answer_;  // given, not yet taken
 };
 
 // A JSON body {"error": text} with `status`.

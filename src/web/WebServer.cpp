@@ -1,10 +1,15 @@
 #include "web/WebServer.h"
 
 #include <microhttpd.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <array>
 #include <charconv>
+#include <mutex>
+#include <set>
+
+#include "web/WebToken.h"
 
 namespace jetdesk {
 namespace {
@@ -40,12 +45,10 @@ std::optional<uint64_t> DeclaredBodyBytes(MHD_Connection* connection) {
   return bytes;
 }
 
-// Queues `answer` on `connection`; MHD_NO (the connection is closed) when libmicrohttpd
-// would not take it.
-MHD_Result Send(MHD_Connection* connection, const WebResponse& answer) {
-  MHD_Response* response = MHD_create_response_from_buffer(
-      answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
-  if (response == nullptr) return MHD_NO;
+// Bytes a streamed body is read in at a time.
+constexpr size_t kStreamBlockBytes = 4096;
+
+void AddHeaders(MHD_Response* response, const WebResponse& answer) {
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
   MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
@@ -56,10 +59,76 @@ MHD_Result Send(MHD_Connection* connection, const WebResponse& answer) {
   if (answer.status == kHttpUnauthorized) {
     MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Bearer");
   }
+}
+
+// Queues `response` for `answer` on `connection` and lets go of it; MHD_NO (the connection
+// is closed) when libmicrohttpd would not take it.
+MHD_Result Queue(MHD_Connection* connection, const WebResponse& answer, MHD_Response* response) {
+  if (response == nullptr) return MHD_NO;
+  AddHeaders(response, answer);
   const MHD_Result queued = MHD_queue_response(connection, answer.status, response);
   MHD_destroy_response(response);
   return queued;
 }
+
+// Queues `answer`, whose body is whole, on `connection`.
+MHD_Result Send(MHD_Connection* connection, const WebResponse& answer) {
+  return Queue(
+      connection, answer,
+      MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
+                                      MHD_RESPMEM_MUST_COPY));
+}
+
+}  // namespace
+
+// A connection that waits for a stream's next bytes or a late answer: taken out of the
+// server's loop while there is nothing for it, put back when it is woken. Any thread may
+// wake it; only the server's thread, inside a callback, suspends it.
+class ConnectionWaker {
+ public:
+  explicit ConnectionWaker(MHD_Connection* connection) : connection_(connection) {}
+
+  // Suspends the connection, unless it was woken since it last looked or the server stops.
+  void SuspendUnlessWoken() {
+    std::lock_guard lock(mutex_);
+    if (woken_ || stopping_) {
+      woken_ = false;
+      return;
+    }
+    suspended_ = true;
+    MHD_suspend_connection(connection_);
+  }
+  void Wake() {
+    std::lock_guard lock(mutex_);
+    if (!suspended_) {
+      woken_ = true;
+      return;
+    }
+    suspended_ = false;
+    MHD_resume_connection(connection_);
+  }
+  // The server stops: the connection is resumed for good, so that it can be closed.
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    if (!suspended_) return;
+    suspended_ = false;
+    MHD_resume_connection(connection_);
+  }
+  bool Stopping() {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+  }
+
+ private:
+  std::mutex mutex_;            // guards the flags below and the suspension
+  MHD_Connection* connection_;  // the connection; lives while the waker is registered
+  bool suspended_ = false;      // out of the server's loop
+  bool woken_ = false;          // woken while not suspended
+  bool stopping_ = false;       // the server stops
+};
+
+namespace {
 
 // One request in progress, from its headers to its answer.
 struct Exchange {
@@ -67,9 +136,30 @@ struct Exchange {
   uint64_t maxBodyBytes = 0;                // largest body its route takes, bytes
   uint64_t receivedBytes = 0;               // body received so far, bytes
   bool answered = false;                    // an answer is queued; the rest is ignored
+  std::shared_ptr<LateAnswer> late;         // the answer it waits for, when it comes later
+  std::shared_ptr<ConnectionWaker> waker;   // wakes it for a late answer or a stream
 };
 
+// A streamed body on its way: what libmicrohttpd's reader calls are given.
+struct StreamReading {
+  std::shared_ptr<ResponseStream> stream;  // the body
+  std::shared_ptr<ConnectionWaker> waker;  // the connection it goes to
+};
+
+// The wake function of `waker` for a stream or a late answer; it may outlive the waker.
+std::function<void()> WakeFunction(const std::shared_ptr<ConnectionWaker>& waker) {
+  return [weak = std::weak_ptr<ConnectionWaker>(waker)] {
+    if (const auto alive = weak.lock()) alive->Wake();
+  };
+}
+
 }  // namespace
+
+struct WebServer::Wakers {
+  std::mutex mutex;                                  // guards both below
+  std::set<std::shared_ptr<ConnectionWaker>> alive;  // of the connections that may wait
+  bool stopping = false;                             // the server stops
+};
 
 struct WebServer::Daemon {
   MHD_Daemon* daemon = nullptr;
@@ -102,9 +192,59 @@ struct WebServerCallbacks {
       // While the body arrives an answer may not be taken: then the connection is closed.
       return Send(connection, *early);
     }
+    if (exchange->late) return SendLate(connection, *exchange);
     if (exchange->answered) return MHD_YES;
     exchange->answered = true;
-    return Send(connection, exchange->handler->Finish());
+    WebResponse answer = exchange->handler->Finish();
+    if (answer.late) {
+      exchange->late = std::move(answer.late);
+      exchange->waker = server.NewWaker(connection);
+      exchange->late->SetWake(WakeFunction(exchange->waker));
+      return SendLate(connection, *exchange);
+    }
+    if (answer.stream) {
+      exchange->waker = server.NewWaker(connection);
+      return SendStream(connection, answer, exchange->waker);
+    }
+    return Send(connection, answer);
+  }
+
+  // The late answer when it has come; else the connection waits for it, suspended.
+  static MHD_Result SendLate(MHD_Connection* connection, Exchange& exchange) {
+    if (exchange.waker->Stopping()) return MHD_NO;
+    if (std::optional<WebResponse> answer = exchange.late->Take()) {
+      exchange.late->SetWake(nullptr);
+      exchange.late.reset();
+      return Send(connection, *answer);
+    }
+    exchange.waker->SuspendUnlessWoken();
+    return MHD_YES;
+  }
+
+  static MHD_Result SendStream(MHD_Connection* connection, const WebResponse& answer,
+                               const std::shared_ptr<ConnectionWaker>& waker) {
+    answer.stream->SetWake(WakeFunction(waker));
+    auto* reading = new StreamReading{answer.stream, waker};
+    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlockBytes,
+                                                               &ReadStream, reading, &EndStream);
+    if (response == nullptr) EndStream(reading);
+    return Queue(connection, answer, response);
+  }
+
+  static ssize_t ReadStream(void* cls, uint64_t, char* buffer, size_t max) {
+    auto& reading = *static_cast<StreamReading*>(cls);
+    if (reading.waker->Stopping()) return MHD_CONTENT_READER_END_WITH_ERROR;
+    const std::optional<size_t> bytes = reading.stream->Read(buffer, max);
+    if (!bytes) return MHD_CONTENT_READER_END_OF_STREAM;
+    // Nothing ready: out of the loop until the stream has more, never polled.
+    if (*bytes == 0) reading.waker->SuspendUnlessWoken();
+    return static_cast<ssize_t>(*bytes);
+  }
+
+  static void EndStream(void* cls) {
+    auto* reading = static_cast<StreamReading*>(cls);
+    reading->stream->SetWake(nullptr);
+    delete reading;
   }
 
   // A request's headers have arrived: the rules, the route and the declared body size decide
@@ -130,6 +270,7 @@ struct WebServerCallbacks {
     request.method = method;
     request.path = url;
     request.fromLoopback = facts.fromLoopback;
+    request.authorized = TokensMatch(BearerToken(facts.authorization), server.token_);
     request.bodyBytes = DeclaredBodyBytes(connection);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
     const RouteMatch route = server.router_.Find(request.method, request.path);
@@ -149,9 +290,14 @@ struct WebServerCallbacks {
     return MHD_YES;
   }
 
-  static void OnCompleted(void*, MHD_Connection*, void** exchangeSlot, MHD_RequestTerminationCode) {
-    delete static_cast<Exchange*>(*exchangeSlot);
+  static void OnCompleted(void* cls, MHD_Connection*, void** exchangeSlot,
+                          MHD_RequestTerminationCode) {
+    auto* exchange = static_cast<Exchange*>(*exchangeSlot);
     *exchangeSlot = nullptr;
+    if (exchange == nullptr) return;
+    if (exchange->late) exchange->late->SetWake(nullptr);
+    if (exchange->waker) static_cast<WebServer*>(cls)->ForgetWaker(exchange->waker);
+    delete exchange;
   }
 };
 
@@ -159,19 +305,43 @@ WebServer::WebServer(const ListenAddress& listen, std::string token, const WebRo
     : listen_(listen),
       token_(std::move(token)),
       router_(router),
+      wakers_(std::make_unique<Wakers>()),
       daemon_(std::make_unique<Daemon>()) {
   names_.listen = &listen_;
   names_.port = listen_.port;
   names_.machineName = MachineName();
 }
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer() {
+  // libmicrohttpd closes only connections in its loop: every waiting one is put back first.
+  {
+    std::lock_guard lock(wakers_->mutex);
+    wakers_->stopping = true;
+    // A connection that would wait from now on finds the server stopping instead.
+    for (const auto& waker : wakers_->alive) waker->Stop();
+  }
+  daemon_.reset();
+}
+
+std::shared_ptr<ConnectionWaker> WebServer::NewWaker(MHD_Connection* connection) {
+  auto waker = std::make_shared<ConnectionWaker>(connection);
+  std::lock_guard lock(wakers_->mutex);
+  if (wakers_->stopping) waker->Stop();
+  wakers_->alive.insert(waker);
+  return waker;
+}
+
+void WebServer::ForgetWaker(const std::shared_ptr<ConnectionWaker>& waker) {
+  std::lock_guard lock(wakers_->mutex);
+  wakers_->alive.erase(waker);
+}
 
 std::unique_ptr<WebServer> WebServer::Start(const ListenAddress& listen,
                                             const WebServerLimits& limits, std::string token,
                                             const WebRouter& router) {
   std::unique_ptr<WebServer> server(new WebServer(listen, std::move(token), router));
-  unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD;
+  // Streams and late answers wait suspended, out of the loop, until they are woken.
+  unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
   if (listen.socket.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
   server->daemon_->daemon = MHD_start_daemon(
       flags, listen.port, nullptr, nullptr, &WebServerCallbacks::OnRequest, server.get(),
@@ -179,7 +349,7 @@ std::unique_ptr<WebServer> WebServer::Start(const ListenAddress& listen,
       MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
       limits.connectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutS,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemoryBytes, MHD_OPTION_NOTIFY_COMPLETED,
-      &WebServerCallbacks::OnCompleted, static_cast<void*>(nullptr), MHD_OPTION_END);
+      &WebServerCallbacks::OnCompleted, static_cast<void*>(server.get()), MHD_OPTION_END);
   if (server->daemon_->daemon == nullptr) return nullptr;
   const MHD_DaemonInfo* bound =
       MHD_get_daemon_info(server->daemon_->daemon, MHD_DAEMON_INFO_BIND_PORT);

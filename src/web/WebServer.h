@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+
+struct MHD_Connection;
 #include <string>
 
 #include "web/AccessRules.h"
@@ -14,6 +16,8 @@
 #include "web/WebRouter.h"
 
 namespace jetdesk {
+
+class ConnectionWaker;
 
 // What one client, or all of them together, may take of the server.
 struct WebServerLimits {
@@ -42,12 +46,18 @@ class WebServer {
 
  private:
   struct Daemon;
+  struct Wakers;
   WebServer(const ListenAddress& listen, std::string token, const WebRouter& router);
+  // A waker for `connection`, which may wait for a stream or a late answer.
+  std::shared_ptr<ConnectionWaker> NewWaker(MHD_Connection* connection);
+  // The connection of `waker` is done.
+  void ForgetWaker(const std::shared_ptr<ConnectionWaker>& waker);
 
   ListenAddress listen_;             // where it listens
   ServerNames names_;                // what the Host header may name
   std::string token_;                // the token changes need
   const WebRouter& router_;          // who answers what
+  std::unique_ptr<Wakers> wakers_;   // the connections that may wait, to wake when stopping
   std::unique_ptr<Daemon> daemon_;   // libmicrohttpd's server
   friend struct WebServerCallbacks;  // libmicrohttpd's calls into the server
 };

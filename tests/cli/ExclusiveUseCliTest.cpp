@@ -148,7 +148,7 @@ struct Bench {
     std::ifstream sample(test::SourceDir() / "samples" / "config.ini");
     std::ofstream out(config);
     out << sample.rdbuf() << "[USB]\nVENDORID=" << usbIds.substr(0, 4)
-        << "\nPRODUCTID=" << usbIds.substr(5) << "\n";
+        << "\nPRODUCTID=" << usbIds.substr(5) << "\n[WEB]\nLISTEN=\n";
   }
 
   // jetdesk-cli with this folder's configuration and journal, then `args`.

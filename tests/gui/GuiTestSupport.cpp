@@ -103,6 +103,8 @@ SessionFixture::SessionFixture(const std::vector<std::string>& printSettings) {
       for (const auto& [name, value] : settings) config << name << "=" << value << "\n";
     }
   }
+  // Windows of tests run side by side: none takes the web page's port.
+  config << "[WEB]\nLISTEN=\n";
 }
 
 SessionFixture::~SessionFixture() {

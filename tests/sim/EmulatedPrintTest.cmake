@@ -41,7 +41,9 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/papers" "${WORK}/renders")
 # Two HP45 cartridges in holder slots 0 and 1; printed files are deleted.
-file(WRITE "${WORK}/config.ini" "[PRINT]
+file(WRITE "${WORK}/config.ini" "[WEB]
+LISTEN=
+[PRINT]
 PRINTAUTO=1
 DELETEFILE=1
 DATACOMPRESS=1

@@ -72,6 +72,14 @@ HttpReply HttpConnection::Receive() {
   return reply;
 }
 
+size_t HttpConnection::ReceiveUntil(std::string_view text, size_t from) {
+  while (true) {
+    const size_t found = unread_.find(text, from);
+    if (found != std::string::npos) return found + text.size();
+    if (!ReadMore()) return std::string::npos;
+  }
+}
+
 bool HttpConnection::AnswerWaiting() {
   pollfd ready{fd_, POLLIN, 0};
   return !unread_.empty() || ::poll(&ready, 1, 0) == 1;

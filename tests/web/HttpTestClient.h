@@ -35,6 +35,11 @@ class HttpConnection {
   bool AnswerWaiting();
   // Whether the server closes the connection (without answering) within the guard time.
   bool ClosedByServer();
+  // Reads until the bytes received hold `text` after `from`; the offset just past it, or
+  // npos when the connection closed first or the guard time passed.
+  size_t ReceiveUntil(std::string_view text, size_t from = 0);
+  // Everything received so far and not taken by Receive.
+  const std::string& Received() const { return unread_; }
 
  private:
   int fd_ = -1;         // the socket

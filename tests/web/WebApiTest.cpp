@@ -33,6 +33,8 @@ constexpr int64_t kHourMs = 3600 * 1000;
 struct ApiFixture {
   test::ServiceFixture service;
   fs::path journalPath = service.dir.path() / "journal.sqlite";
+  EventHub hub;
+  RoomEvents events{service.clock, hub, 0};
   std::unique_ptr<QueueServiceRoom> room;
   std::mutex tasksMutex;
   std::vector<std::function<void()>> tasks;  // commands handed to the service's thread
@@ -45,11 +47,13 @@ struct ApiFixture {
     AddJob("/m/a.plt", kMay1At10, JobResult::kCompleted);
     AddJob("/m/b.plt", kMay1At10 + kHourMs, JobResult::kCancelled);
     AddJob("/m/a.plt", kMay1At10 + 24 * kHourMs, JobResult::kCompleted);
-    room = std::make_unique<QueueServiceRoom>(*service.service, journalPath,
-                                              [this](std::function<void()> task) {
-                                                std::lock_guard lock(tasksMutex);
-                                                tasks.push_back(std::move(task));
-                                              });
+    room = std::make_unique<QueueServiceRoom>(
+        *service.service, journalPath,
+        [this](std::function<void()> task) {
+          std::lock_guard lock(tasksMutex);
+          tasks.push_back(std::move(task));
+        },
+        events, hub);
     AddWebApi(router, *room, WebApiSettings{kMaxUploadBytes});
     AddWebPage(router);
     server = WebServer::Start(*ParseListenAddress("127.0.0.1:0"), {}, kToken, router);

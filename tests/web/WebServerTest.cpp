@@ -34,8 +34,11 @@ struct ServerFixture {
   explicit ServerFixture(const WebServerLimits& limits = {},
                          const std::string& listen = "127.0.0.1:0") {
     router.Add("GET", "/api/v1/ping", Answer([](const WebRequest& request) {
-                 return WebResponse{kHttpOk, kJsonType,
-                                    "{\"pong\":" + std::to_string(request.query.count("x")) + "}"};
+                 return WebResponse{kHttpOk,
+                                    kJsonType,
+                                    "{\"pong\":" + std::to_string(request.query.count("x")) + "}",
+                                    {},
+                                    {}};
                }));
     class Counting final : public RequestHandler {
      public:
@@ -44,7 +47,7 @@ struct ServerFixture {
         seen_ += piece.size();
         return std::nullopt;
       }
-      WebResponse Finish() override { return WebResponse{kHttpOk, kJsonType, "{}"}; }
+      WebResponse Finish() override { return WebResponse{kHttpOk, kJsonType, "{}", {}, {}}; }
 
      private:
       std::atomic<uint64_t>& seen_;

@@ -1,0 +1,79 @@
+#pragma once
+// The event stream of the print room (server-sent events): every client follows the same
+// events, each through a stream of its own with a bounded backlog, so a client that reads
+// too slowly is dropped rather than kept in memory without end.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/HistoryJson.h"
+#include "web/WebRouter.h"
+
+namespace jetdesk {
+
+// A keep-alive comment goes to every client this often, ms, so that proxies and browsers
+// keep a quiet stream open and a client that has gone is noticed.
+inline constexpr uint64_t kKeepAliveMs = 15000;
+// Text a client may leave unread beyond its first event, bytes; further behind, it is
+// dropped (its stream ends; a browser then connects again and starts afresh).
+inline constexpr size_t kMaxEventBacklogBytes = 256 * 1024;
+
+// "event: NAME\ndata: JSON\n\n".
+std::string EventText(std::string_view name, const OrderedJson& data);
+
+// One client's stream.
+class EventStream final : public ResponseStream {
+ public:
+  // Starts with `first`; ends when more than `maxBacklogBytes` wait unread besides.
+  EventStream(std::string first, size_t maxBacklogBytes);
+  // Appends `text`; false, and the stream ends, when the client is too far behind.
+  bool Push(std::string_view text);
+  // Ends the stream once what waits has been read.
+  void End();
+  std::optional<size_t> Read(char* buffer, size_t max) override;
+  // Bytes waiting to be read.
+  size_t Backlog() const;
+
+ private:
+  mutable std::mutex mutex_;  // guards everything below
+  std::string unread_;        // text not yet read
+  size_t limit_;              // most bytes unread before the stream ends
+  bool ended_ = false;        // nothing more is pushed
+};
+
+class EventHub {
+ public:
+  // A new client's stream, which begins with the text `hello` makes. `hello` runs with the
+  // hub locked, so no event is published between what it reads and the client's first
+  // event; row events up to `sequence` (which `hello` sets) are already in it.
+  std::shared_ptr<EventStream> Subscribe(
+      const std::function<std::string(uint64_t& sequence)>& hello);
+  // Sends event `name` with `data` to every client; a row event's `sequence` (0 for other
+  // events) skips the clients whose hello already held it.
+  void Publish(std::string_view name, const OrderedJson& data, uint64_t sequence = 0);
+  // Sends the keep-alive comment when kKeepAliveMs have passed since the last at `nowMs`
+  // (any clock's ms, the same each call).
+  void KeepAlive(uint64_t nowMs);
+  // Clients followed now.
+  size_t Clients();
+  // Ends every stream (the server is going).
+  void EndAll();
+
+ private:
+  struct Client {
+    std::weak_ptr<EventStream> stream;  // gone once its connection has closed
+    uint64_t helloSequence = 0;         // last row event its hello held
+  };
+  // Pushes `text` to every client; drops the gone and the ones too far behind.
+  void PushToAll(std::string_view text, uint64_t sequence);
+
+  std::mutex mutex_;              // guards everything below
+  std::vector<Client> clients_;   // followed
+  uint64_t lastKeepAliveMs_ = 0;  // when the last keep-alive went out
+};
+
+}  // namespace jetdesk
