@@ -27,6 +27,7 @@ const kResultTexts = {
   "abandoned": "未完成",
 };
 const kRunningText = "打印中";
+const kStartingText = "准备中";  // a printing entry whose job has not reported yet
 // What an upload's refusal means, by HTTP status, when the server does not say.
 const kUploadRefusals = {
   400: "文件名无效",
@@ -48,7 +49,6 @@ const page = {
   commands: [],        // [{word, title}] of the context menu
   entries: [],         // the queue's entries in print order
   job: null,           // the running job, or null
-  jobKnown: false,     // the server answers /job
   selectedId: null,    // the entry the preview and the commands act on
   previewMode: "print",
   previewKey: "",      // what the shown preview was made of
@@ -297,7 +297,7 @@ function renderQueue() {
   $("queue-count").textContent = page.entries.length > 0 ? page.entries.length + " 个文件" : "";
   renderCommands();
   renderPreview();
-  if (!page.jobKnown) renderJob();
+  renderJob();
 }
 
 function select(id) {
@@ -372,8 +372,9 @@ function duration(seconds) {
 
 function renderJob() {
   let job = page.job;
-  if (!page.jobKnown && !job) {
-    // A server without /job: the printing entry, without figures.
+  if (!job) {
+    // Between the entry's start and the job's first progress, or from a server that does
+    // not tell: the printing entry, without figures.
     const printing = page.entries.find((entry) => entry.status === "printing");
     if (printing) job = { file: printing.file, percent: null };
   }
@@ -388,7 +389,7 @@ function renderJob() {
   const percent = Number.isFinite(job.percent) ? Math.max(0, Math.min(100, job.percent)) : 0;
   $("job-file").textContent = job.file;
   $("job-bar").style.width = percent + "%";
-  $("job-percent").textContent = Number.isFinite(job.percent) ? percent + "%" : kRunningText;
+  $("job-percent").textContent = Number.isFinite(job.percent) ? percent + "%" : kStartingText;
   document.querySelector("#job-running .progress").setAttribute("aria-valuenow", percent);
   $("job-bands").textContent =
       job.bands !== undefined ? (job.bandsAccepted || 0) + " / " + job.bands : "—";
@@ -400,11 +401,8 @@ function renderJob() {
 async function refreshJob() {
   try {
     const answer = await api("api/v1/job");
-    if (answer.status === 404) {
-      page.jobKnown = false;
-    } else if (answer.ok) {
+    if (answer.ok) {
       const ended = page.job !== null;
-      page.jobKnown = true;
       page.job = await answer.json();
       // Polling sees a job's end only as its going away.
       if (ended && page.job === null) historyChanged();
@@ -774,7 +772,6 @@ function applyEvent(name, data) {
     case "hello":
       page.entries = data.queue || [];
       page.job = data.job || null;
-      page.jobKnown = true;
       renderQueue();
       renderJob();
       break;
@@ -794,7 +791,6 @@ function applyEvent(name, data) {
       break;
     case "job-progress":
       page.job = data;
-      page.jobKnown = true;
       renderJob();
       break;
     case "job-ended":
