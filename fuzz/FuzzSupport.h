@@ -1,6 +1,7 @@
 #pragma once
-// What the fuzz targets share: a prompt that says nothing and answers No, a glyph source
-// cheap enough for thousands of executions per second, and a scratch folder in memory.
+// What the fuzz targets share: a prompt that says nothing and answers No (the platform's),
+// a glyph source cheap enough for thousands of executions per second, and a scratch folder
+// in memory.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +13,7 @@
 
 namespace jetdesk::fuzz {
 
-class SilentPrompt final : public UserPrompt {
- public:
-  void ShowMessage(std::string_view) override {}
-  bool AskYesNo(std::string_view) override { return false; }
-};
+using jetdesk::SilentPrompt;
 
 // Every character is the same small triangle: label handling (placement, direction,
 // size, spacing, the cost bounds) is exercised without paying for real outlines, which

@@ -21,7 +21,9 @@ class ConnectionWaker;
 
 // What one client, or all of them together, may take of the server.
 struct WebServerLimits {
-  unsigned connections = 64;                // open connections at once, all clients
+  unsigned connections = 256;               // open connections at once, all clients (a print
+                                            // room of browsers, each polling and following
+                                            // the events)
   unsigned connectionsPerAddress = 16;      // open connections from one address
   unsigned idleTimeoutS = 30;               // a connection silent this long is closed, s
   size_t connectionMemoryBytes = 32 << 10;  // memory of one connection, bytes; the request

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The web page under load while a marker prints on the virtual plotter with its real
+# pauses: the job's time without and with 50 pollers of /queue and /job, 20 followers of
+# /events, 200 idle connections and a client sending a byte a second; the polls' latency
+# under load, and the memory the event-stream clients cost.
+# Usage: scripts/bench-web.sh [--length-m M]   (default 20: the 20 m marker, 1.8 m wide)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+length=20
+if [ "${1:-}" = "--length-m" ]; then length="$2"; fi
+
+cmake --build build/release -j 2 --target jetdesk-cli jetdesk-markergen >/dev/null
+cli=build/release/tools/jetdesk-cli/jetdesk-cli
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+build/release/tools/markergen/jetdesk-markergen --width-m 1.8 --length-m "$length" --seed 1 \
+  -o "$work/marker.plt"
+{ cat samples/config.ini; printf '[WEB]\nLISTEN=127.0.0.1:0\n'; } >"$work/config.ini"
+export XDG_CONFIG_HOME="$work/config-home"
+
+rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+
+# run NAME LOAD: prints the job on a fresh work folder; with LOAD=1 the load runs meanwhile.
+# Appends "job-seconds [load figures]" to $work/NAME.
+run() {
+  local name="$1" load="$2" dir="$work/$1"
+  mkdir -p "$dir/work"
+  cp "$work/marker.plt" "$dir/work/marker.plt"
+  "$cli" --config "$work/config.ini" --journal "$dir/journal.sqlite" serve --virtual-plotter \
+    --work-dir "$dir/work" --exit-when-idle >"$dir/out" 2>"$dir/err" &
+  local serve=$!
+  until grep -q '^web: ' "$dir/out" 2>/dev/null; do sleep 0.1; done
+  local port
+  port=$(sed -n 's|^web: http://127.0.0.1:\([0-9]*\)/$|\1|p' "$dir/out")
+  if [ "$load" = 1 ]; then
+    local before after
+    before=$(rss_kb "$serve")
+    python3 scripts/web-load.py "$port" "$dir/stop" >"$dir/load" &
+    local loader=$!
+    sleep 5
+    after=$(rss_kb "$serve")
+    echo "$before $after" >"$dir/rss"
+  fi
+  wait "$serve"
+  if [ "$load" = 1 ]; then
+    touch "$dir/stop"
+    wait "$loader"
+  fi
+  # The job's own time, from the journal: ended - started.
+  "$cli" --config "$work/config.ini" --journal "$dir/journal.sqlite" history --json \
+    | python3 -c 'import json, sys, datetime
+jobs = json.load(sys.stdin)
+jobs = jobs["jobs"] if isinstance(jobs, dict) else jobs
+t = lambda s: datetime.datetime.fromisoformat(s).timestamp()
+print("%.1f" % sum(t(j["ended"]) - t(j["started"]) for j in jobs))' >"$dir/seconds"
+}
+
+run quiet 0
+run loaded 1
+quiet=$(cat "$work/quiet/seconds")
+loaded=$(cat "$work/loaded/seconds")
+read -r rss_before rss_after <"$work/loaded/rss"
+echo "marker 1.8 m x $length m on the virtual plotter with its real pauses"
+echo "job without load: $quiet s; with load: $loaded s; change: $(awk -v a="$quiet" -v b="$loaded" 'BEGIN { printf "%+.1f %%", (b - a) / a * 100 }') (goal: within 3 %)"
+echo "serve's memory: $rss_before KiB before the load, $rss_after KiB with it (an upper bound per event-stream client: $(( (rss_after - rss_before) / 20 )) KiB, pollers' connections included)"
+echo "load: $(cat "$work/loaded/load")"
