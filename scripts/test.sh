@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs every test: the plain
-# build (warnings are errors), the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the print thread's tests under ThreadSanitizer, and a short
-# run of each fuzz target.
+# build (warnings are errors; the web page in a real browser too), the same tests but the
+# browser's under AddressSanitizer and UndefinedBehaviorSanitizer, the print thread's
+# tests under ThreadSanitizer, and a short run of each fuzz target.
 # Usage: scripts/test.sh [FUZZ_SECONDS]   (default 60 seconds per fuzz target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +24,8 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJETDESK_SANITIZ
   -DJETDESK_BENCH=OFF
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" ctest --test-dir build/sanitize --output-on-failure -j "$jobs" \
+  -LE browser
 
 echo "== the print thread, the print service and the virtual plotter under ThreadSanitizer"
 cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_THREADS=ON \

@@ -76,7 +76,10 @@ std::string_view BearerToken(std::string_view authorization) {
 
 Access DecideAccess(const RequestFacts& request, const ServerNames& names, std::string_view token) {
   if (!HostNamesServer(request.host, names)) return Access::kWrongHost;
-  if (request.fromLoopback && IsReadMethod(request.method)) return Access::kAllowed;
+  if (IsReadMethod(request.method) &&
+      (request.fromLoopback || !request.path.starts_with(kApiPrefix))) {
+    return Access::kAllowed;
+  }
   return TokensMatch(BearerToken(request.authorization), token) ? Access::kAllowed
                                                                 : Access::kNeedsToken;
 }

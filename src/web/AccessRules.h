@@ -1,8 +1,10 @@
 #pragma once
 // Who may do what through the web page: the rules every request passes before any
-// handler sees it. Reads from this computer need nothing; every change, and every read
-// from another computer, needs the token; and the Host header must name this server, so
-// a web site whose name an attacker points at 127.0.0.1 (DNS rebinding) is refused.
+// handler sees it. Reads from this computer need nothing; the page's own files (everything
+// outside /api/) are read from anywhere, since they hold no data and a browser cannot send
+// the token when it opens the page; every change, and every other read from another
+// computer, needs the token; and the Host header must name this server, so a web site
+// whose name an attacker points at 127.0.0.1 (DNS rebinding) is refused.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +24,7 @@ enum class Access : uint8_t {
 // The parts of a request the rules look at.
 struct RequestFacts {
   std::string_view method;         // "GET", "POST", …
+  std::string_view path;           // the URL's path, without the query
   bool fromLoopback = false;       // the client is on this computer
   std::string_view host;           // the Host header; empty when missing
   std::string_view authorization;  // the Authorization header; empty when missing
@@ -33,6 +36,9 @@ struct ServerNames {
   uint16_t port = 0;                      // the port it is bound to
   std::string machineName;                // this computer's host name (any case)
 };
+
+// The paths of the JSON API; every other path is one of the page's files.
+inline constexpr std::string_view kApiPrefix = "/api/";
 
 // Whether `method` only reads (GET, HEAD).
 bool IsReadMethod(std::string_view method);

@@ -255,6 +255,7 @@ struct WebServerCallbacks {
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     RequestFacts facts;
     facts.method = method;
+    facts.path = url;
     facts.fromLoopback = client != nullptr && IsLoopbackAddress(client->client_addr);
     facts.host = Header(connection, MHD_HTTP_HEADER_HOST);
     facts.authorization = Header(connection, MHD_HTTP_HEADER_AUTHORIZATION);
