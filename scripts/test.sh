@@ -27,15 +27,21 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" ctest --test-dir build/sanitize --output-on-failure -j "$jobs" \
   -LE browser
 
-echo "== the print thread, the print service and the virtual plotter under ThreadSanitizer"
+echo "== the print thread, the print service, the window and the virtual plotter under ThreadSanitizer"
 cmake -S . -B build/threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_THREADS=ON \
   -DJETDESK_BENCH=OFF
-cmake --build build/threads -j "$jobs" --target link_tests sim_tests service_tests queue_tests
+cmake --build build/threads -j "$jobs" --target link_tests sim_tests service_tests queue_tests \
+  gui_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/link/link_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/queue/service_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/queue/queue_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/threads/tests/sim/sim_tests \
   --gtest_filter=-CorpusPrint.*
+# The window's print path: jobs prepared in the background, the print thread's events as
+# queued calls. The start-up checks fork a helper from the threaded test process.
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0 \
+  build/threads/tests/gui/gui_tests
 
 echo "== fuzz smoke run"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJETDESK_FUZZ=ON \
