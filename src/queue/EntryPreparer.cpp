@@ -28,17 +28,16 @@ void EntryPreparer::Start(EntryPreparationRequest request) {
     busy_ = true;
     finished_.reset();
   }
+  auto prepare = [this, request = std::move(request)] {
+    EntryPreparation prepared = Prepare(request);
+    std::lock_guard lock(mutex_);
+    finished_ = std::move(prepared);
+  };
   if (mode_ == PreparationMode::kInline) {
-    EntryPreparation prepared = Prepare(request);
-    std::lock_guard lock(mutex_);
-    finished_ = std::move(prepared);
-    return;
+    prepare();
+  } else {
+    worker_.Post(std::move(prepare));
   }
-  worker_.Post([this, request = std::move(request)] {
-    EntryPreparation prepared = Prepare(request);
-    std::lock_guard lock(mutex_);
-    finished_ = std::move(prepared);
-  });
 }
 
 bool EntryPreparer::Idle() const {
