@@ -4,13 +4,20 @@
 # /events, 200 idle connections and a client sending a byte a second; the polls' latency
 # under load, and the memory the event-stream clients cost.
 # Usage: scripts/bench-web.sh [--length-m M]   (default 20: the 20 m marker, 1.8 m wide)
+# JETDESK_CLI=PATH measures that program instead of build/release's, which can then be
+# rebuilt while the benchmark runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 length=20
 if [ "${1:-}" = "--length-m" ]; then length="$2"; fi
 
-cmake --build build/release -j 2 --target jetdesk-cli jetdesk-markergen >/dev/null
-cli=build/release/tools/jetdesk-cli/jetdesk-cli
+cmake --build build/release -j 2 --target jetdesk-markergen >/dev/null
+if [ -n "${JETDESK_CLI:-}" ]; then
+  cli="$JETDESK_CLI"
+else
+  cmake --build build/release -j 2 --target jetdesk-cli >/dev/null
+  cli=build/release/tools/jetdesk-cli/jetdesk-cli
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 build/release/tools/markergen/jetdesk-markergen --width-m 1.8 --length-m "$length" --seed 1 \

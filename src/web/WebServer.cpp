@@ -1,6 +1,5 @@
 #include "web/WebServer.h"
 
-#include <microhttpd.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "web/HttpLibrary.h"
 #include "web/WebToken.h"
 
 namespace jetdesk {
@@ -23,9 +23,12 @@ std::string MachineName() {
   return name.data();
 }
 
+// libmicrohttpd's calls: Start has loaded the library before any of them is made.
+const HttpCalls& Http() { return LoadedHttpLibrary(); }
+
 // The value of request header `name`; empty when missing.
 std::string_view Header(MHD_Connection* connection, const char* name) {
-  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  const char* value = Http().lookupConnectionValue(connection, MHD_HEADER_KIND, name);
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
@@ -49,15 +52,15 @@ std::optional<uint64_t> DeclaredBodyBytes(MHD_Connection* connection) {
 constexpr size_t kStreamBlockBytes = 4096;
 
 void AddHeaders(MHD_Response* response, const WebResponse& answer) {
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+  Http().addResponseHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+  Http().addResponseHeader(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  Http().addResponseHeader(response, "X-Content-Type-Options", "nosniff");
+  Http().addResponseHeader(response, "Referrer-Policy", "no-referrer");
   // The page runs only its own files and is never framed by another site.
-  MHD_add_response_header(response, "Content-Security-Policy",
+  Http().addResponseHeader(response, "Content-Security-Policy",
                           "default-src 'self'; frame-ancestors 'none'");
   if (answer.status == kHttpUnauthorized) {
-    MHD_add_response_header(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Bearer");
+    Http().addResponseHeader(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Bearer");
   }
 }
 
@@ -66,8 +69,8 @@ void AddHeaders(MHD_Response* response, const WebResponse& answer) {
 MHD_Result Queue(MHD_Connection* connection, const WebResponse& answer, MHD_Response* response) {
   if (response == nullptr) return MHD_NO;
   AddHeaders(response, answer);
-  const MHD_Result queued = MHD_queue_response(connection, answer.status, response);
-  MHD_destroy_response(response);
+  const MHD_Result queued = Http().queueResponse(connection, answer.status, response);
+  Http().destroyResponse(response);
   return queued;
 }
 
@@ -75,7 +78,7 @@ MHD_Result Queue(MHD_Connection* connection, const WebResponse& answer, MHD_Resp
 MHD_Result Send(MHD_Connection* connection, const WebResponse& answer) {
   return Queue(
       connection, answer,
-      MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
+      Http().createResponseFromBuffer(answer.body.size(), const_cast<char*>(answer.body.data()),
                                       MHD_RESPMEM_MUST_COPY));
 }
 
@@ -96,7 +99,7 @@ class ConnectionWaker {
       return;
     }
     suspended_ = true;
-    MHD_suspend_connection(connection_);
+    Http().suspendConnection(connection_);
   }
   void Wake() {
     std::lock_guard lock(mutex_);
@@ -105,7 +108,7 @@ class ConnectionWaker {
       return;
     }
     suspended_ = false;
-    MHD_resume_connection(connection_);
+    Http().resumeConnection(connection_);
   }
   // The server stops: the connection is resumed for good, so that it can be closed.
   void Stop() {
@@ -113,7 +116,7 @@ class ConnectionWaker {
     stopping_ = true;
     if (!suspended_) return;
     suspended_ = false;
-    MHD_resume_connection(connection_);
+    Http().resumeConnection(connection_);
   }
   bool Stopping() {
     std::lock_guard lock(mutex_);
@@ -164,7 +167,7 @@ struct WebServer::Wakers {
 struct WebServer::Daemon {
   MHD_Daemon* daemon = nullptr;
   ~Daemon() {
-    if (daemon != nullptr) MHD_stop_daemon(daemon);
+    if (daemon != nullptr) Http().stopDaemon(daemon);
   }
 };
 
@@ -225,7 +228,7 @@ struct WebServerCallbacks {
                                const std::shared_ptr<ConnectionWaker>& waker) {
     answer.stream->SetWake(WakeFunction(waker));
     auto* reading = new StreamReading{answer.stream, waker};
-    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlockBytes,
+    MHD_Response* response = Http().createResponseFromCallback(MHD_SIZE_UNKNOWN, kStreamBlockBytes,
                                                                &ReadStream, reading, &EndStream);
     if (response == nullptr) EndStream(reading);
     return Queue(connection, answer, response);
@@ -252,7 +255,7 @@ struct WebServerCallbacks {
   static MHD_Result BeginExchange(WebServer& server, MHD_Connection* connection, const char* url,
                                   const char* method, void** exchangeSlot) {
     const MHD_ConnectionInfo* client =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        Http().getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     RequestFacts facts;
     facts.method = method;
     facts.path = url;
@@ -273,7 +276,7 @@ struct WebServerCallbacks {
     request.fromLoopback = facts.fromLoopback;
     request.authorized = TokensMatch(BearerToken(facts.authorization), server.token_);
     request.bodyBytes = DeclaredBodyBytes(connection);
-    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
+    Http().getConnectionValues(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
     const RouteMatch route = server.router_.Find(request.method, request.path);
     if (route.maker == nullptr) {
       return Send(connection, ErrorResponse(route.refusal, "no such resource"));
@@ -340,11 +343,13 @@ void WebServer::ForgetWaker(const std::shared_ptr<ConnectionWaker>& waker) {
 std::unique_ptr<WebServer> WebServer::Start(const ListenAddress& listen,
                                             const WebServerLimits& limits, std::string token,
                                             const WebRouter& router) {
+  std::string notLoaded;
+  if (LoadHttpLibrary(notLoaded) == nullptr) return nullptr;
   std::unique_ptr<WebServer> server(new WebServer(listen, std::move(token), router));
   // Streams and late answers wait suspended, out of the loop, until they are woken.
   unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
   if (listen.socket.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
-  server->daemon_->daemon = MHD_start_daemon(
+  server->daemon_->daemon = Http().startDaemon(
       flags, listen.port, nullptr, nullptr, &WebServerCallbacks::OnRequest, server.get(),
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&server->listen_.socket),
       MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
@@ -353,7 +358,7 @@ std::unique_ptr<WebServer> WebServer::Start(const ListenAddress& listen,
       &WebServerCallbacks::OnCompleted, static_cast<void*>(server.get()), MHD_OPTION_END);
   if (server->daemon_->daemon == nullptr) return nullptr;
   const MHD_DaemonInfo* bound =
-      MHD_get_daemon_info(server->daemon_->daemon, MHD_DAEMON_INFO_BIND_PORT);
+      Http().getDaemonInfo(server->daemon_->daemon, MHD_DAEMON_INFO_BIND_PORT);
   if (bound != nullptr && bound->port != 0) server->names_.port = bound->port;
   return server;
 }

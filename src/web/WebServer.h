@@ -1,7 +1,7 @@
 #pragma once
-// The web page's HTTP server: libmicrohttpd with one internal thread that waits on all
-// connections at once (epoll), so idle or slow clients cost a socket each and never hold
-// up the others. Every request passes the access rules (AccessRules) and the limits below
+// The web page's HTTP server: libmicrohttpd (loaded by HttpLibrary) with one internal
+// thread that waits on all connections at once (epoll), so idle or slow clients cost a
+// socket each and never hold up the others. Every request passes the access rules (AccessRules) and the limits below
 // before its handler sees it; answers carry no cookies and no CORS headers, so another
 // web site's page can neither act through a visitor's browser nor read the answers.
 
@@ -34,7 +34,7 @@ class WebServer {
  public:
   // Listens on `listen` and answers through `router` (which must outlive the server),
   // changes allowed with `token`. Null when the address cannot be bound (in use, not this
-  // computer's) or the server cannot start.
+  // computer's), libmicrohttpd cannot be loaded or the server cannot start.
   static std::unique_ptr<WebServer> Start(const ListenAddress& listen,
                                           const WebServerLimits& limits, std::string token,
                                           const WebRouter& router);

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "web/HttpLibrary.h"
 #include "web/WebApi.h"
 #include "web/WebPage.h"
 #include "web/WebToken.h"
@@ -46,6 +47,11 @@ std::unique_ptr<WebService> WebService::Start(QueueService& service, Clock& cloc
   const std::optional<std::string> token = WebTokenAt(setup.tokenPath);
   if (!token) {
     notice = "web page off: no token at " + setup.tokenPath.string();
+    return nullptr;
+  }
+  std::string notLoaded;
+  if (LoadHttpLibrary(notLoaded) == nullptr) {
+    notice = "web page off: " + notLoaded;
     return nullptr;
   }
   std::unique_ptr<WebService> web(new WebService(service, clock, setup));

@@ -27,14 +27,16 @@ deb="${debs[0]}"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
 # Control fields: the version of the project, the libraries found by dpkg-shlibdeps and
-# what the programs use unlinked; umockdev, loaded only by `emulate`, is suggested.
+# what the programs use unlinked (libmicrohttpd among them); umockdev, loaded only by
+# `emulate`, is suggested.
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 [ "$(dpkg-deb -f "$deb" Package)" = jetdesk ] || fail "package name is not jetdesk"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "depends: $depends"
 for needed in libc6 libusb-1.0-0 libqt6widgets6 libfontconfig1 libfreetype6 \
-  libpng16-16 fonts-arphic-uming fonts-wqy-microhei "pkexec | policykit-1" udev; do
+  libpng16-16 fonts-arphic-uming fonts-wqy-microhei "pkexec | policykit-1" udev \
+  libmicrohttpd12; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed"
 done
 [[ "$depends" != *umockdev* ]] || fail "Depends names umockdev, which only emulate loads"
