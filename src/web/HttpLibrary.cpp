@@ -37,8 +37,7 @@ bool Load(HttpCalls& calls, std::string& error) {
          Resolve(library, "MHD_get_connection_info", c.getConnectionInfo, error) &&
          Resolve(library, "MHD_get_connection_values", c.getConnectionValues, error) &&
          Resolve(library, "MHD_lookup_connection_value", c.lookupConnectionValue, error) &&
-         Resolve(library, "MHD_create_response_from_buffer", c.createResponseFromBuffer,
-                 error) &&
+         Resolve(library, "MHD_create_response_from_buffer", c.createResponseFromBuffer, error) &&
          Resolve(library, "MHD_create_response_from_callback", c.createResponseFromCallback,
                  error) &&
          Resolve(library, "MHD_add_response_header", c.addResponseHeader, error) &&
@@ -61,6 +60,8 @@ const HttpCalls* LoadHttpLibrary(std::string& error) {
   return loaded ? &calls : nullptr;
 }
 
-const HttpCalls& LoadedHttpLibrary() { return calls; }
+const HttpCalls& LoadedHttpLibrary() {
+  return calls;
+}
 
 }  // namespace jetdesk

@@ -24,7 +24,9 @@ std::string MachineName() {
 }
 
 // libmicrohttpd's calls: Start has loaded the library before any of them is made.
-const HttpCalls& Http() { return LoadedHttpLibrary(); }
+const HttpCalls& Http() {
+  return LoadedHttpLibrary();
+}
 
 // The value of request header `name`; empty when missing.
 std::string_view Header(MHD_Connection* connection, const char* name) {
@@ -58,7 +60,7 @@ void AddHeaders(MHD_Response* response, const WebResponse& answer) {
   Http().addResponseHeader(response, "Referrer-Policy", "no-referrer");
   // The page runs only its own files and is never framed by another site.
   Http().addResponseHeader(response, "Content-Security-Policy",
-                          "default-src 'self'; frame-ancestors 'none'");
+                           "default-src 'self'; frame-ancestors 'none'");
   if (answer.status == kHttpUnauthorized) {
     Http().addResponseHeader(response, MHD_HTTP_HEADER_WWW_AUTHENTICATE, "Bearer");
   }

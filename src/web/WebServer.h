@@ -1,9 +1,9 @@
 #pragma once
 // The web page's HTTP server: libmicrohttpd (loaded by HttpLibrary) with one internal
 // thread that waits on all connections at once (epoll), so idle or slow clients cost a
-// socket each and never hold up the others. Every request passes the access rules (AccessRules) and the limits below
-// before its handler sees it; answers carry no cookies and no CORS headers, so another
-// web site's page can neither act through a visitor's browser nor read the answers.
+// socket each and never hold up the others. Every request passes the access rules (AccessRules) and
+// the limits below before its handler sees it; answers carry no cookies and no CORS headers, so
+// another web site's page can neither act through a visitor's browser nor read the answers.
 
 #include <cstdint>
 #include <memory>
