@@ -257,6 +257,16 @@ def hold_and_print(page):
     page.screenshot("05-history", whole=True)
 
 
+def check_console(driver):
+    """Nothing the page did or fetched went wrong in the browser's console."""
+    entries = driver.get_log("browser")
+    for entry in entries:
+        print("browser:", entry)
+    errors = [entry["message"] for entry in entries if entry["level"] == "SEVERE"]
+    if errors:
+        raise AssertionError("the browser's console has errors: %s" % errors)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--cli", required=True)
@@ -279,6 +289,7 @@ def main():
             give_token(page, service.token())
             upload_and_print(page, service, local_file)
             hold_and_print(page)
+            check_console(driver)
         finally:
             if driver:
                 for entry in driver.get_log("browser"):

@@ -299,6 +299,7 @@ TEST(WebApi, ThePageIsServedFromTheProgram) {
       {"/index.html", 200, "text/html", "lang=\"zh-CN\""},
       {"/page.js", 200, "text/javascript", "api/v1/queue"},
       {"/page.css", 200, "text/css", "table"},
+      {"/favicon.svg", 200, "image/svg+xml", "<svg"},
       {"/../src/web/page/index.html", 404, "application/json", "error"},
       {"/missing.html", 404, "application/json", "error"},
   };
