@@ -103,8 +103,6 @@ SessionFixture::SessionFixture(const std::vector<std::string>& printSettings) {
       for (const auto& [name, value] : settings) config << name << "=" << value << "\n";
     }
   }
-  // Windows of tests run side by side: none takes the web page's port.
-  config << "[WEB]\nLISTEN=\n";
 }
 
 SessionFixture::~SessionFixture() {
@@ -121,7 +119,10 @@ std::string SessionFixture::AddPlotFile(const std::string& name) const {
 }
 
 bool SessionFixture::Start() {
+  // Windows of tests run side by side: none takes the web page's fixed port.
+  std::ofstream(folder / "config.ini", std::ios::app) << "[WEB]\nLISTEN=" << webListen << "\n";
   StartOptions options;
+  options.webTokenPath = WebTokenPath();
   options.configPath = folder / "config.ini";
   options.virtualPlotter = true;
   options.faults = faults;

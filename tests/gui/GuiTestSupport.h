@@ -74,6 +74,8 @@ class SessionFixture {
   // Holds the print thread at its next raster write, puts plot file `name` into the work
   // directory and runs the timed scans until its job has started and is held there.
   bool StartHeldJob(const std::string& name);
+  // Where the session keeps the web page's token.
+  std::filesystem::path WebTokenPath() const { return folder / "web-token"; }
   // Waits (on events, bounded) until `done` holds; false when it never did.
   static bool Eventually(const std::function<bool()>& done);
 
@@ -83,6 +85,7 @@ class SessionFixture {
   std::string faults;               // the virtual plotter's faults, set before Start
   std::filesystem::path journal;    // the job journal, set before Start; empty: none
   NotificationSender::Send notify;  // where job ends are told, set before Start; empty: nowhere
+  std::string webListen;            // [WEB] LISTEN, set before Start; empty: no web page
   WireTap* tap = nullptr;           // set by Start
   std::unique_ptr<JetdeskSession> session;
 };

@@ -15,6 +15,7 @@ QObject* NewKeypadTest();
 QObject* NewPreviewTest();
 QObject* NewSettingsDialogTest();
 QObject* NewHistoryTest();
+QObject* NewWebPageTest();
 }  // namespace jetdesk::guitest
 
 int main(int argc, char** argv) {
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (auto make : {jetdesk::guitest::NewShellTest, jetdesk::guitest::NewQueueViewTest,
                     jetdesk::guitest::NewKeypadTest, jetdesk::guitest::NewPreviewTest,
-                    jetdesk::guitest::NewSettingsDialogTest, jetdesk::guitest::NewHistoryTest}) {
+                    jetdesk::guitest::NewSettingsDialogTest, jetdesk::guitest::NewHistoryTest,
+                    jetdesk::guitest::NewWebPageTest}) {
     std::unique_ptr<QObject> test(make());
     failed += QTest::qExec(test.get(), argc, argv);
   }
