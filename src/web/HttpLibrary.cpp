@@ -1,8 +1,8 @@
 #include "web/HttpLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/SharedLibrary.h"
 
 namespace jetdesk {
 namespace {
@@ -10,41 +10,24 @@ namespace {
 // The library's name with the ABI version the header above was written for.
 constexpr const char* kLibrary = "libmicrohttpd.so.12";
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function, std::string& error) {
-  void* address = dlsym(library, name);
-  if (address == nullptr) {
-    error = std::string(kLibrary) + " has no " + name;
-    return false;
-  }
-  function = reinterpret_cast<Function>(address);
-  return true;
-}
-
-// Loads the library and every call, or says why not. The library stays loaded.
-bool Load(HttpCalls& calls, std::string& error) {
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    error = std::string("cannot load ") + kLibrary + " (is libmicrohttpd12 installed?)" +
-            (why != nullptr ? std::string(": ") + why : std::string());
-    return false;
-  }
-  HttpCalls& c = calls;
-  return Resolve(library, "MHD_start_daemon", c.startDaemon, error) &&
-         Resolve(library, "MHD_stop_daemon", c.stopDaemon, error) &&
-         Resolve(library, "MHD_get_daemon_info", c.getDaemonInfo, error) &&
-         Resolve(library, "MHD_get_connection_info", c.getConnectionInfo, error) &&
-         Resolve(library, "MHD_get_connection_values", c.getConnectionValues, error) &&
-         Resolve(library, "MHD_lookup_connection_value", c.lookupConnectionValue, error) &&
-         Resolve(library, "MHD_create_response_from_buffer", c.createResponseFromBuffer, error) &&
-         Resolve(library, "MHD_create_response_from_callback", c.createResponseFromCallback,
-                 error) &&
-         Resolve(library, "MHD_add_response_header", c.addResponseHeader, error) &&
-         Resolve(library, "MHD_queue_response", c.queueResponse, error) &&
-         Resolve(library, "MHD_destroy_response", c.destroyResponse, error) &&
-         Resolve(library, "MHD_suspend_connection", c.suspendConnection, error) &&
-         Resolve(library, "MHD_resume_connection", c.resumeConnection, error);
+// Loads the library and every call, or says why not.
+bool Load(HttpCalls& c, std::string& error) {
+  SharedLibrary library;
+  if (!library.Open(kLibrary, "libmicrohttpd12", error)) return false;
+  return library.Resolve("MHD_start_daemon", c.startDaemon, error) &&
+         library.Resolve("MHD_stop_daemon", c.stopDaemon, error) &&
+         library.Resolve("MHD_get_daemon_info", c.getDaemonInfo, error) &&
+         library.Resolve("MHD_get_connection_info", c.getConnectionInfo, error) &&
+         library.Resolve("MHD_get_connection_values", c.getConnectionValues, error) &&
+         library.Resolve("MHD_lookup_connection_value", c.lookupConnectionValue, error) &&
+         library.Resolve("MHD_create_response_from_buffer", c.createResponseFromBuffer, error) &&
+         library.Resolve("MHD_create_response_from_callback", c.createResponseFromCallback,
+                         error) &&
+         library.Resolve("MHD_add_response_header", c.addResponseHeader, error) &&
+         library.Resolve("MHD_queue_response", c.queueResponse, error) &&
+         library.Resolve("MHD_destroy_response", c.destroyResponse, error) &&
+         library.Resolve("MHD_suspend_connection", c.suspendConnection, error) &&
+         library.Resolve("MHD_resume_connection", c.resumeConnection, error);
 }
 
 HttpCalls calls;          // the library's calls, once loaded
