@@ -2,7 +2,8 @@
 # The web page under load while a marker prints on the virtual plotter with its real
 # pauses: the job's time without and with 50 pollers of /queue and /job, 20 followers of
 # /events, 200 idle connections and a client sending a byte a second; the polls' latency
-# under load, and the memory the event-stream clients cost.
+# under load, and the memory the event-stream clients cost (measured apart, on a service
+# with nothing to print, so that the job's own memory does not count).
 # Usage: scripts/bench-web.sh [--length-m M]   (default 20: the 20 m marker, 1.8 m wide)
 # JETDESK_CLI=PATH measures that program instead of build/release's, which can then be
 # rebuilt while the benchmark runs.
@@ -27,26 +28,28 @@ export XDG_CONFIG_HOME="$work/config-home"
 
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 
+# serve DIR [ARGS...]: starts serve on DIR/work in the background; sets $serve (its pid) and
+# $port (its web page's) once it has said where the page is.
+serve() {
+  local dir="$1"
+  shift
+  "$cli" --config "$work/config.ini" --journal "$dir/journal.sqlite" serve --virtual-plotter \
+    --work-dir "$dir/work" "$@" >"$dir/out" 2>"$dir/err" &
+  serve=$!
+  until grep -q '^web: ' "$dir/out" 2>/dev/null; do sleep 0.1; done
+  port=$(sed -n 's|^web: http://127.0.0.1:\([0-9]*\)/$|\1|p' "$dir/out")
+}
+
 # run NAME LOAD: prints the job on a fresh work folder; with LOAD=1 the load runs meanwhile.
-# Appends "job-seconds [load figures]" to $work/NAME.
+# Writes the job's seconds to $work/NAME/seconds, the load's figures to $work/NAME/load.
 run() {
   local name="$1" load="$2" dir="$work/$1"
   mkdir -p "$dir/work"
   cp "$work/marker.plt" "$dir/work/marker.plt"
-  "$cli" --config "$work/config.ini" --journal "$dir/journal.sqlite" serve --virtual-plotter \
-    --work-dir "$dir/work" --exit-when-idle >"$dir/out" 2>"$dir/err" &
-  local serve=$!
-  until grep -q '^web: ' "$dir/out" 2>/dev/null; do sleep 0.1; done
-  local port
-  port=$(sed -n 's|^web: http://127.0.0.1:\([0-9]*\)/$|\1|p' "$dir/out")
+  serve "$dir" --exit-when-idle
   if [ "$load" = 1 ]; then
-    local before after
-    before=$(rss_kb "$serve")
-    python3 scripts/web-load.py "$port" "$dir/stop" >"$dir/load" &
+    python3 scripts/web-load.py "$port" "$dir/stop" "$serve" >"$dir/load" &
     local loader=$!
-    sleep 5
-    after=$(rss_kb "$serve")
-    echo "$before $after" >"$dir/rss"
   fi
   wait "$serve"
   if [ "$load" = 1 ]; then
@@ -62,12 +65,32 @@ t = lambda s: datetime.datetime.fromisoformat(s).timestamp()
 print("%.1f" % sum(t(j["ended"]) - t(j["started"]) for j in jobs))' >"$dir/seconds"
 }
 
+# clients: serve's memory with nothing to print, before and with the 20 event followers.
+# Writes "before-KiB with-KiB" to $work/clients/rss.
+clients() {
+  local dir="$work/clients"
+  mkdir -p "$dir/work"
+  serve "$dir"
+  sleep 2
+  local before
+  before=$(rss_kb "$serve")
+  python3 scripts/web-load.py "$port" "$dir/stop" "$serve" followers >"$dir/load" &
+  local loader=$!
+  sleep 5
+  echo "$before $(rss_kb "$serve")" >"$dir/rss"
+  touch "$dir/stop"
+  wait "$loader"
+  kill "$serve"
+  wait "$serve" || true
+}
+
 run quiet 0
 run loaded 1
+clients
 quiet=$(cat "$work/quiet/seconds")
 loaded=$(cat "$work/loaded/seconds")
-read -r rss_before rss_after <"$work/loaded/rss"
+read -r rss_before rss_after <"$work/clients/rss"
 echo "marker 1.8 m x $length m on the virtual plotter with its real pauses"
 echo "job without load: $quiet s; with load: $loaded s; change: $(awk -v a="$quiet" -v b="$loaded" 'BEGIN { printf "%+.1f %%", (b - a) / a * 100 }') (goal: within 3 %)"
-echo "serve's memory: $rss_before KiB before the load, $rss_after KiB with it (an upper bound per event-stream client: $(( (rss_after - rss_before) / 20 )) KiB, pollers' connections included)"
+echo "serve's memory with nothing to print: $rss_before KiB, $rss_after KiB with 20 event-stream clients ($(( (rss_after - rss_before) / 20 )) KiB a client)"
 echo "load: $(cat "$work/loaded/load")"

@@ -2,9 +2,12 @@
 """Load on the print room's web page while a job prints: pollers of /queue and /job,
 followers of /events, idle connections and a client that sends one byte a second.
 
-Usage: web-load.py PORT SECONDS_FILE
-Runs until SECONDS_FILE exists (the job has ended), then prints one line of JSON with the
-latencies of the polls (ms), the events received and the requests that failed."""
+Usage: web-load.py PORT STOP_FILE SERVER_PID [followers]
+Runs until STOP_FILE exists (the job has ended), then prints one line of JSON with the
+latencies of the polls (ms), the events received and the requests that failed while the
+server ran (those after it has ended, before the stop file came, are counted apart).
+With "followers", only the followers of /events run."""
+import collections
 import http.client
 import json
 import os
@@ -15,12 +18,25 @@ import time
 
 PORT = int(sys.argv[1])
 STOP_FILE = sys.argv[2]
+SERVER_PID = int(sys.argv[3])
+FOLLOWERS_ONLY = sys.argv[4:] == ["followers"]
 POLLERS, FOLLOWERS, IDLE = 50, 20, 200
 POLL_PAUSE_S = 1.0  # each poller asks twice a second: /queue then /job
 
 stop = threading.Event()
 lock = threading.Lock()
-latencies, failures, events = [], [0], [0]
+latencies, failures, events, after_end, closed = [], [0], [0], [0], [0]
+reasons = collections.Counter()  # why requests failed while the server ran
+
+
+def fail(reason):
+    """Counts a failed request: against the server while it runs, apart once it has ended."""
+    with lock:
+        if os.path.exists("/proc/%d" % SERVER_PID):
+            failures[0] += 1
+            reasons[reason] += 1
+        else:
+            after_end[0] += 1
 
 
 def source(i):
@@ -41,14 +57,13 @@ def poller(i):
                 response = connection.getresponse()
                 response.read()
                 ms = (time.perf_counter() - start) * 1000
-                with lock:
-                    if response.status == 200:
+                if response.status == 200:
+                    with lock:
                         latencies.append(ms)
-                    else:
-                        failures[0] += 1
-            except Exception:
-                with lock:
-                    failures[0] += 1
+                else:
+                    fail("status %d" % response.status)
+            except Exception as error:
+                fail(type(error).__name__)
                 connection = None
         stop.wait(POLL_PAUSE_S)
 
@@ -58,19 +73,24 @@ def follower(i):
         s = socket.create_connection(("127.0.0.1", PORT), source_address=source(100 + i))
         s.sendall(b"GET /api/v1/events HTTP/1.0\r\nHost: 127.0.0.1:%d\r\n\r\n" % PORT)
         s.settimeout(1)
+        unread = b""  # the stream after the last whole event
         while not stop.is_set():
             try:
                 data = s.recv(65536)
             except socket.timeout:
                 continue
             if not data:
+                # The server ends its streams as it exits, after the job.
+                with lock:
+                    closed[0] += 1
                 break
+            # Events end with a blank line and may arrive split across reads.
+            *whole, unread = (unread + data).split(b"\n\n")
             with lock:
-                events[0] += data.count(b"\nevent: ")
+                events[0] += sum(1 for part in whole if b"event: " in part)
         s.close()
-    except Exception:
-        with lock:
-            failures[0] += 1
+    except Exception as error:
+        fail(type(error).__name__)
 
 
 def idler(held):
@@ -97,9 +117,10 @@ def trickler():
 
 
 held = []
-threads = [threading.Thread(target=idler, args=(held,)), threading.Thread(target=trickler)]
-threads += [threading.Thread(target=poller, args=(i,)) for i in range(POLLERS)]
-threads += [threading.Thread(target=follower, args=(i,)) for i in range(FOLLOWERS)]
+threads = [threading.Thread(target=follower, args=(i,)) for i in range(FOLLOWERS)]
+if not FOLLOWERS_ONLY:
+    threads += [threading.Thread(target=idler, args=(held,)), threading.Thread(target=trickler)]
+    threads += [threading.Thread(target=poller, args=(i,)) for i in range(POLLERS)]
 for t in threads:
     t.daemon = True
     t.start()
@@ -114,6 +135,9 @@ print(json.dumps({
     "medianMs": round(latencies[n // 2], 2) if n else None,
     "p99Ms": round(latencies[min(n - 1, n * 99 // 100)], 2) if n else None,
     "failures": failures[0],
+    "failureReasons": dict(reasons),
+    "failuresAfterServerEnded": after_end[0],
     "events": events[0],
+    "streamsEndedByServer": closed[0],
     "idleHeld": len(held),
 }))
