@@ -105,20 +105,13 @@ class ConnectionWaker {
   }
   void Wake() {
     std::lock_guard lock(mutex_);
-    if (!suspended_) {
-      woken_ = true;
-      return;
-    }
-    suspended_ = false;
-    Http().resumeConnection(connection_);
+    if (!ResumeLocked()) woken_ = true;
   }
   // The server stops: the connection is resumed for good, so that it can be closed.
   void Stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    if (!suspended_) return;
-    suspended_ = false;
-    Http().resumeConnection(connection_);
+    ResumeLocked();
   }
   bool Stopping() {
     std::lock_guard lock(mutex_);
@@ -126,6 +119,15 @@ class ConnectionWaker {
   }
 
  private:
+  // Puts a suspended connection back into the server's loop; false when it was not
+  // suspended. The mutex is held.
+  bool ResumeLocked() {
+    if (!suspended_) return false;
+    suspended_ = false;
+    Http().resumeConnection(connection_);
+    return true;
+  }
+
   std::mutex mutex_;            // guards the flags below and the suspension
   MHD_Connection* connection_;  // the connection; lives while the waker is registered
   bool suspended_ = false;      // out of the server's loop
