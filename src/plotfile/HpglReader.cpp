@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 
 #include "platform/LargePages.h"
+#include "platform/PageRelease.h"
+#include "platform/PageWarmer.h"
 #include "plotfile/DxfReader.h"
 #include "plotfile/HpglInterpreter.h"
 #include "plotfile/HpglLexer.h"
@@ -19,6 +22,12 @@ constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 32;
 // Fewest bytes a stroke of a plot file takes ("PD1,2;" draws one in six; real files
 // spend more on larger numbers).
 constexpr uintmax_t kBytesPerStrokeAtLeast = 10;
+
+// Files from this size on have the room of their strokes warmed on a second core while
+// they are read, bytes.
+constexpr uintmax_t kBytesWorthWarming = uintmax_t{8} << 20;
+// Room warmed past the strokes read so far, bytes: about three chunks' worth of strokes.
+constexpr size_t kWarmAheadBytes = size_t{4} << 20;
 
 // Shift that puts the lowest corner of every drawing 2.5 mm inside the origin.
 constexpr float kDrawingMargin = 100.0f;
@@ -105,6 +114,35 @@ void ReserveForFile(PlotDrawing& drawing, uintmax_t bytes, size_t maxSegments) {
   AdviseLargePages(room, room + drawing.segments.capacity());
 }
 
+// The stroke list's room just past the strokes read so far made resident on a second
+// core, so that the reader does not stop for fresh pages as it appends; on a large file
+// that is much of its time. At the end the room warmed and never used is handed back.
+class StrokeRoomWarmer {
+ public:
+  StrokeRoomWarmer(const SegmentList& strokes, uintmax_t fileBytes) : strokes_(strokes) {
+    if (fileBytes >= kBytesWorthWarming) warmer_.emplace();
+  }
+  ~StrokeRoomWarmer() {
+    if (!warmer_) return;
+    warmer_.reset();
+    ReleasePages(strokes_.data() + strokes_.size(), strokes_.data() + strokes_.capacity());
+  }
+  StrokeRoomWarmer(const StrokeRoomWarmer&) = delete;
+  StrokeRoomWarmer& operator=(const StrokeRoomWarmer&) = delete;
+
+  // Warms the room after the strokes held now.
+  void WarmAhead() {
+    if (!warmer_) return;
+    const auto* end = reinterpret_cast<const char*>(strokes_.data() + strokes_.size());
+    const auto* roomEnd = reinterpret_cast<const char*>(strokes_.data() + strokes_.capacity());
+    warmer_->Warm(end, std::min(roomEnd, end + kWarmAheadBytes));
+  }
+
+ private:
+  const SegmentList& strokes_;        // the list being appended to
+  std::optional<PageWarmer> warmer_;  // only for a large file
+};
+
 // Reads `bytes` bytes (fewer at the end of the file) from `offset` of `file`. False on a
 // read error.
 bool ReadSampleAt(std::ifstream& file, uint64_t offset, size_t bytes, std::string& sample) {
@@ -171,6 +209,7 @@ bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& 
   ReserveForFile(drawing, expectedBytes, context.maxSegments);
   chunkBytes = std::max<size_t>(chunkBytes, 1);
   try {
+    StrokeRoomWarmer warmer(drawing.segments, expectedBytes);
     PlotParser parser(drawing, context);
     std::string pending;  // bytes read but not parsed yet: the start of an instruction
     for (bool final = false; !final;) {
@@ -187,6 +226,7 @@ bool ParsePlotStream(PlotDrawing& drawing, std::istream& in, PlotReaderContext& 
         return false;
       }
       final = in.eof();
+      warmer.WarmAhead();
       pending.erase(0, parser.Feed(pending, final));
       if (!parser.Refusal().empty()) return FailTooLarge(drawing, context, parser.Refusal());
     }

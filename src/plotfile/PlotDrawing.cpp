@@ -20,12 +20,16 @@ Extents ComputeExtents(const SegmentList& list) {
 }
 
 void ExtendExtents(Extents& box, const SegmentList& list) {
+  // Kept in registers: written through `box` every stroke, each would have to be read back
+  // from memory in case a stroke lay on top of it.
+  Extents grown = box;
   for (const PlotSegment& s : list) {
-    box.minX = std::min({box.minX, s.x1, s.x2});
-    box.maxX = std::max({box.maxX, s.x1, s.x2});
-    box.minY = std::min({box.minY, s.y1, s.y2});
-    box.maxY = std::max({box.maxY, s.y1, s.y2});
+    grown.minX = std::min({grown.minX, s.x1, s.x2});
+    grown.maxX = std::max({grown.maxX, s.x1, s.x2});
+    grown.minY = std::min({grown.minY, s.y1, s.y2});
+    grown.maxY = std::max({grown.maxY, s.y1, s.y2});
   }
+  box = grown;
 }
 
 void Clear(PlotDrawing& drawing) {

@@ -1,6 +1,7 @@
 #include "raster/BandLists.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -71,13 +72,6 @@ class PieceCounter {
   }
   // Bands past this one take no pieces.
   int64_t EndBand() const { return static_cast<int64_t>(counts_.size()); }
-  // Adds the counts of `other`, which counted other strokes.
-  void Add(const PieceCounter& other) {
-    for (size_t b = 0; b < counts_.size(); ++b) {
-      counts_[b].packed += other.counts_[b].packed;
-      counts_[b].exact += other.counts_[b].exact;
-    }
-  }
   const std::vector<PieceCounts>& Counts() const { return counts_; }
 
  private:
@@ -85,22 +79,25 @@ class PieceCounter {
   int32_t bandHeight_;               // plot units
 };
 
-// Stores the pieces in their bands' lists, which have the room reserved.
+// Stores pieces at their bands' cursors, in room made before.
 class PieceStore {
  public:
-  PieceStore(BandLists& bands, int32_t bandHeight) : bands_(bands), bandHeight_(bandHeight) {}
+  PieceStore(BandLists& bands, std::vector<BandStrokes::Cursor> cursors, int32_t bandHeight)
+      : bands_(bands), cursors_(std::move(cursors)), bandHeight_(bandHeight) {}
 
   void Append(int64_t band, const PlotSegment& piece) {
     if (band >= 0 && band < EndBand()) {
-      bands_[static_cast<size_t>(band)].Add(InBand(piece, band, bandHeight_));
+      const auto b = static_cast<size_t>(band);
+      bands_[b].Put(cursors_[b], InBand(piece, band, bandHeight_));
     }
   }
   // Bands past this one take no pieces.
   int64_t EndBand() const { return static_cast<int64_t>(bands_.size()); }
 
  private:
-  BandLists& bands_;    // the lists being filled
-  int32_t bandHeight_;  // plot units
+  BandLists& bands_;                          // the lists being filled
+  std::vector<BandStrokes::Cursor> cursors_;  // where each band's next pieces go
+  int32_t bandHeight_;                        // plot units
 };
 
 // Pieces of a stroke that crosses band boundaries: each band between the first and the
@@ -148,39 +145,68 @@ constexpr size_t kReleaseStride = size_t{1} << 16;
 // saves.
 constexpr size_t kStrokesForTwoCores = size_t{1} << 16;
 
-// Pieces per band of every stroke, the two halves of the strokes counted at once when
-// `parallel`.
-std::vector<PieceCounts> CountPieces(const SegmentList& strokes, size_t bandCount,
-                                     int32_t bandHeight, bool parallel) {
+// The strokes cut in two halves, one per core: the first half's strokes, then the
+// second's.
+struct StrokeHalves {
+  const SegmentList& strokes;  // every stroke
+  size_t middle;               // first stroke of the second half (strokes.size(): one half)
+
+  size_t From(int half) const { return half == 0 ? 0 : middle; }
+  size_t To(int half) const { return half == 0 ? middle : strokes.size(); }
+  bool Parallel() const { return middle < strokes.size(); }
+};
+
+// Pieces per band of each half's strokes.
+std::array<std::vector<PieceCounts>, 2> CountPieces(const StrokeHalves& halves, size_t bandCount,
+                                                    int32_t bandHeight) {
   PieceCounter counters[2] = {PieceCounter(bandCount, bandHeight),
                               PieceCounter(bandCount, bandHeight)};
-  const size_t middle = parallel ? strokes.size() / 2 : strokes.size();
-  RunBothHalves(parallel, [&](int half) {
-    const size_t from = half == 0 ? 0 : middle;
-    const size_t to = half == 0 ? middle : strokes.size();
-    for (size_t i = from; i < to; ++i) SplitStroke(counters[half], strokes[i], bandHeight);
-  });
-  counters[0].Add(counters[1]);
-  return counters[0].Counts();
-}
-
-// Stores every piece in stroke order. With `consume`, the pages of strokes already
-// stored are handed back as it goes, so the strokes and their pieces are hardly ever
-// held both at once. (Storing stays on one core for that reason: two halves of the bands
-// stored at once would each have to read all strokes, and the slower one would hold
-// back their release.)
-void StorePieces(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, bool consume) {
-  PieceStore store(bands, bandHeight);
-  for (size_t i = 0; i < strokes.size(); ++i) {
-    SplitStroke(store, strokes[i], bandHeight);
-    if (consume && (i + 1) % kReleaseStride == 0) {
-      ReleasePages(strokes.data(), strokes.data() + i + 1);
+  RunBothHalves(halves.Parallel(), [&](int half) {
+    for (size_t i = halves.From(half); i < halves.To(half); ++i) {
+      SplitStroke(counters[half], halves.strokes[i], bandHeight);
     }
-  }
+  });
+  return {counters[0].Counts(), counters[1].Counts()};
 }
 
-// Cuts every stroke into the bands: a counting pass, then the storing pass. With
-// `consume`, the pages of strokes already stored are handed back as it goes.
+// Makes each band the room for the pieces counted, and returns where each half's pieces
+// go: the first half's from the room's start, the second's right after them.
+std::array<std::vector<BandStrokes::Cursor>, 2> MakeRoom(
+    BandLists& bands, const std::array<std::vector<PieceCounts>, 2>& counts) {
+  std::array<std::vector<BandStrokes::Cursor>, 2> cursors;
+  for (auto& list : cursors) list.resize(bands.size());
+  for (size_t b = 0; b < bands.size(); ++b) {
+    const PieceCounts& first = counts[0][b];
+    const PieceCounts& second = counts[1][b];
+    cursors[0][b] = bands[b].AddRoom(first.packed + second.packed, first.exact + second.exact);
+    cursors[1][b] = {cursors[0][b].packed + first.packed, cursors[0][b].exact + first.exact};
+  }
+  return cursors;
+}
+
+// Stores every piece, both halves at once into their own stretches of each band's room,
+// so that every band holds its pieces in stroke order. With `consume`, each half hands
+// back the pages of its strokes already stored as it goes, so the strokes and their
+// pieces are hardly ever held both at once.
+void StorePieces(BandLists& bands, const StrokeHalves& halves,
+                 std::array<std::vector<BandStrokes::Cursor>, 2> cursors, int32_t bandHeight,
+                 bool consume) {
+  RunBothHalves(halves.Parallel(), [&](int half) {
+    PieceStore store(bands, std::move(cursors[static_cast<size_t>(half)]), bandHeight);
+    const size_t from = halves.From(half);
+    const SegmentList& strokes = halves.strokes;
+    for (size_t i = from; i < halves.To(half); ++i) {
+      SplitStroke(store, strokes[i], bandHeight);
+      if (consume && (i + 1 - from) % kReleaseStride == 0) {
+        ReleasePages(strokes.data() + from, strokes.data() + i + 1);
+      }
+    }
+  });
+}
+
+// Cuts every stroke into the bands: a counting pass, then the storing pass, each on two
+// cores for a large drawing. With `consume`, the pages of strokes already stored are
+// handed back as it goes.
 bool Split(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, UserPrompt& prompt,
            bool consume) {
   // A band height of 0 would divide by zero; a negative one cannot come from any
@@ -189,13 +215,14 @@ bool Split(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, Use
     prompt.ShowMessage(kBadBandHeight);
     return false;
   }
+  const StrokeHalves halves{
+      strokes, strokes.size() >= kStrokesForTwoCores ? strokes.size() / 2 : strokes.size()};
   try {
-    const bool parallel = strokes.size() >= kStrokesForTwoCores;
-    const std::vector<PieceCounts> counts =
-        CountPieces(strokes, bands.size(), bandHeight, parallel);
-    for (size_t b = 0; b < bands.size(); ++b) bands[b].Reserve(counts[b].packed, counts[b].exact);
-    StorePieces(bands, strokes, bandHeight, consume);
+    const auto counts = CountPieces(halves, bands.size(), bandHeight);
+    StorePieces(bands, halves, MakeRoom(bands, counts), bandHeight, consume);
   } catch (const std::bad_alloc&) {
+    // Room made for pieces never stored must not pass for pieces.
+    for (BandStrokes& band : bands) band = BandStrokes();
     return false;
   }
   return true;

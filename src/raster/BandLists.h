@@ -23,7 +23,8 @@ bool CreateBandLists(BandLists& bands, int32_t bandCount);
 
 // Cuts every stroke of `drawing` at the band boundaries into `bands` (created before).
 // bandHeight 0 shows "数据段宽度有误！" and returns false. Pieces of bands beyond the
-// lists are dropped.
+// lists are dropped. Without the memory for the pieces it returns false with every list
+// left empty.
 bool SplitIntoBands(BandLists& bands, const PlotDrawing& drawing, int32_t bandHeight,
                     UserPrompt& prompt);
 

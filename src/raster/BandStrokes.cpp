@@ -4,9 +4,13 @@
 
 namespace jetdesk {
 
-void BandStrokes::Reserve(size_t packed, size_t exact) {
-  packed_.reserve(packed_.size() + packed);
-  exact_.reserve(exact_.size() + exact);
+BandStrokes::Cursor BandStrokes::AddRoom(size_t packed, size_t exact) {
+  const Cursor start{packed_.size(), exact_.size()};
+  packed_.reserve(start.packed + packed);
+  exact_.reserve(start.exact + exact);
+  packed_.resize(start.packed + packed);
+  exact_.resize(start.exact + exact);
+  return start;
 }
 
 bool BandStrokes::operator==(const BandStrokes& other) const {

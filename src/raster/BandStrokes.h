@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/UnclearedAllocator.h"
 #include "plotfile/PlotDrawing.h"
 
 namespace jetdesk {
@@ -42,6 +43,12 @@ class BandStrokes {
            WholeBelow(piece.y1, kPackedYLimit) && WholeBelow(piece.y2, kPackedYLimit);
   }
 
+  // Where Put writes the next piece of either kind.
+  struct Cursor {
+    size_t packed = 0;  // index of the next packed piece
+    size_t exact = 0;   // index of the next unpacked piece
+  };
+
   // Adds a piece, Y from the band's top, plot units.
   void Add(const PlotSegment& piece) {
     if (Packs(piece)) {
@@ -50,8 +57,20 @@ class BandStrokes {
       exact_.push_back(piece);
     }
   }
-  // Makes room for `packed` more packed pieces and `exact` more unpacked ones.
-  void Reserve(size_t packed, size_t exact);
+  // Adds room for exactly `packed` packed pieces and `exact` unpacked ones after those
+  // held, and returns the cursor of its start. The room counts as pieces at once but holds
+  // none in particular (the packed part is not even cleared) until Put has filled it.
+  Cursor AddRoom(size_t packed, size_t exact);
+  // Writes `piece` at the cursor's place for its kind, inside room made by AddRoom, and
+  // moves the cursor on. Threads may put pieces into one band at once at cursors whose
+  // stretches do not overlap.
+  void Put(Cursor& cursor, const PlotSegment& piece) {
+    if (Packs(piece)) {
+      packed_[cursor.packed++] = Pack(piece);
+    } else {
+      exact_[cursor.exact++] = piece;
+    }
+  }
   // Pieces held.
   size_t size() const { return packed_.size() + exact_.size(); }
   bool empty() const { return size() == 0; }
@@ -96,9 +115,10 @@ class BandStrokes {
             Field(word, kX2Shift, kPackedXLimit), Field(word, kY2Shift, kPackedYLimit)};
   }
 
-  std::vector<uint64_t> packed_;  // X1 and X2 (20 bits each), Y1 and Y2 (12 bits each),
-                                  // whole plot units, from the low bits up
-  SegmentList exact_;             // pieces that do not pack, plot units
+  // X1 and X2 (20 bits each), Y1 and Y2 (12 bits each), whole plot units, from the low
+  // bits up; left uncleared by AddRoom, so that its pages are first touched where written.
+  std::vector<uint64_t, UnclearedAllocator<uint64_t>> packed_;
+  SegmentList exact_;  // pieces that do not pack, plot units
 };
 
 }  // namespace jetdesk

@@ -118,10 +118,14 @@ Shift RampShift(const Ramps& r, int64_t x) {
 // What every pixel of one nozzle row shares: the word index of its step column 0
 // (forward) or of the mirrored origin (reverse), and the bits it sets there.
 struct RowTarget {
-  int64_t baseA = 0;   // word index of pixel 0 before the pixel's own column, column A
-  int64_t baseB = 0;   // same for column B
-  uint16_t bitsA = 0;  // bits column A sets in the output word (after packing)
-  uint16_t bitsB = 0;  // same for column B
+  int64_t baseA = 0;       // word index of pixel 0 before the pixel's own column, column A
+  int64_t baseB = 0;       // same for column B
+  uint16_t bitsA = 0;      // bits column A sets in the output word (after packing)
+  uint16_t bitsB = 0;      // same for column B
+  int64_t step = 0;        // words from one pixel's column to the next pixel's: the firing
+                           // slots per column, negative on a reverse pass
+  int64_t plainFrom = 0;   // first pixel mapped without a ramp or a bounds check
+  int64_t plainUntil = 0;  // first pixel past them (at most plainFrom: none)
 };
 
 // Everything one pass of the mapping needs besides the rows.
@@ -143,6 +147,22 @@ uint16_t Packed(uint16_t bits, const PassPacking& packing) {
   return static_cast<uint16_t>(((bits & packing.mask) >> packing.down) << packing.up);
 }
 
+// `a` / `b` rounded down, for b > 0.
+int64_t FloorDivide(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The pixels x, from `from` up to before `until`, whose word base + step × x lies in the
+// pass's words [0, limit); step is not 0.
+struct PixelSpan {
+  int64_t from = 0;   // first pixel inside
+  int64_t until = 0;  // first pixel past them
+};
+PixelSpan InsideTheWords(int64_t base, int64_t step, int64_t limit) {
+  if (step > 0) return {-FloorDivide(base, step), -FloorDivide(base - limit, step)};
+  return {FloorDivide(base - limit, -step) + 1, FloorDivide(base, -step) + 1};
+}
+
 RowTarget MakeRowTarget(const RasterEngine& engine, const PrintConfig& config, const Pass& pass,
                         int cartridge, int32_t nozzle) {
   const JobPlan& plan = *engine.plan;
@@ -155,15 +175,31 @@ RowTarget MakeRowTarget(const RasterEngine& engine, const PrintConfig& config, c
     columnB = pass.columns - columnB - correction;
   }
   const CartridgeBits bits = PackedCartridgeBits(plan, cartridge, pass.packing);
-  return {FiringSlotOf(kFiringSlotA, nozzle) + columnA * pass.firingSlots,
-          FiringSlotOf(kFiringSlotB, nozzle) + columnB * pass.firingSlots, bits.a, bits.b};
+  RowTarget target{FiringSlotOf(kFiringSlotA, nozzle) + columnA * pass.firingSlots,
+                   FiringSlotOf(kFiringSlotB, nozzle) + columnB * pass.firingSlots, bits.a, bits.b,
+                   pass.reverse ? -pass.firingSlots : pass.firingSlots};
+  // Most pixels lie where neither column is bent by a ramp nor reaches past the pass's
+  // words; those are mapped without asking.
+  if (target.step != 0) {
+    const PixelSpan a = InsideTheWords(target.baseA, target.step, pass.limit);
+    const PixelSpan b = InsideTheWords(target.baseB, target.step, pass.limit);
+    target.plainFrom = std::max(a.from, b.from);
+    target.plainUntil = std::min(a.until, b.until);
+    if (!pass.reverse) {
+      target.plainFrom = std::max(target.plainFrom, pass.ramps.plainFrom);
+      target.plainUntil = std::min(target.plainUntil, pass.ramps.plainUntil);
+    }
+  }
+  return target;
 }
 
 void Fire(const Pass& pass, int64_t index, uint16_t bits) {
   if (index >= 0 && index < pass.limit) pass.out[index] |= bits;
 }
 
-void MapPixel(const Pass& pass, const RowTarget& target, int64_t x) {
+// A pixel anywhere in the row: bent by the ramps, and dropped where it falls outside the
+// pass's words.
+void MapEdgePixel(const Pass& pass, const RowTarget& target, int64_t x) {
   if (pass.reverse) {
     Fire(pass, target.baseA - x * pass.firingSlots, target.bitsA);
     Fire(pass, target.baseB - x * pass.firingSlots, target.bitsB);
@@ -175,24 +211,37 @@ void MapPixel(const Pass& pass, const RowTarget& target, int64_t x) {
   Fire(pass, target.baseB + (x - shift.b) * pass.firingSlots, target.bitsB);
 }
 
-// Visits the set pixels of bytes [from, to) of one row. Most of a row is blank paper, so
-// whole blank words are skipped before looking at bytes and bits.
+inline void MapPixel(const Pass& pass, const RowTarget& target, int64_t x) {
+  if (x >= target.plainFrom && x < target.plainUntil) [[likely]] {
+    pass.out[target.baseA + x * target.step] |= target.bitsA;
+    pass.out[target.baseB + x * target.step] |= target.bitsB;
+  } else {
+    MapEdgePixel(pass, target, x);
+  }
+}
+
+// Eight bytes of a row as one word, byte k in bits 8k to 8k + 7, so that bit n of the
+// word is pixel n of the eight bytes whatever the machine.
+uint64_t LoadPixels(const uint8_t* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Visits the set pixels of bytes [from, to) of one row, a word of eight bytes at a time:
+// most of a row is blank paper.
 void MapRow(const Pass& pass, const RowTarget& target, const uint8_t* row, size_t from, size_t to) {
   size_t i = from;
-  while (i < to) {
-    if (i + sizeof(uint64_t) <= to) {
-      uint64_t word = 0;
-      std::memcpy(&word, row + i, sizeof word);
-      if (word == 0) {
-        i += sizeof word;
-        continue;
-      }
+  for (; i + sizeof(uint64_t) <= to; i += sizeof(uint64_t)) {
+    for (uint64_t bits = LoadPixels(row + i); bits != 0; bits &= bits - 1) {
+      MapPixel(pass, target, static_cast<int64_t>(i) * kBitsPerByte + std::countr_zero(bits));
     }
+  }
+  for (; i < to; ++i) {
     for (unsigned bits = row[i]; bits != 0; bits &= bits - 1) {
-      const int64_t x = static_cast<int64_t>(i) * kBitsPerByte + std::countr_zero(bits);
-      MapPixel(pass, target, x);
+      MapPixel(pass, target, static_cast<int64_t>(i) * kBitsPerByte + std::countr_zero(bits));
     }
-    ++i;
   }
 }
 

@@ -35,11 +35,16 @@ constexpr float kStripExtraWidthM = 0.0125f;
 constexpr float kStripExtraLengthM = 0.175f;
 
 void RaiseMaxima(PlotDrawing& drawing) {
-  Extents& box = drawing.extents;
+  // Kept in registers: written into the drawing every stroke, each would have to be read
+  // back from memory in case a stroke lay on top of it.
+  float maxX = drawing.extents.maxX;
+  float maxY = drawing.extents.maxY;
   for (const PlotSegment& s : drawing.segments) {
-    box.maxX = std::max({box.maxX, s.x1, s.x2});
-    box.maxY = std::max({box.maxY, s.y1, s.y2});
+    maxX = std::max({maxX, s.x1, s.x2});
+    maxY = std::max({maxY, s.y1, s.y2});
   }
+  drawing.extents.maxX = maxX;
+  drawing.extents.maxY = maxY;
 }
 
 // Where the strips go: fixed for one cut.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/LargePages.h"
 #include "platform/Numeric.h"
 #include "platform/ProgramPaths.h"
 #include "platform/TextCodec.h"
@@ -361,6 +362,17 @@ bool LayOutRaster(JobGeometry& geometry, const PrintConfig& config) {
   return true;
 }
 
+// Sets `buffer` to `count` zeros, on large pages where the system gives them: a frame's
+// buffers are megabytes, written whole at once, and a page fault for every 4 KiB of them
+// costs more than clearing them.
+template <typename T>
+void AssignZeros(std::vector<T>& buffer, size_t count) {
+  std::vector<T>().swap(buffer);
+  buffer.reserve(count);
+  AdviseLargePages(buffer.data(), buffer.data() + buffer.capacity());
+  buffer.assign(count, T{0});
+}
+
 bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& plan,
                    const PrintConfig& config) {
   ReleaseRaster(engine);
@@ -372,9 +384,9 @@ bool PrepareRaster(RasterEngine& engine, JobGeometry& geometry, const JobPlan& p
   engine.slotProblemReported = false;
   const auto words = static_cast<size_t>(layout.firingWords);
   try {
-    engine.rows.assign(static_cast<size_t>(layout.rowCount * layout.bytesPerRow), 0);
-    engine.frame.assign(words, 0);
-    engine.spare.assign(words, 0);
+    AssignZeros(engine.rows, static_cast<size_t>(layout.rowCount * layout.bytesPerRow));
+    AssignZeros(engine.frame, words);
+    AssignZeros(engine.spare, words);
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
@@ -392,8 +404,8 @@ bool PrepareSecondRaster(RasterEngine& engine, const RasterEngine& model) {
   engine.slotProblemReported = true;
   engine.countDots = model.countDots;
   try {
-    engine.rows.assign(model.rows.size(), 0);
-    engine.frame.assign(model.frame.size(), 0);
+    AssignZeros(engine.rows, model.rows.size());
+    AssignZeros(engine.frame, model.frame.size());
   } catch (const std::bad_alloc&) {
     ReleaseRaster(engine);
     return false;

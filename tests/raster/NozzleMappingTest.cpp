@@ -399,6 +399,43 @@ TEST(MapToFiringTest, DotsOutsideTheBufferAreDropped) {
   }
 }
 
+struct RowEdgeCase {
+  const char* name;
+  bool reverse;
+  int32_t offA, offB;  // the slot's JetPrintHeadValueX, steps
+};
+
+// A whole row whose two columns run off opposite ends of the buffer: the pixels inside
+// land in their columns, and exactly those outside are dropped.
+TEST(MapToFiringTest, ARowRunningOffTheBufferKeepsThePixelsInside) {
+  // 8 pixels and 8 step columns: the buffer holds columns 0 to 107.
+  constexpr int32_t kColumns = 8;
+  constexpr int64_t kLastColumn = 107;
+  const RowEdgeCase cases[] = {
+      {"forward: A off the end, B off the start", false, 103, -2},
+      {"reverse: A off the end, B off the start", true, -102, 3},
+  };
+  for (const RowEdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintConfig config = MakeConfig(1, {0});
+    SetSlot(config, 0, c.offA, c.offB, 0);
+    Bench bench(config, 1, kColumns);
+    bench.reverse = c.reverse;
+    Words expected;
+    for (int32_t x = 0; x < 8; ++x) {
+      bench.SetPixel(0, x);
+      const int64_t columnA = c.reverse ? kColumns - c.offA - x : c.offA + x;
+      const int64_t columnB = c.reverse ? kColumns - c.offB - x : c.offB + x;
+      if (columnA >= 0 && columnA <= kLastColumn) expected[WordAt(SlotA(0), columnA)] = 0x01;
+      if (columnB >= 0 && columnB <= kLastColumn) expected[WordAt(SlotB(0), columnB)] = 0x10;
+    }
+    RecordingPrompt prompt;
+    bench.Map(config, prompt);
+    EXPECT_EQ(bench.Fired(), expected);
+    EXPECT_EQ(expected.size(), 11u);  // three pixels of A and two of B fall outside
+  }
+}
+
 TEST(MapToFiringTest, ForeignHolderSlotsAreReportedOncePerJob) {
   struct Case {
     const char* name;

@@ -1,0 +1,67 @@
+#include "platform/PageWarmer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <system_error>
+
+namespace jetdesk {
+namespace {
+
+// Makes the whole pages inside [begin, end) resident and writable, contents unchanged.
+void Populate([[maybe_unused]] const void* begin, [[maybe_unused]] const void* end) {
+#ifdef MADV_POPULATE_WRITE
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const auto last = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (first >= last) return;
+  // Advice only: on a system without it the writer simply meets the faults itself.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
+}  // namespace
+
+PageWarmer::PageWarmer() {
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // Without a thread the writer takes its faults as before.
+  }
+}
+
+PageWarmer::~PageWarmer() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void PageWarmer::Warm(const void* begin, const void* end) {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    begin_ = begin;
+    end_ = end;
+  }
+  wake_.notify_one();
+}
+
+void PageWarmer::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || begin_ != end_; });
+    if (stop_) return;
+    const void* begin = begin_;
+    const void* end = end_;
+    begin_ = end_ = nullptr;
+    lock.unlock();
+    Populate(begin, end);
+    lock.lock();
+  }
+}
+
+}  // namespace jetdesk
