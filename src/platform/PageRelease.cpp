@@ -7,13 +7,19 @@
 
 namespace jetdesk {
 
-void ReleasePages(const void* begin, const void* end) {
+WholePages WholePagesInside(const void* begin, const void* end) {
   static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
   const auto last = reinterpret_cast<uintptr_t>(end) / page * page;
-  if (first >= last) return;
+  if (first >= last) return {};
+  return {reinterpret_cast<void*>(first), last - first};
+}
+
+void ReleasePages(const void* begin, const void* end) {
+  const WholePages pages = WholePagesInside(begin, end);
+  if (pages.bytes == 0) return;
   // Advice only: when it fails the pages simply stay until the buffer is freed.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  madvise(pages.first, pages.bytes, MADV_DONTNEED);
 }
 
 }  // namespace jetdesk

@@ -1,10 +1,10 @@
 #include "platform/PageWarmer.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <system_error>
+
+#include "platform/PageRelease.h"
 
 namespace jetdesk {
 namespace {
@@ -12,12 +12,10 @@ namespace {
 // Makes the whole pages inside [begin, end) resident and writable, contents unchanged.
 void Populate([[maybe_unused]] const void* begin, [[maybe_unused]] const void* end) {
 #ifdef MADV_POPULATE_WRITE
-  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
-  const auto last = reinterpret_cast<uintptr_t>(end) / page * page;
-  if (first >= last) return;
+  const WholePages pages = WholePagesInside(begin, end);
+  if (pages.bytes == 0) return;
   // Advice only: on a system without it the writer simply meets the faults itself.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  madvise(pages.first, pages.bytes, MADV_POPULATE_WRITE);
 #endif
 }
 
