@@ -97,6 +97,13 @@ void AppendEndLabel(PlotDrawing& drawing, const std::string& path, const PrintCo
   AppendAll(drawing.segments, label.segments);
 }
 
+// Drawings are shown the way the user's turn left them.
+void TurnBackAsShown(PlotDrawing& drawing) {
+  drawing.rotate = true;
+  TurnQuarters(drawing, kTurnsBack);
+  drawing.rotate = false;
+}
+
 // What a preparation makes.
 enum class PlacementKind {
   kJob,      // a job: refused beyond the limits, cut at its start, split into bands
@@ -106,11 +113,12 @@ enum class PlacementKind {
 
 // Everything one preparation fills.
 struct Placement {
-  PlotDrawing drawing;   // the placed drawing
-  JobGeometry geometry;  // its geometry
-  JobPlan plan;          // its plan
-  BandLists bands;       // its strokes by band (jobs only)
-  bool tooWide = false;  // placed in strips
+  PlotDrawing drawing;                     // the placed drawing
+  JobGeometry geometry;                    // its geometry
+  JobPlan plan;                            // its plan
+  BandLists bands;                         // its strokes by band (jobs only)
+  bool tooWide = false;                    // placed in strips
+  std::unique_ptr<PlacedDrawing> preview;  // a job's print preview, when asked for
 };
 
 std::string PlaceLoaded(PlacementKind kind, const std::string& path, bool cut,
@@ -168,6 +176,11 @@ std::string PlaceLoaded(PlacementKind kind, const std::string& path, bool cut,
   if (config.ENUSERNAME) AppendEndLabel(drawing, path, config, services);
   geometry.segmentCount = static_cast<uint32_t>(drawing.segments.size());
 
+  if (kind == PlacementKind::kJob && limits.jobPreview) {
+    // The preview shows what prints: these strokes, before they move into the bands.
+    out.preview = std::make_unique<PlacedDrawing>(PlacedDrawing{drawing, geometry, out.tooWide});
+    TurnBackAsShown(out.preview->drawing);
+  }
   if (kind == PlacementKind::kJob) {
     // Only the bands are printed, so the job's strokes move into them instead of being
     // held twice.
@@ -177,10 +190,7 @@ std::string PlaceLoaded(PlacementKind kind, const std::string& path, bool cut,
             : MoveIntoBands(out.bands, drawing, geometry.bandHeight, services.prompt);
     return split ? std::string() : kBandsFailed;
   }
-  // Measured drawings are shown the way the user's turn left them.
-  drawing.rotate = true;
-  TurnQuarters(drawing, kTurnsBack);
-  drawing.rotate = false;
+  TurnBackAsShown(drawing);
   return {};
 }
 
@@ -215,7 +225,7 @@ JobPreparation PrepareJob(const std::string& path, std::optional<float> startCm,
   const bool cut = StartUnitsFromCm(startCm.value_or(0.0f)) > 0;
   std::string error =
       PlaceFrom(PlacementKind::kJob, path, startCm, cut, config, services, limits, placement);
-  if (!error.empty()) return {nullptr, std::move(error)};
+  if (!error.empty()) return {nullptr, nullptr, std::move(error)};
   auto job = std::make_unique<PreparedJob>();
   job->path = path;
   job->config = config;
@@ -224,7 +234,7 @@ JobPreparation PrepareJob(const std::string& path, std::optional<float> startCm,
   job->plan = placement.plan;
   job->bands = std::move(placement.bands);
   job->tooWide = placement.tooWide;
-  return {std::move(job), {}};
+  return {std::move(job), std::move(placement.preview), {}};
 }
 
 DrawingPreparation MeasureFile(const std::string& path, const PrintConfig& config,

@@ -34,6 +34,8 @@ struct PreparationLimits {
   size_t maxSegments = kDefaultMaxSegments;  // strokes a drawing may hold; more fail the load
   bool keepJobStrokes = false;               // a job keeps its strokes once they are cut into bands
                                              // (holds them twice; for inspecting the placement)
+  bool jobPreview = false;                   // a job comes with its print preview, made from the
+                                             // same placed drawing (for a window that shows it)
 };
 
 // A drawing placed the way the plotter prints it and turned back the way the user's turn
@@ -46,8 +48,10 @@ struct PlacedDrawing {
 
 // A job, or why there is none (for the user, UTF-8).
 struct JobPreparation {
-  std::unique_ptr<PreparedJob> job;  // null when it failed
-  std::string error;                 // empty after a success
+  std::unique_ptr<PreparedJob> job;        // null when it failed
+  std::unique_ptr<PlacedDrawing> preview;  // its print preview, with
+                                           // PreparationLimits::jobPreview; else null
+  std::string error;                       // empty after a success
 };
 
 // A placed drawing, or why there is none (for the user, UTF-8).

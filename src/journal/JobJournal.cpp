@@ -102,6 +102,7 @@ struct JobJournal::Store {
   SqliteStatement abandonRunning;
   SqliteStatement history;
   SqliteStatement latestCompleted;
+  SqliteStatement jobById;
   SqliteStatement recentCompleted;
   SqliteStatement dailyTotals;
 };
@@ -129,6 +130,7 @@ JobJournal::Store::Store(OpenedJournalDatabase opened)
       latestCompleted(db.get(),
                       SelectJobs("WHERE content_hash = ?1"
                                  " AND result = ?2 AND end_ms >= ?3 ORDER BY end_ms DESC LIMIT 1")),
+      jobById(db.get(), SelectJobs("WHERE id = ?1")),
       recentCompleted(db.get(),
                       "SELECT end_ms - start_ms, paper_m, bands_total FROM jobs"
                       " WHERE end_ms IS NOT NULL AND result = ?1 AND paper_m > 0"
@@ -143,8 +145,8 @@ JobJournal::Store::Store(OpenedJournalDatabase opened)
 std::string JobJournal::Store::NotReadyReason() const {
   for (const SqliteStatement* statement :
        {&syncToDisk, &syncLazily, &begin, &commit, &rollback, &insertJob, &recordProgress,
-        &finishJob, &selectRunning, &abandonRunning, &history, &latestCompleted, &recentCompleted,
-        &dailyTotals}) {
+        &finishJob, &selectRunning, &abandonRunning, &history, &latestCompleted, &jobById,
+        &recentCompleted, &dailyTotals}) {
     if (!statement->Prepared()) return statement->PrepareError();
   }
   return {};
@@ -301,6 +303,17 @@ std::optional<JobRow> JobJournal::LatestCompleted(std::string_view contentHash,
       .Bind(3, sinceMs);
   const int code =
       s.latestCompleted.ForEachRow([&](const SqliteStatement& row) { found = RowAt(row); });
+  if (!s.Succeeded(code, SQLITE_DONE)) found.reset();
+  return found;
+}
+
+std::optional<JobRow> JobJournal::Job(int64_t id) const {
+  std::optional<JobRow> found;
+  if (store_ == nullptr) return found;
+  Store& s = *store_;
+  const std::lock_guard lock(s.turns);
+  s.jobById.Bind(1, id);
+  const int code = s.jobById.ForEachRow([&](const SqliteStatement& row) { found = RowAt(row); });
   if (!s.Succeeded(code, SQLITE_DONE)) found.reset();
   return found;
 }

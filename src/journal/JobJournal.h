@@ -91,6 +91,8 @@ class JobJournal {
 
   // Jobs matching `filter`, newest start first.
   std::vector<JobRow> History(const HistoryFilter& filter) const;
+  // Job `id`; nothing when the journal has no such job.
+  std::optional<JobRow> Job(int64_t id) const;
   // The job that last completed printing a file with this content, ending at or after
   // `sinceMs`; nothing when there is none.
   std::optional<JobRow> LatestCompleted(std::string_view contentHash, int64_t sinceMs) const;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "raster/EntryId.h"
 #include "raster/PreparedJob.h"
 
 namespace jetdesk {
@@ -33,9 +34,9 @@ class JobTaker {
   virtual ~JobTaker() = default;
   // Hands `job` over. False, and the job is dropped, while another is in hand.
   virtual bool Submit(std::unique_ptr<PreparedJob> job) = 0;
-  // Ends the job in hand as soon as possible, reporting `cause`; nothing in hand, nothing
-  // happens.
-  virtual void Cancel(JobEndCause cause) = 0;
+  // Ends the job of `entry` as soon as possible, reporting `cause`; when the job in hand
+  // prints another entry, or none is in hand, nothing happens.
+  virtual void Cancel(EntryId entry, JobEndCause cause) = 0;
   // Where the job in hand is.
   virtual JobPhase Phase() const = 0;
 };

@@ -60,10 +60,13 @@ PrintThread::~PrintThread() {
 
 void PrintThread::Start() {
   if (thread_.joinable()) return;
-  ended_ = false;
+  {
+    MutexLock lock(endMutex_);
+    ended_ = false;
+  }
   thread_ = std::thread([this] {
     Run();
-    std::lock_guard lock(endMutex_);
+    MutexLock lock(endMutex_);
     ended_ = true;
     endedCv_.notify_all();
   });
@@ -80,24 +83,43 @@ void PrintThread::Quit() {
 
 bool PrintThread::Submit(std::unique_ptr<PreparedJob> job) {
   if (!job) return false;
-  std::lock_guard lock(jobMutex_);
+  MutexLock lock(jobMutex_);
   if (phase_ != JobPhase::kIdle) return false;
+  entryInHand_ = job->entry;
   submitted_ = std::move(job);
   cancel_ = false;
   phase_ = JobPhase::kStarting;
   return true;
 }
 
-void PrintThread::Cancel(JobEndCause cause) {
-  std::lock_guard lock(jobMutex_);
-  if (phase_ == JobPhase::kIdle) return;
+void PrintThread::Cancel(EntryId entry, JobEndCause cause) {
+  MutexLock lock(jobMutex_);
+  if (phase_ == JobPhase::kIdle || entry != entryInHand_) return;
   cancelCause_ = cause;
   cancel_ = true;
 }
 
-void PrintThread::SendCorrection(int32_t value, uint8_t direction) {
-  correctionValue_ = value;
-  correctionDirection_ = direction;
+void PrintThread::SendCorrection(RunTimeCorrection correction) {
+  MutexLock lock(jobMutex_);
+  correctionSent_ = correction;
+}
+
+std::optional<RunTimeCorrection> PrintThread::CorrectionWaiting() const {
+  MutexLock lock(jobMutex_);
+  return correctionSent_;
+}
+
+void PrintThread::TakeSentCorrection(bool evenIfSame) {
+  std::optional<RunTimeCorrection> sent;
+  {
+    MutexLock lock(jobMutex_);
+    sent.swap(correctionSent_);
+  }
+  if (!sent) return;
+  if (!evenIfSame && sent->value == correction_.value && sent->direction == correction_.direction) {
+    return;
+  }
+  correction_ = *sent;
   link_.PendingParams.fetch_or(kParamCorrection);
 }
 
@@ -105,9 +127,10 @@ bool PrintThread::StopWithin(uint32_t boundMs) {
   Quit();
   if (!thread_.joinable()) return true;
   {
-    std::unique_lock lock(endMutex_);
-    if (!endedCv_.wait_for(lock, std::chrono::milliseconds(boundMs), [this] { return ended_; })) {
-      return false;
+    MutexLock lock(endMutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!ended_) {
+      if (endedCv_.wait_until(lock, deadline) == std::cv_status::timeout && !ended_) return false;
     }
   }
   thread_.join();
@@ -170,13 +193,16 @@ void PrintThread::StatusPoll() {
 
 bool PrintThread::RunPrintJob() {
   {
-    std::lock_guard lock(jobMutex_);
+    MutexLock lock(jobMutex_);
     if (!submitted_) return false;
+    jobEntry_ = submitted_->entry;
     job_ = std::make_unique<JobFrames>(std::move(submitted_), frameServices_);
   }
   link_.PendingParams = kParamsAtHandOver;
-  correctionValue_ = Config().EdLRCrcValue;
-  correctionDirection_ = Config().CrcAddorSub;
+  correction_ = {Config().EdLRCrcValue, Config().CrcAddorSub};
+  // A correction sent after the job's settings were copied goes out with its first frame;
+  // one the settings already hold goes out with the parameters.
+  TakeSentCorrection(false);
   endCause_.reset();
   jobDone_ = false;
   // Before the parameters go out: the raster layout completes the geometry they carry.
@@ -311,7 +337,7 @@ bool PrintThread::CancelSeen() {
   if (!cancel_) return false;
   JobEndCause cause = JobEndCause::kCancelled;
   {
-    std::lock_guard lock(jobMutex_);
+    MutexLock lock(jobMutex_);
     cause = cancelCause_;
   }
   EndBecause(cause);
@@ -361,8 +387,9 @@ bool PrintThread::SendFrame() {
   sentFrame.Take(raster.spare, g.firingWords, SentShape());
   events_.FramePrepared();
   if (CancelSeen() || jobDone_) return true;
+  TakeSentCorrection(true);
   if ((link_.PendingParams & kParamCorrection) != 0) {
-    if (!link_.ExchangeUntil(kCmdCorrection, correctionValue_.load(), correctionDirection_.load(),
+    if (!link_.ExchangeUntil(kCmdCorrection, correction_.value, correction_.direction,
                              kCmdCorrection + 1, true, kCorrectionPauseMs)) {
       return LinkLost();
     }
@@ -490,14 +517,13 @@ bool PrintThread::FinishJob(bool ranToEnd) {
   // Bands left over (a frame that could not be built) close the job the same way as a
   // lost link: ended, reported, kept.
   const bool closing = ranToEnd && (link_.PendingParams & kParamJobComplete) != 0;
-  // The row is retired while the phase still holds the job, so a timed start in between
-  // cannot find the job's row still printing and take the job for running.
+  // Told while the phase still holds the job: the queue learns of the end before the
+  // thread takes the next job.
   bool complete = false;
   if (closing) {
     complete = EndOfJob();
   } else {
-    TellJobEnding(false);
-    events_.JobAbandoned();  // the entry and its plot file stay
+    TellJobEnded(false, true);  // the entry and its plot file stay
   }
   link_.paused = false;
   ReleaseJob();
@@ -517,8 +543,7 @@ bool PrintThread::EndOfJob() {
   // cursor cannot tell: a cancel moves it to the end, and a frame accepted meanwhile
   // moves it further still.
   const bool complete = closed && bandsAccepted_ >= Geometry().bandCount;
-  TellJobEnding(complete);
-  events_.FinishPrintingEntry(complete);
+  TellJobEnded(complete, false);
   return complete;
 }
 
@@ -526,14 +551,18 @@ JobTransfer PrintThread::Transfer() const {
   return {bandsAccepted_, framesSent - framesAtJobStart_, resends - resendsAtJobStart_};
 }
 
-void PrintThread::TellJobEnding(bool complete) {
-  // Closing the program outranks whatever else ended the job.
+void PrintThread::TellJobEnded(bool complete, bool abandoned) {
+  // Closing the program outranks whatever else ended the job; a cancel that came while
+  // the job was closing still names it.
   if (quit) endCause_ = JobEndCause::kQuit;
+  CancelSeen();
   JobEnd end;
+  end.entry = jobEntry_;
   end.complete = complete;
+  end.abandoned = abandoned;
   end.transfer = Transfer();
   end.cause = endCause_.value_or(JobEndCause::kRanOut);
-  events_.JobEnding(end);
+  events_.JobEnded(end);
 }
 
 void PrintThread::ReleaseJob() {
@@ -543,8 +572,10 @@ void PrintThread::ReleaseJob() {
   link_.lastCommand = kConsumed;
   link_.frameDue = false;
   jobDone_ = false;
+  jobEntry_ = EntryId::kNone;
   // Last: the queue starts no job before this, and the buffers are gone by now.
-  std::lock_guard lock(jobMutex_);
+  MutexLock lock(jobMutex_);
+  entryInHand_ = EntryId::kNone;
   cancel_ = false;
   phase_ = JobPhase::kIdle;
 }

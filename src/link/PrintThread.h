@@ -20,6 +20,7 @@
 #include "link/PrintRun.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 #include "platform/UserPrompt.h"
 #include "raster/JobFrames.h"
 #include "raster/PreparedJob.h"
@@ -40,11 +41,20 @@ struct JobTransfer {
   int32_t resends = 0;        // frames sent again after the plotter discarded them
 };
 
-// How a job ended.
+// How a job ended: the print thread's one record of it.
 struct JobEnd {
+  EntryId entry = EntryId::kNone;            // the queue entry the job printed
   JobEndCause cause = JobEndCause::kRanOut;  // what ended it
   bool complete = false;                     // every band accepted and the end acknowledged
+  bool abandoned = false;                    // closed without the end-of-job exchange (link
+                                             // lost, no raster, bands left unsent)
   JobTransfer transfer;                      // how far it got
+};
+
+// The run-time correction, as the quick settings dialog's "设置" sends it.
+struct RunTimeCorrection {
+  int32_t value = 0;      // steps
+  uint8_t direction = 0;  // CrcAddorSub
 };
 
 // What the print thread tells the rest of the program. Called on the print thread.
@@ -58,20 +68,13 @@ class PrintThreadEvents {
   virtual void ProgressChanged(int32_t /*percent*/) {}
   // A frame was built; the preview repaints from PrintThread::sentFrame.
   virtual void FramePrepared() {}
-  // The job has ended through the end-of-job exchange: the queue retires or re-queues its
-  // entry. `jobComplete` is true only when every band was accepted and the end-of-job
-  // exchange was answered; otherwise (the controller stopped the job, it was cancelled,
-  // the exchange went unanswered) its plot file must stay.
-  virtual void FinishPrintingEntry(bool /*jobComplete*/) {}
-  // The job ended without completing (link lost, leader not rendered); its entry and
-  // plot file stay as they are.
-  virtual void JobAbandoned() {}
+  // The job has ended as `end` says; called once per job, while the phase still holds it.
+  // Only a `complete` job (every band accepted, the end-of-job exchange answered) may
+  // let its plot file go; the queue retires or holds its entry on its own thread.
+  virtual void JobEnded(const JobEnd& /*end*/) {}
   // The plotter accepted a frame (the leader's too): the one built last, whose dots per
   // cartridge are `frameDots`.
   virtual void FrameAccepted(const JobTransfer& /*transfer*/, const DotCounts& /*frameDots*/) {}
-  // The job is ending so; called once per job, just before FinishPrintingEntry or
-  // JobAbandoned.
-  virtual void JobEnding(const JobEnd& /*end*/) {}
   // The plotter answered and the job runs: its leader is drawn next.
   virtual void JobStarted() {}
   // A frame is going out to the plotter.
@@ -109,18 +112,22 @@ class PrintThread final : public JobTaker {
   // Hands `job` over; the thread starts it at its next chance. False, and the job is
   // dropped, while another is in hand (Phase() is not kIdle). Any thread.
   bool Submit(std::unique_ptr<PreparedJob> job) override;
-  // Ends the job in hand as soon as the thread can: no further frame is built, and the
-  // job closes on the controller. `cause` (kCancelled, or kQuit when the program closes)
-  // is what its end reports. Holds from Submit on, so a cancel is never lost between the
-  // hand-over and the job's start; nothing in hand, nothing happens. Any thread.
-  void Cancel(JobEndCause cause) override;
+  // Ends the job in hand as soon as the thread can, when it prints `entry`: no further
+  // frame is built, and the job closes on the controller. `cause` (kCancelled, or kQuit
+  // when the program closes) is what its end reports. Holds from Submit on, so a cancel is
+  // never lost between the hand-over and the job's start; no job of `entry` in hand,
+  // nothing happens. Any thread.
+  void Cancel(EntryId entry, JobEndCause cause) override;
   // Where the job in hand is. Any thread.
   JobPhase Phase() const override { return phase_.load(); }
   // A job is in hand and no cancel has been asked for it.
   bool JobHandedOver() const { return Phase() != JobPhase::kIdle && !cancel_.load(); }
-  // The run-time correction changed: sent with these values at the thread's next
-  // exchange, to the job that prints too. Any thread.
-  void SendCorrection(int32_t value, uint8_t direction);
+  // The run-time correction changed: a message to the thread, which sends it at its next
+  // exchange, to the job that prints too (the latest message wins). Any thread.
+  void SendCorrection(RunTimeCorrection correction);
+  // The correction sent and not yet taken by the thread; none when there is none. Any
+  // thread.
+  std::optional<RunTimeCorrection> CorrectionWaiting() const;
 
   // Leaves `code` for the thread to send with command 202 at its next chance; a later key
   // replaces one not sent yet. Any thread.
@@ -170,12 +177,16 @@ class PrintThread final : public JobTaker {
   void ReleaseJob();
   // Records what ended the job, unless something already has.
   void EndBecause(JobEndCause cause);
+  // Takes the correction sent since the last exchange, if any, to go out next; unless
+  // `evenIfSame`, one equal to the correction in force is dropped.
+  void TakeSentCorrection(bool evenIfSame);
   // A cancel was asked: no band is left to print. True when it was.
   bool CancelSeen();
   // The counts of the job in hand.
   JobTransfer Transfer() const;
-  // Tells the events how the job ended (`complete`: every band accepted and closed).
-  void TellJobEnding(bool complete);
+  // Tells the events how the job ended (`complete`: every band accepted and closed;
+  // `abandoned`: closed without the end-of-job exchange).
+  void TellJobEnded(bool complete, bool abandoned);
   const PrintConfig& Config() const { return job_->Config(); }
   // The status exchange: command 23 up to three times until 24 answers. True when it did.
   bool StatusExchange();
@@ -202,18 +213,22 @@ class PrintThread final : public JobTaker {
   UserPrompt& prompt_;
   PrintThreadEvents& events_;
   std::thread thread_;
-  std::mutex endMutex_;                     // guards ended_
-  std::condition_variable endedCv_;         // signalled when the thread's loop has returned
-  bool ended_ = false;                      // the thread's loop has returned
-  std::mutex jobMutex_;                     // guards submitted_ and cancelCause_, and the phase's
-                                            // moves from and to kIdle
-  std::unique_ptr<PreparedJob> submitted_;  // handed over, not yet taken by the thread
-  JobEndCause cancelCause_ = JobEndCause::kCancelled;  // what a cancel of the job reports
-  std::atomic<JobPhase> phase_{JobPhase::kIdle};       // where the job in hand is
-  std::atomic<bool> cancel_{false};                    // the job in hand is to end (Cancel)
-  std::atomic<int32_t> correctionValue_{0};            // run-time correction to send, steps
-  std::atomic<uint8_t> correctionDirection_{0};        // its direction (CrcAddorSub)
+  Mutex endMutex_;                            // guards ended_
+  ConditionVariable endedCv_;                 // signalled when the thread's loop has returned
+  bool ended_ GUARDED_BY(endMutex_) = false;  // the thread's loop has returned
+  // Guards the fields marked so, and the phase's moves from and to kIdle.
+  mutable Mutex jobMutex_;
+  std::unique_ptr<PreparedJob> submitted_ GUARDED_BY(jobMutex_);  // handed over, not yet
+                                                                  // taken by the thread
+  EntryId entryInHand_ GUARDED_BY(jobMutex_) = EntryId::kNone;    // the entry of the job in hand
+  JobEndCause cancelCause_ GUARDED_BY(jobMutex_) = JobEndCause::kCancelled;  // what a cancel
+                                                                             // of the job reports
+  std::optional<RunTimeCorrection> correctionSent_ GUARDED_BY(jobMutex_);    // not yet taken
+  std::atomic<JobPhase> phase_{JobPhase::kIdle};  // where the job in hand is
+  std::atomic<bool> cancel_{false};               // the job in hand is to end (Cancel)
   // Print thread only, while a job runs.
+  RunTimeCorrection correction_;         // the run-time correction that goes out next
+  EntryId jobEntry_ = EntryId::kNone;    // the entry of the job in hand
   std::unique_ptr<JobFrames> job_;       // the job in hand, with its raster buffers
   std::optional<JobEndCause> endCause_;  // what ended it, once known
   bool jobDone_ = false;                 // the job loop must end

@@ -2,7 +2,9 @@
 // The core never talks to a person directly: messages and yes/no questions go
 // through a UserPrompt that the GUI, the command-line tool and the tests implement.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace jetdesk {
 
@@ -44,6 +46,19 @@ class SilentPrompt final : public UserPrompt {
  public:
   void ShowMessage(std::string_view) override {}
   bool AskYesNo(std::string_view) override { return false; }
+};
+
+// Keeps what is said, to be shown later by the thread that may show it (work on another
+// thread never waits for a person); answers No.
+class KeptMessages final : public UserPrompt {
+ public:
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  bool AskYesNo(std::string_view text) override {
+    messages.emplace_back(text);
+    return false;
+  }
+
+  std::vector<std::string> messages;  // in the order said (UTF-8)
 };
 
 }  // namespace jetdesk

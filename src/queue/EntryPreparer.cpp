@@ -3,35 +3,23 @@
 #include <utility>
 
 namespace jetdesk {
-namespace {
-
-// Keeps what preparing says for the queue to show later. Preparing only informs; it never
-// asks.
-class KeptMessages final : public UserPrompt {
- public:
-  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  bool AskYesNo(std::string_view text) override {
-    messages.emplace_back(text);
-    return false;
-  }
-
-  std::vector<std::string> messages;  // in the order said
-};
-
-}  // namespace
+namespace {}  // namespace
 
 EntryPreparer::EntryPreparer(Clock& clock, GlyphSource& glyphs) : clock_(clock), glyphs_(glyphs) {}
 
 void EntryPreparer::Start(EntryPreparationRequest request) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     busy_ = true;
     finished_.reset();
   }
   auto prepare = [this, request = std::move(request)] {
     EntryPreparation prepared = Prepare(request);
-    std::lock_guard lock(mutex_);
-    finished_ = std::move(prepared);
+    {
+      MutexLock lock(mutex_);
+      finished_ = std::move(prepared);
+    }
+    if (onFinished) onFinished();
   };
   if (mode_ == PreparationMode::kInline) {
     prepare();
@@ -41,12 +29,12 @@ void EntryPreparer::Start(EntryPreparationRequest request) {
 }
 
 bool EntryPreparer::Idle() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return !busy_;
 }
 
 std::optional<EntryPreparation> EntryPreparer::TakeFinished() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!finished_) return std::nullopt;
   busy_ = false;
   return std::exchange(finished_, std::nullopt);
@@ -62,10 +50,6 @@ EntryPreparation EntryPreparer::Prepare(const EntryPreparationRequest& request) 
   out.readFrom = IdentityOf(path);
   out.job = PrepareJob(path, request.entry.startCm, request.config, services, request.limits);
   out.unchanged = IdentityOf(path) == out.readFrom;
-  if (out.job.job && out.unchanged) {
-    out.preview =
-        PreviewFile(path, request.entry.startCm, true, request.config, services, request.limits);
-  }
   out.messages = std::move(said.messages);
   return out;
 }

@@ -8,13 +8,14 @@
 // What preparing has to tell the user is kept and shown by the queue when it takes the
 // result, on its own thread, so the preparation never waits for a person.
 
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "document/JobPreparation.h"
 #include "platform/FileIdentity.h"
+#include "platform/Mutex.h"
 #include "platform/SerialWorker.h"
 #include "queue/QueueEntry.h"
 #include "queue/RowEvents.h"
@@ -28,7 +29,7 @@ struct EntryPreparationRequest {
   EntryId id = EntryId::kNone;  // the entry chosen
   QueueEntry entry;             // as it stood then (path, start position)
   PrintConfig config;           // the settings the job prints with
-  PreparationLimits limits;     // stroke limit and options
+  PreparationLimits limits;     // stroke limit and options (a print preview with the job)
 };
 
 // A finished preparation.
@@ -38,8 +39,8 @@ struct EntryPreparation {
   std::optional<FileIdentity> readFrom;  // the file's version before it was read; none
                                          // when it was not there
   bool unchanged = false;                // the file was the same version after reading
-  JobPreparation job;                    // the job, or why there is none
-  DrawingPreparation preview;            // the print preview of the job (only with a job)
+  JobPreparation job;                    // the job (with its preview when asked), or why
+                                         // there is none
   std::vector<std::string> messages;     // what preparing had to say, in order (UTF-8)
 };
 
@@ -63,6 +64,9 @@ class EntryPreparer {
   bool Idle() const;
   // The finished preparation, once; none while it runs or when none was started.
   std::optional<EntryPreparation> TakeFinished();
+  // A preparation has finished and waits to be taken; on the thread that prepared it.
+  // May be empty.
+  std::function<void()> onFinished;
 
  private:
   // Prepares `request` on the calling thread.
@@ -70,10 +74,10 @@ class EntryPreparer {
 
   Clock& clock_;
   GlyphSource& glyphs_;
-  PreparationMode mode_ = PreparationMode::kInline;  // where Start prepares
-  mutable std::mutex mutex_;                         // guards busy_ and finished_
-  bool busy_ = false;                                // started, not yet taken
-  std::optional<EntryPreparation> finished_;         // ready to be taken
+  PreparationMode mode_ = PreparationMode::kInline;              // where Start prepares
+  mutable Mutex mutex_;                                          // guards busy_ and finished_
+  bool busy_ GUARDED_BY(mutex_) = false;                         // started, not yet taken
+  std::optional<EntryPreparation> finished_ GUARDED_BY(mutex_);  // ready to be taken
   // Prepares in the background. Declared last, so it stops first: a preparation under
   // way is finished before the rest goes.
   SerialWorker worker_;

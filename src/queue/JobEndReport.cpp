@@ -47,9 +47,9 @@ const char* TextOfResult(JobResult result) {
 
 }  // namespace
 
-JobResult ResultOfEnd(const JobEnd& end, const QueueSideOfEnd& queue) {
+JobResult ResultOfEnd(const JobEnd& end) {
   if (end.complete) return JobResult::kCompleted;
-  if (end.cause == JobEndCause::kQuit || queue.closing) return JobResult::kAbandoned;
+  if (end.cause == JobEndCause::kQuit) return JobResult::kAbandoned;
   switch (end.cause) {
     case JobEndCause::kControllerEnded:
       return JobResult::kControllerEnded;
@@ -64,13 +64,13 @@ JobResult ResultOfEnd(const JobEnd& end, const QueueSideOfEnd& queue) {
     case JobEndCause::kQuit:
       break;
   }
-  // Ran out early: a cancel moved the band cursor to the end; otherwise every band went
-  // but the plotter never confirmed the end.
-  return queue.cancelled ? JobResult::kCancelled : JobResult::kLinkLost;
+  // Every band went but the plotter never confirmed the end (a cancel, even one that came
+  // while the job was closing, is recorded as the job's cause).
+  return JobResult::kLinkLost;
 }
 
-std::string ReasonOfEnd(const JobEnd& end, const QueueSideOfEnd& queue) {
-  switch (ResultOfEnd(end, queue)) {
+std::string ReasonOfEnd(const JobEnd& end) {
+  switch (ResultOfEnd(end)) {
     case JobResult::kCompleted:
       return kCompletedReason;
     case JobResult::kCancelled:
@@ -91,11 +91,11 @@ std::optional<float> ResumeStart(const PrintingJob& job, int32_t bandsAccepted) 
   return ShownStartCm(ResumeStartCm(job.startCm, job.bandHeightUnits, resumed));
 }
 
-EndedJob ReportJobEnd(const PrintingJob& job, const JobEnd& end, const QueueSideOfEnd& queue) {
+EndedJob ReportJobEnd(const PrintingJob& job, const JobEnd& end) {
   EndedJob finished;
   finished.path = job.path;
-  finished.result = ResultOfEnd(end, queue);
-  finished.reason = ReasonOfEnd(end, queue);
+  finished.result = ResultOfEnd(end);
+  finished.reason = ReasonOfEnd(end);
   finished.bandsAccepted = end.transfer.bandsAccepted;
   finished.bandsTotal = job.bandsTotal;
   finished.text =

@@ -26,16 +26,10 @@ struct EndedJob {
   std::string text;  // one line for people, e.g. "c.plt：已取消，从5.00厘米处可继续"
 };
 
-// What the queue knew when the job ended.
-struct QueueSideOfEnd {
-  bool cancelled = false;  // the operator cancelled the job
-  bool closing = false;    // the program is closing and ended the job
-};
-
 // The journal's result of a job that ended as `end` says.
-JobResult ResultOfEnd(const JobEnd& end, const QueueSideOfEnd& queue);
+JobResult ResultOfEnd(const JobEnd& end);
 // The reason recorded with that result.
-std::string ReasonOfEnd(const JobEnd& end, const QueueSideOfEnd& queue);
+std::string ReasonOfEnd(const JobEnd& end);
 
 // Where the job in hand stands, for what its end must tell.
 struct PrintingJob {
@@ -55,6 +49,6 @@ struct PrintingJob {
 std::optional<float> ResumeStart(const PrintingJob& job, int32_t bandsAccepted);
 
 // Everything the end of `job` reports.
-EndedJob ReportJobEnd(const PrintingJob& job, const JobEnd& end, const QueueSideOfEnd& queue);
+EndedJob ReportJobEnd(const PrintingJob& job, const JobEnd& end);
 
 }  // namespace jetdesk

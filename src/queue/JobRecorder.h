@@ -3,19 +3,20 @@
 // plotter has taken it) and its row in the job journal, from the hand-over to the end.
 //
 // Two journal connections, so the print thread never waits on the caller's thread: the
-// caller's thread begins each job (before the hand-over) and reads the journal; the print
-// thread records progress and the end. A journal that cannot be used records nothing and
-// the jobs are followed all the same (a job ended early still tells where to resume).
+// caller's thread (the service's) begins each job before the hand-over, records its end
+// and reads the journal; the print thread records progress. Without a journal, or with
+// one that cannot be used, nothing is recorded and the jobs are followed all the same (a
+// job ended early still tells where to resume).
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "journal/JobJournal.h"
 #include "journal/JobRecord.h"
 #include "link/PrintThread.h"
+#include "platform/Mutex.h"
 #include "queue/JobEndReport.h"
 #include "raster/DotCount.h"
 
@@ -38,9 +39,9 @@ class JobRecorder {
   void JobStarting(const JobStart& start, const PrintingJob& inHand);
   // Print thread: the plotter accepted a frame carrying `frameDots`.
   void FrameAccepted(const JobTransfer& transfer, const DotCounts& frameDots);
-  // Print thread: the job in hand ends as `end` says; records it and lets it go. Nothing
-  // when no job is in hand.
-  std::optional<EndedJob> JobEnded(const JobEnd& end, const QueueSideOfEnd& queue);
+  // Caller's thread: the job in hand ended as `end` says; records it and lets it go.
+  // Nothing when no job is in hand.
+  std::optional<EndedJob> JobEnded(const JobEnd& end);
   // The content hash of the job that started last; empty when unknown.
   std::string LastJobHash() const;
 
@@ -55,9 +56,9 @@ class JobRecorder {
   bool active_ = false;
   JobJournal callerJournal_;  // the caller's thread's connection
   JobJournal printJournal_;   // the print thread's connection
-  mutable std::mutex mutex_;  // guards job_ and lastHash_ (never held over the journal)
-  std::optional<Job> job_;    // the job in hand
-  std::string lastHash_;      // content hash of the job that started last
+  mutable Mutex mutex_;       // guards job_ and lastHash_ (never held over the journal)
+  std::optional<Job> job_ GUARDED_BY(mutex_);  // the job in hand
+  std::string lastHash_ GUARDED_BY(mutex_);    // content hash of the job that started last
 };
 
 }  // namespace jetdesk

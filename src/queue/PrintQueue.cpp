@@ -4,12 +4,19 @@
 #include <filesystem>
 #include <system_error>
 
+#include "queue/QueueCommands.h"
+
 namespace jetdesk {
 namespace {
 
 // Bounds the copy commands keep the copies within.
 constexpr int kFewestCopies = 1;
 constexpr int kMostCopies = 10;
+
+// A real entry's id, as opposed to no selection or a row past the end.
+bool IsEntry(EntryId id) {
+  return id != EntryId::kNone && id != EntryId::kUnlisted;
+}
 
 // True when nothing is left at `path`.
 bool RemoveFile(const std::string& path) {
@@ -21,25 +28,22 @@ bool RemoveFile(const std::string& path) {
 }  // namespace
 
 struct PrintQueue::Pending {
-  EventThread thread = EventThread::kUiThread;  // the thread making the changes
-  std::vector<EntryChange> changes;             // status changes, in order
-  std::vector<RowEvent> rowEvents;              // row events, in order
-  std::vector<std::string> messages;            // messages to show, in order
-  std::vector<std::string> notices;             // notices for the operator's log, in order
-  bool previewChanged = false;                  // the preview must be repainted
-  bool zoomReset = false;                       // ... back at 100 %
+  std::vector<EntryChange> changes;   // status changes, in order
+  std::vector<RowEvent> rowEvents;    // row events, in order
+  std::vector<std::string> messages;  // messages to show, in order
+  std::vector<std::string> notices;   // notices for the operator's log, in order
+  bool previewChanged = false;        // the preview must be repainted
+  bool zoomReset = false;             // ... back at 100 %
 };
 
 // Locks the rows for one change and, when it ends, records the row events that turn the
-// rows it found into the rows it leaves, numbered while the lock is still held.
-class PrintQueue::Edit {
+// rows it found into the rows it leaves.
+class SCOPED_CAPABILITY PrintQueue::Edit {
  public:
-  Edit(PrintQueue& queue, Pending& pending)
-      : queue_(queue), pending_(pending), lock_(queue.mutex_), before_(queue.rows_) {}
-  ~Edit() {
-    for (RowEvent& event : RowEventsBetween(before_, queue_.rows_)) {
-      event.sequence = ++queue_.lastSequence_;
-      event.thread = pending_.thread;
+  Edit(PrintQueue& queue, Pending& pending) ACQUIRE(queue.mutex_)
+      : queue_(queue), pending_(pending), lock_(queue.mutex_), before_(Rows(queue)) {}
+  ~Edit() RELEASE() {
+    for (RowEvent& event : RowEventsBetween(before_, Rows(queue_))) {
       pending_.rowEvents.push_back(std::move(event));
     }
   }
@@ -47,19 +51,28 @@ class PrintQueue::Edit {
   Edit& operator=(const Edit&) = delete;
 
  private:
+  // The rows, which the lock taken in the constructor guards.
+  static const std::vector<QueueRow>& Rows(const PrintQueue& queue) NO_THREAD_SAFETY_ANALYSIS {
+    return queue.rows_;
+  }
+
   PrintQueue& queue_;
   Pending& pending_;
-  std::unique_lock<std::mutex> lock_;  // released last, after the events are recorded
-  std::vector<QueueRow> before_;       // the rows when the change began
+  MutexLock lock_;                // released last, after the events are recorded
+  std::vector<QueueRow> before_;  // the rows when the change began
 };
 
 PrintQueue::PrintQueue(QueueLinks links)
     : deletePrintedFile(RemoveFile),
       links_(links),
-      preparer_(links.document.services.clock, links.document.services.glyphs) {}
+      preparer_(links.document.services.clock, links.document.services.glyphs) {
+  preparer_.onFinished = [this] {
+    if (onPrepared) onPrepared();
+  };
+}
 
 std::vector<QueueEntry> PrintQueue::Rows() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<QueueEntry> entries;
   entries.reserve(rows_.size());
   for (const QueueRow& row : rows_) entries.push_back(row.entry);
@@ -67,19 +80,20 @@ std::vector<QueueEntry> PrintQueue::Rows() const {
 }
 
 std::vector<QueueRow> PrintQueue::Listing() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return rows_;
 }
 
-std::vector<QueueRow> PrintQueue::Listing(uint64_t& sequence) const {
-  std::lock_guard lock(mutex_);
-  sequence = lastSequence_;
-  return rows_;
+std::optional<QueueEntry> PrintQueue::Entry(EntryId id) const {
+  MutexLock lock(mutex_);
+  const int row = RowOf(id);
+  if (row < 0) return std::nullopt;
+  return rows_[static_cast<size_t>(row)].entry;
 }
 
 EntryId PrintQueue::IdAt(int row) const {
   if (row < 0) return EntryId::kNone;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (row >= static_cast<int>(rows_.size())) return EntryId::kUnlisted;
   return rows_[static_cast<size_t>(row)].id;
 }
@@ -124,11 +138,6 @@ void PrintQueue::AppendUnlisted(const std::vector<std::string>& found, EntryStat
   Announce(pending);
 }
 
-bool PrintQueue::CancelledMark() const {
-  std::lock_guard lock(mutex_);
-  return cancelledMark_;
-}
-
 int PrintQueue::FirstWithStatus(EntryStatus status) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].entry.status == status) return static_cast<int>(i);
@@ -162,7 +171,8 @@ void PrintQueue::StartNextEntry(const std::function<bool(const std::string&)>& s
   // A job whose preparation has finished is handed over first.
   TakePreparedJob();
   // The print thread must have let go of the last job too (after a cancel it is still
-  // closing the job on the plotter), and one job is prepared at a time.
+  // closing the job on the plotter), and one job is prepared at a time. The entry of a
+  // job that has ended stays printing until its end has been taken.
   if (links_.jobs.Phase() != JobPhase::kIdle || !preparer_.Idle()) return;
   if (onBeforeStart) onBeforeStart();
   Pending pending;
@@ -189,8 +199,9 @@ EntryId PrintQueue::ChooseEntryToStart(const std::function<bool(const std::strin
 void PrintQueue::StartEntry(EntryId id) {
   const COrvixD4ServerDoc& document = links_.document;
   EntryPreparationRequest request{id, {}, document.config, document.limits};
+  request.limits.jobPreview = jobPreviews_;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     request.entry = At(RowOf(id));
   }
   links_.status.Set(StatusSlot::kRasterPosition, request.entry.path);
@@ -235,59 +246,59 @@ void PrintQueue::HandOver(EntryPreparation& prepared, Pending& pending) {
       return;
     }
     jobFileIdentity_ = prepared.readFrom;
-    jobEntry_ = id;
-    closingMark_ = false;
     if (onJobStarting) {
-      onJobStarting(listed, prepared.readFrom.value_or(FileIdentity{}), prepared.job.job->geometry);
+      onJobStarting(id, listed, prepared.readFrom.value_or(FileIdentity{}),
+                    prepared.job.job->geometry);
     }
     jobGeometry = prepared.job.job->geometry;
+    prepared.job.job->entry = id;
     links_.jobs.Submit(std::move(prepared.job.job));
   }
 
   document.preview.jobGeometry = jobGeometry;
-  if (prepared.preview.placed) {
-    document.Show(std::move(prepared.preview.placed));
+  if (prepared.job.preview) {
+    document.Show(std::move(prepared.job.preview));
     document.preview.jobPrinting = true;
     document.preview.mode = kPrintPreview;
     pending.previewChanged = true;
-    // What is shown for a job printed from a start position is what remains of it.
-    JobGeometry remaining = jobGeometry;
-    remaining.lengthM = LengthFromStartM(jobGeometry);
-    SetSize(id, prepared.entry.path, SizeOf(remaining, document.config), pending);
   }
+  // What is shown for a job printed from a start position is what remains of it.
+  JobGeometry remaining = jobGeometry;
+  remaining.lengthM = LengthFromStartM(jobGeometry);
+  SetSize(id, prepared.entry.path, SizeOf(remaining, document.config), pending);
 }
 
-void PrintQueue::FinishPrintingEntry(bool jobComplete, const std::optional<ResumeAt>& resumeAt) {
+void PrintQueue::EndJob(const JobEnd& end, const std::optional<ResumeAt>& resumeAt) {
   Pending pending;
-  pending.thread = EventThread::kPrintThread;
-  std::string path;
+  const std::optional<QueueEntry> ended = Entry(end.entry);
+  if (ended && onJobEnded) onJobEnded(ended->path, end.complete);
+  std::string retired;
   {
-    std::lock_guard lock(mutex_);
-    const int row = FirstWithStatus(EntryStatus::kPrinting);
-    if (row >= 0) path = At(row).path;
-  }
-  if (!path.empty() && onJobEnded) onJobEnded(path, jobComplete);
-  {
-    // A cancel may have held the row meanwhile; then there is nothing left to retire.
     Edit edit(*this, pending);
-    const int row = FirstWithStatus(EntryStatus::kPrinting);
-    if (row >= 0) RetireEntry(row, jobComplete, pending);
-    const int jobRow = RowOf(jobEntry_);
-    if (!jobComplete && resumeAt && jobRow >= 0 && At(jobRow).status != EntryStatus::kPrinting) {
-      At(jobRow).startCm = resumeAt->startCm;
+    const int row = RowOf(end.entry);
+    if (row >= 0 && At(row).status == EntryStatus::kPrinting) {
+      RetireEntry(row, end, resumeAt, pending, retired);
+    } else if (row >= 0 && !end.complete && resumeAt) {
+      // Held by a cancel while it printed: printing it again continues where it stopped.
+      At(row).startCm = resumeAt->startCm;
     }
   }
+  // After the row has gone: the archive's copy may take a while, and nothing waits for
+  // the lock meanwhile. A scan, which could list the file again, runs on this thread.
+  if (!retired.empty()) RetireIfAsPrinted(retired, pending);
   Announce(pending);
 }
 
-void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
+void PrintQueue::RetireEntry(int row, const JobEnd& end, const std::optional<ResumeAt>& resumeAt,
+                             Pending& pending, std::string& retired) {
   QueueEntry& entry = At(row);
   const int copies = entry.copies;
-  if (!jobComplete) {
-    // Stopped by the controller, or closed without its end-of-job answer: the copy did
-    // not print, so the entry waits for the operator with its file and copies.
+  if (!end.complete) {
+    // Stopped by the controller, cancelled, or closed without its end-of-job answer: the
+    // copy did not print, so the entry waits for the operator with its file and copies.
     cancelledMark_ = false;
     SetStatus(entry, EntryStatus::kHeld, pending);
+    if (resumeAt) entry.startCm = resumeAt->startCm;
     links_.status.Set(StatusSlot::kRunState, kEndedText);
     return;
   }
@@ -297,52 +308,38 @@ void PrintQueue::RetireEntry(int row, bool jobComplete, Pending& pending) {
     return;
   }
   if (cancelledMark_) {
-    SetStatus(entry, EntryStatus::kHeld, pending);
-    entry.startCm.reset();
+    // The toolbar's cancel holds the next entry to finish, whichever job it stopped.
     cancelledMark_ = false;
   } else if (links_.document.config.DELETEFILE == 1) {
-    // The file goes before the row, both under the lock, so a scan never finds the file
-    // without its row and lists it again.
-    const bool keptPrinted = DeleteIfAsPrinted(entry.path, pending);
+    retired = entry.path;
     pending.changes.push_back({entry.path, entry.status, {}, entry.copies});
     rows_.erase(rows_.begin() + row);
-    if (keptPrinted) {
-      links_.status.Set(StatusSlot::kRunState, kPrintedNotDeletedStatus);
-      return;
-    }
-  } else {
-    SetStatus(entry, EntryStatus::kHeld, pending);
-    entry.startCm.reset();
+    return;
   }
+  SetStatus(entry, EntryStatus::kHeld, pending);
+  entry.startCm.reset();
   links_.status.Set(StatusSlot::kRunState, kEndedText);
 }
 
-bool PrintQueue::DeleteIfAsPrinted(const std::string& path, Pending& pending) {
+void PrintQueue::RetireIfAsPrinted(const std::string& path, Pending& pending) {
   const std::optional<FileIdentity> now = IdentityOf(path);
   // Written to or replaced since the job read it: what it holds now has not printed. It
   // stays, and without its row the next scan lists it as a new file.
-  if (!now || now != jobFileIdentity_) return false;
-  if (deletePrintedFile(path)) return false;
+  if (!now || now != jobFileIdentity_ || deletePrintedFile(path)) {
+    links_.status.Set(StatusSlot::kRunState, kEndedText);
+    return;
+  }
   printedKept_.Remember(path, *now);
   pending.notices.push_back(kPrintedNotDeletedNotice + path);
-  return true;
-}
-
-void PrintQueue::HoldPrintingEntry() {
-  FinishPrintingEntry(false);
+  links_.status.Set(StatusSlot::kRunState, kPrintedNotDeletedStatus);
 }
 
 void PrintQueue::AbortCurrentJob() {
-  std::lock_guard lock(mutex_);
-  if (FirstWithStatus(EntryStatus::kPrinting) < 0) return;
+  MutexLock lock(mutex_);
+  const int row = FirstWithStatus(EntryStatus::kPrinting);
+  if (row < 0) return;
   cancelledMark_ = true;
-  closingMark_ = true;
-  links_.jobs.Cancel(JobEndCause::kQuit);
-}
-
-bool PrintQueue::ClosingMark() const {
-  std::lock_guard lock(mutex_);
-  return closingMark_;
+  links_.jobs.Cancel(rows_[static_cast<size_t>(row)].id, JobEndCause::kQuit);
 }
 
 void PrintQueue::AppendHeld(const std::string& path, std::optional<float> startCm) {
@@ -382,45 +379,71 @@ bool PrintQueue::MarkPrintedBefore(const std::string& path, int64_t printedMs, b
 
 // --- Commands -------------------------------------------------------------------------
 
-void PrintQueue::Print(EntryId selected) {
+CommandOutcome PrintQueue::Print(EntryId selected) {
   Pending pending;
+  CommandOutcome outcome;
   {
     Edit edit(*this, pending);
     const int row = RowOf(selected);
     if (row < 0) {
-      pending.messages.emplace_back(kSelectToPrintMessage);
+      outcome = IsEntry(selected) ? CommandOutcome::Gone()
+                                  : CommandOutcome::Refused(kSelectToPrintMessage);
     } else if (At(row).status == EntryStatus::kHeld) {
       SetStatus(At(row), EntryStatus::kWaiting, pending);
     }
   }
   Announce(pending);
+  return outcome;
 }
 
-void PrintQueue::Cancel(EntryId selected) {
+CommandOutcome PrintQueue::Cancel(EntryId selected) {
   Pending pending;
   {
     Edit edit(*this, pending);
-    if (selected == EntryId::kNone) return;
+    if (selected == EntryId::kNone) return CommandOutcome::Done();
+    const int printing = FirstWithStatus(EntryStatus::kPrinting);
     int target = RowOf(selected);
-    if (target < 0) target = FirstWithStatus(EntryStatus::kPrinting);
-    if (target < 0) return;
+    if (target < 0) target = printing;
+    if (target < 0) return CommandOutcome::Done();
+    // The toolbar stops the plotter whichever entry is selected, and its mark holds the
+    // next entry to finish.
     cancelledMark_ = true;
-    links_.jobs.Cancel(JobEndCause::kCancelled);
+    if (printing >= 0) {
+      links_.jobs.Cancel(rows_[static_cast<size_t>(printing)].id, JobEndCause::kCancelled);
+    }
     QueueEntry& entry = At(target);
     SetStatus(entry, EntryStatus::kHeld, pending);
     entry.startCm.reset();
   }
   Announce(pending);
+  return CommandOutcome::Done();
 }
 
-void PrintQueue::Delete(const std::vector<int>& selectedRows) {
+CommandOutcome PrintQueue::Hold(EntryId id) {
+  Pending pending;
+  {
+    Edit edit(*this, pending);
+    const int row = RowOf(id);
+    if (row < 0) return CommandOutcome::Gone();
+    QueueEntry& entry = At(row);
+    if (entry.status == EntryStatus::kPrinting) links_.jobs.Cancel(id, JobEndCause::kCancelled);
+    SetStatus(entry, EntryStatus::kHeld, pending);
+    entry.startCm.reset();
+  }
+  Announce(pending);
+  return CommandOutcome::Done();
+}
+
+CommandOutcome PrintQueue::Delete(const std::vector<int>& selectedRows) {
   std::vector<EntryId> selected;
   for (int row : selectedRows) selected.push_back(IdAt(row));
-  Delete(selected);
+  return Delete(selected);
 }
 
-void PrintQueue::Delete(const std::vector<EntryId>& selected) {
+CommandOutcome PrintQueue::Delete(const std::vector<EntryId>& selected) {
   Pending pending;
+  CommandOutcome outcome = CommandOutcome::Gone();
+  std::vector<QueueEntry> deleted;
   {
     Edit edit(*this, pending);
     std::vector<int> doomed;
@@ -428,33 +451,37 @@ void PrintQueue::Delete(const std::vector<EntryId>& selected) {
       const int row = RowOf(id);
       if (row < 0) continue;
       if (At(row).status == EntryStatus::kPrinting) {
-        pending.messages.emplace_back(kStillPrintingMessage);
+        outcome = CommandOutcome::Refused(kStillPrintingMessage);
       } else {
         doomed.push_back(row);
       }
     }
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    if (!doomed.empty() && outcome.result == CommandResult::kGone) outcome = CommandOutcome::Done();
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-      const QueueEntry entry = At(*it);
-      RemoveFile(entry.path);  // a failure is ignored: the row goes all the same
+      deleted.push_back(At(*it));
       rows_.erase(rows_.begin() + *it);
-      pending.changes.push_back({entry.path, entry.status, {}, entry.copies});
+      pending.changes.push_back(
+          {deleted.back().path, deleted.back().status, {}, deleted.back().copies});
     }
   }
+  // The rows go first; a scan, which runs on this thread, cannot list the files meanwhile.
+  for (const QueueEntry& entry : deleted) RemoveFile(entry.path);  // a failure is ignored
   Announce(pending);
+  return outcome;
 }
 
-int PrintQueue::MoveTo(EntryId selected, int offset, bool toTop) {
+CommandOutcome PrintQueue::MoveTo(EntryId selected, int offset, bool toTop) {
   Pending pending;
-  int placed = -1;
+  CommandOutcome outcome;
   {
     Edit edit(*this, pending);
     const int row = RowOf(selected);
-    if (row < 0) return -1;
-    placed = row;
+    if (row < 0) return CommandOutcome::Gone();
+    outcome.row = row;
     if (At(row).status == EntryStatus::kPrinting) {
-      pending.messages.emplace_back(kDoNotMoveMessage);
+      outcome = CommandOutcome::Refused(kDoNotMoveMessage, row);
     } else {
       const int target = toTop ? 0 : row + offset;
       // Moves past either end are never offered; they change nothing.
@@ -462,62 +489,59 @@ int PrintQueue::MoveTo(EntryId selected, int offset, bool toTop) {
         const QueueRow moved = rows_[static_cast<size_t>(row)];
         rows_.erase(rows_.begin() + row);
         rows_.insert(rows_.begin() + target, moved);
-        placed = target;
+        outcome.row = target;
       }
     }
   }
   Announce(pending);
-  return placed;
+  return outcome;
 }
 
-int PrintQueue::MoveUp(EntryId selected) {
+CommandOutcome PrintQueue::MoveUp(EntryId selected) {
   return MoveTo(selected, -1, false);
 }
-int PrintQueue::MoveDown(EntryId selected) {
+CommandOutcome PrintQueue::MoveDown(EntryId selected) {
   return MoveTo(selected, +1, false);
 }
-int PrintQueue::Priority(EntryId selected) {
+CommandOutcome PrintQueue::Priority(EntryId selected) {
   return MoveTo(selected, 0, true);
 }
 
-void PrintQueue::StepCopies(EntryId selected, int step) {
+CommandOutcome PrintQueue::StepCopies(EntryId selected, int step) {
   Pending pending;
+  CommandOutcome outcome;
   {
     Edit edit(*this, pending);
     const int row = RowOf(selected);
-    if (row < 0) return;
+    if (row < 0) return CommandOutcome::Gone();
     QueueEntry& entry = At(row);
-    if (entry.status == EntryStatus::kPrinting) return;
+    // The window says nothing here; the page shows the refusal.
+    if (entry.status == EntryStatus::kPrinting) return CommandOutcome::Refused({});
     const int copies = entry.copies;
     const bool allowed = step > 0 ? copies < kMostCopies : copies > kFewestCopies;
     if (allowed) entry.copies = copies + step;
   }
   Announce(pending);
+  return outcome;
 }
 
-void PrintQueue::AddCopy(EntryId selected) {
-  StepCopies(selected, +1);
+CommandOutcome PrintQueue::AddCopy(EntryId selected) {
+  return StepCopies(selected, +1);
 }
-void PrintQueue::RemoveCopy(EntryId selected) {
-  StepCopies(selected, -1);
+CommandOutcome PrintQueue::RemoveCopy(EntryId selected) {
+  return StepCopies(selected, -1);
 }
 
-void PrintQueue::PrintFromPosition(EntryId selected, PositionDialog& dialog) {
+CommandOutcome PrintQueue::PrintFromPosition(EntryId selected, PositionDialog& dialog) {
   positionValue_ = 0;
-  std::optional<EntryStatus> statusBefore;
-  {
-    std::lock_guard lock(mutex_);
-    const int row = RowOf(selected);
-    if (row >= 0) statusBefore = At(row).status;
+  const std::optional<QueueEntry> before = Entry(selected);
+  if (!before) {
+    return IsEntry(selected) ? CommandOutcome::Gone()
+                             : CommandOutcome::Refused(kSelectForPositionMessage);
   }
-  if (!statusBefore) {
-    links_.prompt.ShowMessage(kSelectForPositionMessage);
-    return;
-  }
-  if (statusBefore == EntryStatus::kPrinting || statusBefore == EntryStatus::kWaiting) {
-    links_.prompt.ShowMessage(kStopBeforePositionMessage);
-    return;
-  }
+  const EntryStatus statusBefore = before->status;
+  if (!StartPositionAllowed(statusBefore))
+    return CommandOutcome::Refused(kStopBeforePositionMessage);
   const auto setPressed = [this, selected](float cm) {
     positionValue_ = cm;
     const std::optional<float> start = StartWorthKeeping(cm);
@@ -535,20 +559,27 @@ void PrintQueue::PrintFromPosition(EntryId selected, PositionDialog& dialog) {
   };
   float cm = 0;
   const bool accepted = dialog.Run(cm, setPressed);
-  if (!accepted) return;
+  if (!accepted) return CommandOutcome::Done();
   positionValue_ = cm;
   const std::optional<float> start = StartWorthKeeping(cm);
-  if (statusBefore != EntryStatus::kHeld || !start) return;
+  if (!start) return CommandOutcome::Done();
   Pending pending;
   {
     Edit edit(*this, pending);
     const int row = RowOf(selected);
-    if (row < 0) return;
+    if (row < 0) return CommandOutcome::Gone();
     QueueEntry& entry = At(row);
     entry.startCm = start;
     SetStatus(entry, EntryStatus::kWaiting, pending);
   }
   Announce(pending);
+  return CommandOutcome::Done();
+}
+
+void PrintQueue::ShowRefusal(const CommandOutcome& outcome) {
+  if (outcome.result == CommandResult::kRefused && !outcome.reason.empty()) {
+    links_.prompt.ShowMessage(outcome.reason);
+  }
 }
 
 // --- Preview commands -----------------------------------------------------------------
@@ -564,7 +595,7 @@ void PrintQueue::PreviewOf(EntryId selected, int mode) {
   COrvixD4ServerDoc& document = links_.document;
   QueueEntry entry;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const int row = RowOf(selected);
     if (row < 0) return;
     entry = At(row);

@@ -27,4 +27,8 @@ bool ContextMenuEnabled(int command, const QueueSelection& selection) {
   }
 }
 
+bool StartPositionAllowed(EntryStatus status) {
+  return status == EntryStatus::kHeld;
+}
+
 }  // namespace jetdesk

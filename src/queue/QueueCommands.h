@@ -5,6 +5,8 @@
 
 #include <span>
 
+#include "queue/QueueEntry.h"
+
 namespace jetdesk {
 
 // Command ids of the queue: toolbar, main menu and context menu send these.
@@ -66,5 +68,9 @@ bool ContextMenuShown(const QueueSelection& selection);
 // Whether the context menu offers `command` enabled for `selection`. Items the rules do
 // not name stay enabled, as the menu is built.
 bool ContextMenuEnabled(int command, const QueueSelection& selection);
+
+// Whether "从指定位置打印" may give an entry of `status` a start position: only a held
+// one (a waiting or printing entry must be stopped first).
+bool StartPositionAllowed(EntryStatus status);
 
 }  // namespace jetdesk

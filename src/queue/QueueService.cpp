@@ -48,6 +48,15 @@ QueueService::QueueService(COrvixD4ServerDoc& document, UsbTransport& usb, Clock
       clock_(clock) {
   queue.onNotice = [this](const std::string& text) { Notice(text); };
   queue.onBeforeStart = [this] { ApplyWaitingSettings(); };
+  queue.onPrepared = [this] { inbox_.Post([this] { queue.TakePreparedJob(); }); };
+  queue.onRowEvent = [this](const RowEvent& event) {
+    Tell([&](QueueObserver& observer) { observer.RowChanged(event); });
+  };
+  queue.onJobStarting = [this](EntryId id, const QueueEntry& entry, const FileIdentity& readFrom,
+                               const JobGeometry& geometry) {
+    RecordJobStart(entry, readFrom, geometry);
+    Tell([&](QueueObserver& observer) { observer.JobStarting(id, entry, geometry); });
+  };
 }
 
 QueueService::~QueueService() {
@@ -57,10 +66,6 @@ QueueService::~QueueService() {
 void QueueService::OpenJournal(const std::filesystem::path& path) {
   const std::string notice = recorder_.Open(path, EpochMsNow());
   if (!notice.empty()) Notice(notice);
-  queue.onJobStarting = [this](const QueueEntry& entry, const FileIdentity& readFrom,
-                               const JobGeometry& geometry) {
-    RecordJobStart(entry, readFrom, geometry);
-  };
   queue.deletePrintedFile = [this](const std::string& file) { return RetirePrintedFile(file); };
 }
 
@@ -89,9 +94,30 @@ void QueueService::SetUp(const StartupDialog& startupDialog, bool startPrintThre
   if (startPrintThread) printThread.Start();
 }
 
+void QueueService::RunPosted() {
+  inbox_.RunPosted();
+}
+
+void QueueService::AddObserver(QueueObserver& observer) {
+  MutexLock lock(observersMutex_);
+  observers_.push_back(&observer);
+}
+
+void QueueService::RemoveObserver(QueueObserver& observer) {
+  MutexLock lock(observersMutex_);
+  std::erase(observers_, &observer);
+}
+
+void QueueService::Tell(const std::function<void(QueueObserver& observer)>& tell) {
+  // Held while they are told, so that an observer that has removed itself is never told
+  // again by the print thread.
+  MutexLock lock(observersMutex_);
+  for (QueueObserver* observer : observers_) tell(*observer);
+}
+
 uint64_t QueueService::RunDueTimers() {
+  RunPosted();
   if (!timersOn_) return kScanIntervalMs;
-  queue.TakePreparedJob();
   if (clock_.NowMs() >= statusDueMs_) {
     status.Set(StatusSlot::kConnection, link.connected ? kOnlineText : kOfflineText);
     ShowRasterPosition();
@@ -105,9 +131,8 @@ uint64_t QueueService::RunDueTimers() {
   }
   const uint64_t now = clock_.NowMs();
   const uint64_t next = std::min(scanDueMs_, statusDueMs_);
-  const uint64_t wait = next > now ? next - now : 0;
-  // A job being prepared is handed over soon after it is ready.
-  return queue.Preparing() ? std::min(wait, kPreparedJobPollMs) : wait;
+  // Something posted while the timers ran is run at once.
+  return next > now && !inbox_.Pending() ? next - now : 0;
 }
 
 void QueueService::ScanWorkDirectory(bool initial) {
@@ -197,7 +222,10 @@ void QueueService::RecordJobStart(const QueueEntry& entry, const FileIdentity& r
                                   const JobGeometry& geometry) {
   JobStart start;
   start.filePath = entry.path;
-  start.contentHash = hasher_.HashNow(entry.path, readFrom).value_or(std::string());
+  // Only the journal keeps it.
+  if (recorder_.Active()) {
+    start.contentHash = hasher_.HashNow(entry.path, readFrom).value_or(std::string());
+  }
   start.fileBytes = readFrom.bytes;
   start.fileModifiedNs = readFrom.modifiedNs;
   start.copies = entry.copies;
@@ -264,7 +292,12 @@ bool QueueService::TearDown() {
   run.quit = true;
   timersOn_ = false;
   const bool stopped = printThread.StopWithin(kPrintThreadStopBoundMs);
-  if (stopped) document_.preview.shown.reset();
+  if (stopped) {
+    // The end of the job the thread closed last is still to be taken: its entry is held
+    // where printing continues, and the journal says so.
+    RunPosted();
+    document_.preview.shown.reset();
+  }
   return stopped;
 }
 
@@ -276,30 +309,24 @@ bool QueueService::Idle() const {
   return true;
 }
 
-void QueueService::FinishPrintingEntry(bool jobComplete) {
-  EndJob(jobComplete);
+void QueueService::JobEnded(const JobEnd& end) {
+  // The end is the service's to act on: the print thread goes on at once.
+  inbox_.Post([this, end] { FinishJob(end); });
 }
 
-void QueueService::JobAbandoned() {
-  EndJob(false);
+void QueueService::FinishJob(const JobEnd& end) {
+  const std::optional<EndedJob> ended = recorder_.JobEnded(end);
+  // With a journal, an entry whose job ended early is held where printing it continues.
+  std::optional<ResumeAt> resumeAt;
+  if (ended && recorder_.Active()) resumeAt = ResumeAt{ended->resumeCm};
+  queue.EndJob(end, resumeAt);
+  if (!ended) return;
+  Tell([&](QueueObserver& observer) { observer.JobFinished(end.entry, *ended); });
 }
 
 void QueueService::FrameAccepted(const JobTransfer& transfer, const DotCounts& frameDots) {
   recorder_.FrameAccepted(transfer, frameDots);
-  if (onFrameAccepted) onFrameAccepted(transfer);
-}
-
-void QueueService::JobEnding(const JobEnd& end) {
-  endingJob_ = recorder_.JobEnded(end, {queue.CancelledMark(), queue.ClosingMark()});
-}
-
-void QueueService::EndJob(bool jobComplete) {
-  std::optional<EndedJob> ended;
-  ended.swap(endingJob_);
-  std::optional<ResumeAt> resumeAt;
-  if (ended) resumeAt = ResumeAt{ended->resumeCm};
-  queue.FinishPrintingEntry(jobComplete, resumeAt);
-  if (ended && onJobFinished) onJobFinished(*ended);
+  Tell([&](QueueObserver& observer) { observer.FrameAccepted(transfer); });
 }
 
 void QueueService::FramePrepared() {
@@ -312,7 +339,7 @@ void QueueService::KeypadLocked(bool locked) {
 
 void QueueService::ProgressChanged(int32_t percent) {
   status.Set(StatusSlot::kProgress, ProgressText(percent));
-  if (onProgressChanged) onProgressChanged(percent);
+  Tell([&](QueueObserver& observer) { observer.ProgressChanged(percent); });
 }
 
 void QueueService::JobStarted() {
@@ -352,6 +379,7 @@ void QueueService::ApplyWaitingSettings() {
   if (!waitingSettings_ || JobInHand()) return;
   document_.config = *waitingSettings_;
   waitingSettings_.reset();
+  Tell([&](QueueObserver& observer) { observer.SettingsChanged(document_.config); });
 }
 
 }  // namespace jetdesk

@@ -3,13 +3,17 @@
 // timers, and the print thread, set up and torn down the way the queue view does it. The
 // GUI's queue view and `jetdesk-cli serve` both sit on top of it.
 //
-// Timers run on the caller's thread: it calls RunDueTimers and sleeps on the Clock until
-// the next one is due, so tests drive the service on virtual time.
+// One thread, the caller's ("the service's thread"), changes the queue: timers, scans,
+// commands, and the ends of jobs. The print thread and the preparer post what they have
+// to say (a job ended, a preparation finished) into the service's inbox, which the
+// caller's thread empties at every RunDueTimers (or at once through RunPosted, when
+// onPosted wakes it). It then retires the entry, archives its file, writes the journal
+// and tells the observers, in that order. Timers run on the caller's thread: it calls
+// RunDueTimers and sleeps on the Clock until the next one is due, so tests drive the
+// service on virtual time.
 //
 // The configuration: a job prints with the copy of the settings it was prepared with,
-// which the print thread owns. The queue reads the document's PrintConfig on the print
-// thread while a job ends, so the caller's thread writes it only while no job is in hand:
-// settings changed during a job wait and are taken when it has ended.
+// which the print thread owns and alone reads.
 
 #include <atomic>
 #include <cstdint>
@@ -25,12 +29,14 @@
 #include "link/PrintThread.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
+#include "platform/TaskInbox.h"
 #include "platform/UserPrompt.h"
 #include "queue/FileHasher.h"
 #include "queue/FileSettling.h"
 #include "queue/JobEndReport.h"
 #include "queue/JobRecorder.h"
 #include "queue/PrintQueue.h"
+#include "queue/QueueObserver.h"
 #include "queue/StartupFileSelection.h"
 #include "queue/StatusTexts.h"
 #include "queue/WorkDirectory.h"
@@ -41,8 +47,6 @@ namespace jetdesk {
 inline constexpr uint64_t kFirstScanAfterMs = 100;   // first scan after set-up
 inline constexpr uint64_t kScanIntervalMs = 3000;    // from the end of a scan to the next
 inline constexpr uint64_t kStatusIntervalMs = 2000;  // status-bar refresh
-inline constexpr uint64_t kPreparedJobPollMs = 20;   // while a job is prepared in the
-                                                     // background: looks for it ready
 
 class QueueService final : public PrintThreadEvents {
  public:
@@ -68,8 +72,22 @@ class QueueService final : public PrintThreadEvents {
   // scan, the timers and the print thread.
   // `startPrintThread` false leaves the thread to the caller (tests).
   void SetUp(const StartupDialog& startupDialog, bool startPrintThread = true);
-  // Runs the timers that are due now; returns the ms until the next one is due.
+  // Runs what other threads posted, then the timers that are due now; returns the ms
+  // until the next one is due (0 when something was posted meanwhile).
   uint64_t RunDueTimers();
+  // Runs what other threads posted (a job's end, a finished preparation, a command), on
+  // the service's thread.
+  void RunPosted();
+  // Runs `task` on the service's thread at its next RunPosted or RunDueTimers. Any thread.
+  void Post(std::function<void()> task) { inbox_.Post(std::move(task)); }
+  // Called on the posting thread whenever something is posted, so that an owner waiting
+  // on a timer can run it soon (the window queues a call to RunPosted); empty: none.
+  void SetWake(std::function<void()> wake) { inbox_.SetWake(std::move(wake)); }
+
+  // Observers follow the queue and its jobs (see QueueObserver); each stays subscribed
+  // until removed, and must outlive its subscription. Service's thread.
+  void AddObserver(QueueObserver& observer);
+  void RemoveObserver(QueueObserver& observer);
   // Appends the work directory's plot files that no row lists; unless `initial`, then
   // starts the next entry. A work directory that cannot be watched is reported through
   // onNotice, once for each change of its path or state.
@@ -94,10 +112,11 @@ class QueueService final : public PrintThreadEvents {
   }
   // First band of the next frame of the job in hand, bands.
   int32_t BandCursor() const { return run.bandCursor; }
-  // The run-time correction changed: the print thread sends it at its next exchange, to
-  // the job that prints too (the one setting that may change during a job).
+  // The run-time correction changed: a message to the print thread, which sends it at
+  // its next exchange, to the job that prints too (the one setting that may change during
+  // a job).
   void SendCorrection(int32_t value, uint8_t direction) {
-    printThread.SendCorrection(value, direction);
+    printThread.SendCorrection({value, direction});
   }
   // Timed scans run so far.
   uint64_t TimedScans() const { return timedScans_; }
@@ -115,8 +134,12 @@ class QueueService final : public PrintThreadEvents {
 
  private:
   // Before the print thread, which uses them until it has stopped.
-  JobRecorder recorder_;  // the journal and the job in hand
-  FileHasher hasher_;     // content hashes of the listed files
+  JobRecorder recorder_;          // the journal and the job in hand
+  FileHasher hasher_;             // content hashes of the listed files
+  TaskInbox inbox_;               // what other threads post to the service's thread
+  mutable Mutex observersMutex_;  // guards observers_ (the print thread tells them too)
+  std::vector<QueueObserver*> observers_ GUARDED_BY(observersMutex_);  // told of the queue
+                                                                       // and its jobs
 
  public:
   ControllerLink link;  // the plotter link the print thread drives
@@ -128,25 +151,14 @@ class QueueService final : public PrintThreadEvents {
   // The keypad's movement buttons are locked for a job (true) or free again (false); on
   // the print thread. May be empty.
   std::function<void(bool locked)> onKeypadLocked;
-  // The job's progress text (status slot kProgress, "%d%%") changed; on the print
-  // thread. May be empty.
-  std::function<void(int32_t percent)> onProgressChanged;
   // Something the operator should know that needs no answer (the work directory cannot
   // be watched, a printed file could not be deleted, the archive folder is the work folder);
   // on the thread that found it. May be empty.
   std::function<void(const std::string& text)> onNotice;
-  // A job ended (with a journal open); on the print thread, once its entry is retired or
-  // held. May be empty.
-  std::function<void(const EndedJob& job)> onJobFinished;
-  // The plotter accepted a frame (the leader's too); `transfer` counts the job's accepted
-  // bands and sent frames so far. On the print thread. May be empty.
-  std::function<void(const JobTransfer& transfer)> onFrameAccepted;
 
   // PrintThreadEvents, on the print thread.
-  void FinishPrintingEntry(bool jobComplete) override;
-  void JobAbandoned() override;
+  void JobEnded(const JobEnd& end) override;
   void FrameAccepted(const JobTransfer& transfer, const DotCounts& frameDots) override;
-  void JobEnding(const JobEnd& end) override;
   void FramePrepared() override;
   void KeypadLocked(bool locked) override;
   void ProgressChanged(int32_t percent) override;
@@ -172,6 +184,8 @@ class QueueService final : public PrintThreadEvents {
   bool JobInHand() const { return printThread.Phase() != JobPhase::kIdle; }
   // Takes settings that waited for a job to end, once none is in hand.
   void ApplyWaitingSettings();
+  // Tells every observer; an observer must not add or remove observers when told.
+  void Tell(const std::function<void(QueueObserver& observer)>& tell) EXCLUDES(observersMutex_);
   // Journal: the files whose last job ended early, whatever ended it, enter the queue held
   // where printing them continues, when they are still as they printed.
   void RestoreUnfinishedJobs();
@@ -181,22 +195,19 @@ class QueueService final : public PrintThreadEvents {
   // Whether the row of `path` may start: with duplicates looked for, only once its
   // content has been looked up.
   bool LookedAt(const std::string& path) const;
-  // The journal's record of the job about to be handed over.
+  // The record of the job about to be handed over (in the journal when one is open).
   void RecordJobStart(const QueueEntry& entry, const FileIdentity& readFrom,
                       const JobGeometry& geometry);
+  // Service's thread: the job of `end.entry` has ended; its entry goes back to the queue,
+  // and the end is recorded and told.
+  void FinishJob(const JobEnd& end);
   // Retires a printed file: into the archive folder when one is in use (ArchiveFolderInUse),
   // else deleted. True when it is gone from the work directory.
   bool RetirePrintedFile(const std::string& path);
   // Deletes archived copies older than ARCHIVEDAYS.
   void PruneArchive();
-  // Print thread: the entry of the job that ended goes back to the queue, and the end is
-  // told.
-  void EndJob(bool jobComplete);
-
   COrvixD4ServerDoc& document_;
   Clock& clock_;
-  std::optional<EndedJob> endingJob_;  // the job ending, between JobEnding and
-                                       // the entry's retirement (print thread)
   // Which version of each listed file was looked up for content printed lately (none: the
   // file was not there); caller's thread.
   std::map<std::string, std::optional<FileIdentity>> lookedAt_;

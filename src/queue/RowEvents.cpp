@@ -32,8 +32,8 @@ std::vector<RowEvent> RowEventsBetween(const std::vector<QueueRow>& before,
   for (int i = static_cast<int>(model.size()) - 1; i >= 0; --i) {
     const QueueRow& row = model[static_cast<size_t>(i)];
     if (IndexOf(after, row.id) >= 0) continue;
-    events.push_back({RowEventKind::kRemoved, row.id, i, i, 0, row.entry, 0, {}});
-    model.erase(model.begin() + i);
+    events.push_back({RowEventKind::kRemoved, row.id, i, i, 0, row.entry});
+    ApplyRowEvent(model, events.back());
   }
   for (size_t i = 0; i < after.size(); ++i) {
     const QueueRow& row = after[i];
@@ -41,22 +41,41 @@ std::vector<RowEvent> RowEventsBetween(const std::vector<QueueRow>& before,
     const int found = IndexOf(model, row.id);
     if (found == at) continue;
     if (found < 0) {
-      events.push_back({RowEventKind::kInserted, row.id, at, at, 0, row.entry, 0, {}});
-      model.insert(model.begin() + at, row);
+      events.push_back({RowEventKind::kInserted, row.id, at, at, 0, row.entry});
+      ApplyRowEvent(model, events.back());
       continue;
     }
-    events.push_back({RowEventKind::kMoved, row.id, at, found, 0, row.entry, 0, {}});
-    const QueueRow moved = model[static_cast<size_t>(found)];
-    model.erase(model.begin() + found);
-    model.insert(model.begin() + at, moved);
+    events.push_back({RowEventKind::kMoved, row.id, at, found, 0, row.entry});
+    ApplyRowEvent(model, events.back());
   }
   for (size_t i = 0; i < after.size(); ++i) {
     const uint8_t columns = ChangedColumns(model[i].entry, after[i].entry);
     if (columns == 0) continue;
     const int at = static_cast<int>(i);
-    events.push_back({RowEventKind::kChanged, after[i].id, at, at, columns, after[i].entry, 0, {}});
+    events.push_back({RowEventKind::kChanged, after[i].id, at, at, columns, after[i].entry});
   }
   return events;
+}
+
+void ApplyRowEvent(std::vector<QueueRow>& rows, const RowEvent& event) {
+  const auto at = [&rows](int row) { return rows.begin() + row; };
+  switch (event.kind) {
+    case RowEventKind::kInserted:
+      rows.insert(at(event.row), QueueRow{event.id, event.entry});
+      return;
+    case RowEventKind::kRemoved:
+      rows.erase(at(event.row));
+      return;
+    case RowEventKind::kMoved: {
+      const QueueRow moved = rows[static_cast<size_t>(event.fromRow)];
+      rows.erase(at(event.fromRow));
+      rows.insert(at(event.row), moved);
+      return;
+    }
+    case RowEventKind::kChanged:
+      rows[static_cast<size_t>(event.row)].entry = event.entry;
+      return;
+  }
 }
 
 }  // namespace jetdesk

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "queue/QueueEntry.h"
+#include "raster/EntryId.h"
 
 namespace jetdesk {
-
-// Names one entry of the queue; never reused while the program runs.
-enum class EntryId : uint64_t {
-  kNone = 0,               // no entry (nothing selected)
-  kUnlisted = UINT64_MAX,  // a row that is not there (a selection past the end)
-};
 
 // A listed entry with its id.
 struct QueueRow {
@@ -41,12 +36,6 @@ enum RowColumn : uint8_t {
   kColumnPrintedBefore = 16,  // no column: the row's tool tip
 };
 
-// The thread a row event arrives on: the one that made the change.
-enum class EventThread : uint8_t {
-  kUiThread,     // commands, scans, starting a job
-  kPrintThread,  // a job ending
-};
-
 struct RowEvent {
   RowEventKind kind = RowEventKind::kChanged;
   EntryId id = EntryId::kNone;  // the entry the event is about
@@ -54,15 +43,16 @@ struct RowEvent {
   int fromRow = 0;              // moved: index before the move
   uint8_t columns = 0;          // changed: RowColumn bits
   QueueEntry entry;             // the entry after the change (removed: as it was)
-  uint64_t sequence = 0;        // order of the change among all of the queue's, from 1
-  EventThread thread = EventThread::kUiThread;  // where it arrives
   bool operator==(const RowEvent&) const = default;
 };
 
 // The events that turn `before` into `after`, in the order to apply them: removals, then
-// insertions and moves front to back, then changes. `sequence` and `thread` are left to
-// the caller. Ids are unique within each list.
+// insertions and moves front to back, then changes. Ids are unique within each list.
 std::vector<RowEvent> RowEventsBetween(const std::vector<QueueRow>& before,
                                        const std::vector<QueueRow>& after);
+
+// Applies `event` to `rows`, a copy of the queue that has taken every earlier event: what
+// a follower of the queue (the window's model, the web page's feed) keeps.
+void ApplyRowEvent(std::vector<QueueRow>& rows, const RowEvent& event);
 
 }  // namespace jetdesk

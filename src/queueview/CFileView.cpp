@@ -21,7 +21,7 @@ constexpr const char* kPlotFileFilter =
 }  // namespace
 
 CFileView::CFileView(QueueService& service, QWidget* parent)
-    : QTableView(parent), service_(service), model_(service.queue), positionDialog_(this) {
+    : QTableView(parent), service_(service), model_(service), positionDialog_(this) {
   setObjectName("CFileView");
   setModel(&model_);
   for (int column = 0; column < kQueueColumnCount; ++column) {
@@ -84,16 +84,16 @@ void CFileView::Execute(int command) {
   const int mark = SelectionMark();
   switch (command) {
     case kCommandPrint:
-      queue.Print(mark);
+      queue.ShowRefusal(queue.Print(mark));
       break;
     case kCommandCancel:
-      queue.Cancel(mark);
+      queue.ShowRefusal(queue.Cancel(mark));
       break;
     case kCommandDelete: {
       std::vector<int> rows;
       for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
       std::sort(rows.begin(), rows.end());
-      queue.Delete(rows);
+      queue.ShowRefusal(queue.Delete(rows));
       break;
     }
     case kCommandDrawingView:
@@ -118,13 +118,13 @@ void CFileView::Execute(int command) {
       Move(&PrintQueue::Priority);
       return;
     case kCommandAddCopy:
-      queue.AddCopy(mark);
+      queue.ShowRefusal(queue.AddCopy(mark));
       break;
     case kCommandRemoveCopy:
-      queue.RemoveCopy(mark);
+      queue.ShowRefusal(queue.RemoveCopy(mark));
       break;
     case kCommandPrintFromPosition:
-      queue.PrintFromPosition(mark, positionDialog_);
+      queue.ShowRefusal(queue.PrintFromPosition(mark, positionDialog_));
       break;
     case kCommandAddFiles:
       AddPrintFiles();
@@ -145,10 +145,12 @@ void CFileView::Preview(void (PrintQueue::*preview)(int)) {
   (service_.queue.*preview)(mark);
 }
 
-void CFileView::Move(int (PrintQueue::*moveRow)(int)) {
+void CFileView::Move(CommandOutcome (PrintQueue::*moveRow)(int)) {
   const int mark = SelectionMark();
   if (mark < 0) return;
-  SelectRow((service_.queue.*moveRow)(mark));
+  const CommandOutcome outcome = (service_.queue.*moveRow)(mark);
+  service_.queue.ShowRefusal(outcome);
+  SelectRow(outcome.row);
 }
 
 QMenu* CFileView::BuildContextMenu() {

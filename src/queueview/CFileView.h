@@ -52,7 +52,7 @@ class CFileView final : public QTableView {
  private:
   // Runs `preview` on the selected row with a wait cursor.
   void Preview(void (PrintQueue::*preview)(int));
-  void Move(int (PrintQueue::*moveRow)(int));
+  void Move(CommandOutcome (PrintQueue::*moveRow)(int));
 
   QueueService& service_;
   QueueTableModel model_;

@@ -1,7 +1,5 @@
 #include "queueview/QueueTableModel.h"
 
-#include <QThread>
-
 #include "queue/EntryTexts.h"
 #include "queueview/CostTips.h"
 
@@ -14,23 +12,15 @@ std::string TextOf(const QueueEntry& entry, int column) {
 
 }  // namespace
 
-QueueTableModel::QueueTableModel(PrintQueue& queue, QObject* parent)
-    : QAbstractTableModel(parent), queue_(queue) {
-  // Events from this thread are applied at once, so a command's caller sees its result;
-  // the print thread's are posted here.
-  queue.onRowEvent = [this](const RowEvent& event) {
-    if (QThread::currentThread() == thread()) {
-      TakeRowEvent(event);
-    } else {
-      QMetaObject::invokeMethod(
-          this, [this, event] { TakeRowEvent(event); }, Qt::QueuedConnection);
-    }
-  };
-  shown_ = queue.Listing(appliedSequence_);
+QueueTableModel::QueueTableModel(QueueService& service, QObject* parent)
+    : QAbstractTableModel(parent), service_(service), shown_(service.queue.Listing()) {
+  // The rows change on this thread (the service's), so each event is applied as it comes
+  // and a command's caller sees its result at once.
+  service.AddObserver(*this);
 }
 
 QueueTableModel::~QueueTableModel() {
-  queue_.onRowEvent = nullptr;
+  service_.RemoveObserver(*this);
 }
 
 int QueueTableModel::rowCount(const QModelIndex& parent) const {
@@ -102,29 +92,17 @@ void QueueTableModel::CostKnown(const QString& path) {
   Q_EMIT dataChanged(cell, cell, {Qt::ToolTipRole});
 }
 
-void QueueTableModel::TakeRowEvent(const RowEvent& event) {
-  if (event.sequence <= appliedSequence_) return;  // the listing held it already
-  early_.emplace(event.sequence, event);
-  // The queue numbers its events without gaps, so each one's turn comes.
-  while (!early_.empty() && early_.begin()->first == appliedSequence_ + 1) {
-    Apply(early_.begin()->second);
-    appliedSequence_ = early_.begin()->first;
-    early_.erase(early_.begin());
-  }
-}
-
-void QueueTableModel::Apply(const RowEvent& event) {
-  const auto at = [this](int row) { return shown_.begin() + row; };
+void QueueTableModel::RowChanged(const RowEvent& event) {
   switch (event.kind) {
     case RowEventKind::kInserted:
       beginInsertRows({}, event.row, event.row);
-      shown_.insert(at(event.row), QueueRow{event.id, event.entry});
+      ApplyRowEvent(shown_, event);
       endInsertRows();
       AskForCost(event.entry);
       return;
     case RowEventKind::kRemoved:
       beginRemoveRows({}, event.row, event.row);
-      shown_.erase(at(event.row));
+      ApplyRowEvent(shown_, event);
       endRemoveRows();
       return;
     case RowEventKind::kMoved: {
@@ -132,14 +110,12 @@ void QueueTableModel::Apply(const RowEvent& event) {
       // Qt names the place before which the row lands, counted before the move.
       const int before = event.row > event.fromRow ? event.row + 1 : event.row;
       beginMoveRows({}, event.fromRow, event.fromRow, {}, before);
-      const QueueRow moved = shown_[static_cast<size_t>(event.fromRow)];
-      shown_.erase(at(event.fromRow));
-      shown_.insert(at(event.row), moved);
+      ApplyRowEvent(shown_, event);
       endMoveRows();
       return;
     }
     case RowEventKind::kChanged:
-      shown_[static_cast<size_t>(event.row)].entry = event.entry;
+      ApplyRowEvent(shown_, event);
       Q_EMIT dataChanged(index(event.row, 0), index(event.row, kQueueColumnCount - 1));
       AskForCost(event.entry);
       return;

@@ -8,11 +8,10 @@
 // gives a measured file's cost estimate (with CostTips); other cells repeat their text.
 
 #include <QAbstractTableModel>
-#include <map>
 #include <vector>
 
 #include "queue/EntryTexts.h"
-#include "queue/PrintQueue.h"
+#include "queue/QueueService.h"
 
 namespace jetdesk {
 
@@ -32,11 +31,12 @@ inline constexpr int kQueueColumnCount = 5;
 inline constexpr int kQueueFileColumn = 1;
 inline constexpr int kQueueSizeColumn = 3;
 
-class QueueTableModel final : public QAbstractTableModel {
+class QueueTableModel final : public QAbstractTableModel, public QueueObserver {
   Q_OBJECT
 
  public:
-  QueueTableModel(PrintQueue& queue, QObject* parent = nullptr);
+  // Follows `service`'s queue from its rows now; lives on the service's thread.
+  QueueTableModel(QueueService& service, QObject* parent = nullptr);
   ~QueueTableModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -52,22 +52,18 @@ class QueueTableModel final : public QAbstractTableModel {
   // measured rows' estimates are asked for at once.
   void SetCostTips(CostTips* tips);
 
-  // Takes one of the queue's row events, on this model's thread; events may come in any
-  // order and are applied in the queue's.
-  void TakeRowEvent(const RowEvent& event);
+  // QueueObserver: one of the queue's row events, in the queue's order.
+  void RowChanged(const RowEvent& event) override;
 
  private:
-  void Apply(const RowEvent& event);
   // Asks for the estimates of the measured rows not known yet.
   void AskForCosts();
   void AskForCost(const QueueEntry& entry);
   void CostKnown(const QString& path);
 
-  PrintQueue& queue_;                   // whose events it follows
-  std::vector<QueueRow> shown_;         // the queue's rows as the events left them
-  uint64_t appliedSequence_ = 0;        // sequence of the last event applied
-  std::map<uint64_t, RowEvent> early_;  // events that came before their turn
-  CostTips* costTips_ = nullptr;        // estimates for the size column; null: none
+  QueueService& service_;         // whose queue it follows
+  std::vector<QueueRow> shown_;   // the queue's rows as the events left them
+  CostTips* costTips_ = nullptr;  // estimates for the size column; null: none
 };
 
 }  // namespace jetdesk

@@ -52,13 +52,17 @@ bool JobFrames::BuildFramesInPairs(int32_t number,
     const int32_t secondBand = cursor + g.bandsPerFrame;
     const bool pair = twoEngines && secondBand < g.bandCount;
     DotCounts secondDots{};
+    // The second frame's messages wait until both are built and are shown here, so the
+    // prompt is only ever called from this thread.
+    KeptMessages secondSaid;
     // Made here: the leader time is asked on this thread only.
-    const FrameInputs inputs[2] = {MakeFrameInputs(), MakeFrameInputs(secondDots)};
+    const FrameInputs inputs[2] = {MakeFrameInputs(), MakeFrameInputs(secondDots, secondSaid)};
     bool built[2] = {false, false};
     RunBothHalves(pair, [&](int half) {
       if (half == 0) built[0] = jetdesk::BuildFrame(raster_, cursor, false, inputs[0]);
       if (half == 1 && pair) built[1] = jetdesk::BuildFrame(second, secondBand, false, inputs[1]);
     });
+    for (const std::string& message : secondSaid.messages) services_.prompt.ShowMessage(message);
     if (!built[0] || !frameBuilt(number++)) return false;
     if (secondBand >= g.bandCount) break;
     if (!pair) {
@@ -74,14 +78,14 @@ bool JobFrames::BuildFramesInPairs(int32_t number,
   return true;
 }
 
-FrameInputs JobFrames::MakeFrameInputs(DotCounts& dots) {
+FrameInputs JobFrames::MakeFrameInputs(DotCounts& dots, UserPrompt& prompt) {
   dots = {};
   auto passRasterised = [this, &dots](int32_t bandIndex, const RasterEngine& engine) {
     AddPassDots(engine, job_->config, dots);
     if (onPassRasterised) onPassRasterised(bandIndex, engine);
   };
   return FrameInputs{job_->config,     job_->bands,
-                     services_.glyphs, services_.prompt,
+                     services_.glyphs, prompt,
                      job_->path,       services_.localTime ? services_.localTime() : std::tm{},
                      statusPoll_,      std::move(passRasterised)};
 }

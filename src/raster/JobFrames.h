@@ -63,8 +63,9 @@ class JobFrames {
 
  private:
   // The inputs of a frame built now, counting its dots into `dots` (from zero).
-  FrameInputs MakeFrameInputs(DotCounts& dots);
-  FrameInputs MakeFrameInputs() { return MakeFrameInputs(frameDots); }
+  // Inputs that count the dots into `dots` and say what they must through `prompt`.
+  FrameInputs MakeFrameInputs(DotCounts& dots, UserPrompt& prompt);
+  FrameInputs MakeFrameInputs() { return MakeFrameInputs(frameDots, services_.prompt); }
   // The job's frames from the first band on, two at a time: this engine builds the first
   // of each pair while a second engine builds the other. Numbers start at `number`.
   bool BuildFramesInPairs(int32_t number, const std::function<bool(int32_t number)>& frameBuilt);

@@ -9,12 +9,14 @@
 #include "config/PrintConfig.h"
 #include "plotfile/PlotDrawing.h"
 #include "raster/BandLists.h"
+#include "raster/EntryId.h"
 #include "raster/JobGeometry.h"
 #include "raster/JobPlan.h"
 
 namespace jetdesk {
 
 struct PreparedJob {
+  EntryId entry = EntryId::kNone;  // the queue entry it prints; kNone outside the queue
   std::string path;      // plot file it was read from (UTF-8); its name goes on the leader
   PrintConfig config;    // the settings it was prepared with, and prints with
   PlotDrawing drawing;   // the placed drawing; its strokes are in `bands` unless kept

@@ -226,9 +226,18 @@ void CMainFrame::FollowService() {
     QMetaObject::invokeMethod(
         keypad_, [this, locked] { keypad_->SetJobRunning(locked); }, Qt::QueuedConnection);
   };
-  service_.onProgressChanged = [this](int32_t) {
-    QMetaObject::invokeMethod(this, &CMainFrame::UpdateProgress, Qt::QueuedConnection);
-  };
+  service_.AddObserver(*this);
+  // What the print thread and the preparer post is run here soon, not at the next timer.
+  service_.SetWake([this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!shutDown_) service_.RunPosted();
+        },
+        Qt::QueuedConnection);
+  });
+  // The window shows each job's print preview while it prints.
+  service_.queue.ShowJobPreviews(true);
   service_.onFramePrepared = [this] { preview_->FramePrepared(); };
   service_.queue.onPreviewChanged = [this](bool zoomReset) {
     QMetaObject::invokeMethod(
@@ -379,7 +388,7 @@ void CMainFrame::OpenHistory() {
   history_->activateWindow();
 }
 
-void CMainFrame::JobFinished() {
+void CMainFrame::JobFinished(EntryId /*id*/, const EndedJob& /*job*/) {
   if (history_ != nullptr && history_->isVisible()) history_->Reload();
 }
 
@@ -426,6 +435,12 @@ void CMainFrame::ShutDown() {
   statusTimer_.stop();
   prompt_.Shutdown();
   service_.TearDown();
+  service_.SetWake(nullptr);
+  service_.RemoveObserver(*this);
+}
+
+void CMainFrame::ProgressChanged(int32_t /*percent*/) {
+  QMetaObject::invokeMethod(this, &CMainFrame::UpdateProgress, Qt::QueuedConnection);
 }
 
 }  // namespace jetdesk

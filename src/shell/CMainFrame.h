@@ -36,7 +36,7 @@ inline constexpr const char* kCloseQuestion =
 inline constexpr int kUpperRowHeight = 250;  // queue and keypad
 inline constexpr int kKeypadWidth = 225;     // the queue column gives this up to the keypad
 
-class CMainFrame final : public QMainWindow {
+class CMainFrame final : public QMainWindow, public QueueObserver {
   Q_OBJECT
 
  public:
@@ -77,8 +77,6 @@ class CMainFrame final : public QMainWindow {
   void UpdateProgress();
   // A stop signal: end as a Yes to the close question would.
   void StopBySignal();
-  // A job ended: "打印记录", when open, lists it.
-  void JobFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -90,6 +88,10 @@ class CMainFrame final : public QMainWindow {
   void BuildToolbar();
   void BuildPanes();
   void FollowService();
+  // QueueObserver: a job ended: "打印记录", when open, lists it.
+  void JobFinished(EntryId id, const EndedJob& job) override;
+  // QueueObserver, print thread: the progress bar follows on the window's thread.
+  void ProgressChanged(int32_t percent) override;
   // Sets the splitters to their ideal sizes.
   void Layout();
   void ToggleKeypad();

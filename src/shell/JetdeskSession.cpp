@@ -62,6 +62,7 @@ JetdeskSession::JetdeskSession(StartOptions options)
 
 JetdeskSession::~JetdeskSession() {
   if (service_) {
+    service_->RemoveObserver(*this);
     service_->TearDown();
     // The print thread calls into the window and the paper archive: it ends before they go.
     service_->printThread.Stop();
@@ -118,28 +119,26 @@ void JetdeskSession::OpenJournal() {
         }
       },
       options_.notify);
-  // On the print thread: the sender and the queued call return at once.
-  service_->onJobFinished = [this](const EndedJob& job) {
-    notifier_->Post(JobEndNotification(job));
-    QMetaObject::invokeMethod(frame_.get(), &CMainFrame::JobFinished, Qt::QueuedConnection);
-  };
+  service_->AddObserver(*this);
+}
+
+void JetdeskSession::JobFinished(EntryId /*id*/, const EndedJob& job) {
+  // The sender returns at once.
+  notifier_->Post(JobEndNotification(job));
 }
 
 void JetdeskSession::StartWebPage() {
   WebServiceSetup setup;
   setup.journalPath = options_.journalPath;
   setup.tokenPath = options_.webTokenPath.empty() ? DefaultWebTokenPath() : options_.webTokenPath;
-  // Commands from the page run on the window's thread, between its events.
-  setup.serviceThread = [frame = frame_.get()](std::function<void()> task) {
-    QMetaObject::invokeMethod(frame, std::move(task), Qt::QueuedConnection);
-  };
+  // Commands from the page run on the window's thread, between its events (the window
+  // wakes for what is posted to the service).
   std::string notice;
   web_ = WebService::Start(*service_, clock_, setup, notice);
   if (!web_) {
     if (!notice.empty()) std::fprintf(stderr, "Jetdesk: %s\n", notice.c_str());
     return;
   }
-  FeedRoomEvents(*service_, web_->Events());
   std::printf("web: %s\n", web_->Address().c_str());
   std::fflush(stdout);
   constexpr int kKeepAliveLookMs = 1000;

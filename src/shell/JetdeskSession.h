@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/GlyphSource.h"
 #include "queue/ExclusiveUse.h"
+#include "queue/QueueObserver.h"
 #include "queue/QueueService.h"
 #include "shell/GuiPrompt.h"
 
@@ -54,7 +55,7 @@ struct StartOptions {
 // is not understood.
 bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error);
 
-class JetdeskSession {
+class JetdeskSession final : public QueueObserver {
  public:
   explicit JetdeskSession(StartOptions options);
   ~JetdeskSession();
@@ -72,6 +73,9 @@ class JetdeskSession {
 
   CMainFrame* Frame() const { return frame_.get(); }
   QueueService* Service() const { return service_.get(); }
+
+  // QueueObserver: a job's end goes out as a desktop notification.
+  void JobFinished(EntryId id, const EndedJob& job) override;
   COrvixD4ServerDoc* Document() const { return document_.get(); }
   VirtualPlotter* Plotter() const { return plotter_; }
   // The web page; null when [WEB] LISTEN is empty or could not be used.

@@ -56,26 +56,24 @@ size_t EventStream::Backlog() const {
   return unread_.size();
 }
 
-std::shared_ptr<EventStream> EventHub::Subscribe(
-    const std::function<std::string(uint64_t& sequence)>& hello) {
+std::shared_ptr<EventStream> EventHub::Subscribe(std::string hello) {
+  auto stream = std::make_shared<EventStream>(std::move(hello), kMaxEventBacklogBytes);
   std::lock_guard lock(mutex_);
-  uint64_t sequence = 0;
-  auto stream = std::make_shared<EventStream>(hello(sequence), kMaxEventBacklogBytes);
-  clients_.push_back(Client{stream, sequence});
+  clients_.push_back(Client{stream});
   return stream;
 }
 
-void EventHub::Publish(std::string_view name, const OrderedJson& data, uint64_t sequence) {
+void EventHub::Publish(std::string_view name, const OrderedJson& data) {
   const std::string text = EventText(name, data);
   std::lock_guard lock(mutex_);
-  PushToAll(text, sequence);
+  PushToAll(text);
 }
 
 void EventHub::KeepAlive(uint64_t nowMs) {
   std::lock_guard lock(mutex_);
   if (nowMs - lastKeepAliveMs_ < kKeepAliveMs) return;
   lastKeepAliveMs_ = nowMs;
-  PushToAll(": keep-alive\n\n", 0);
+  PushToAll(": keep-alive\n\n");
 }
 
 size_t EventHub::Clients() {
@@ -92,12 +90,10 @@ void EventHub::EndAll() {
   clients_.clear();
 }
 
-void EventHub::PushToAll(std::string_view text, uint64_t sequence) {
-  std::erase_if(clients_, [text, sequence](const Client& client) {
+void EventHub::PushToAll(std::string_view text) {
+  std::erase_if(clients_, [text](const Client& client) {
     const auto stream = client.stream.lock();
-    if (!stream) return true;
-    if (sequence != 0 && sequence <= client.helloSequence) return false;
-    return !stream->Push(text);
+    return !stream || !stream->Push(text);
   });
 }
 

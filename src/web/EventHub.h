@@ -47,14 +47,12 @@ class EventStream final : public ResponseStream {
 
 class EventHub {
  public:
-  // A new client's stream, which begins with the text `hello` makes. `hello` runs with the
-  // hub locked, so no event is published between what it reads and the client's first
-  // event; row events up to `sequence` (which `hello` sets) are already in it.
-  std::shared_ptr<EventStream> Subscribe(
-      const std::function<std::string(uint64_t& sequence)>& hello);
-  // Sends event `name` with `data` to every client; a row event's `sequence` (0 for other
-  // events) skips the clients whose hello already held it.
-  void Publish(std::string_view name, const OrderedJson& data, uint64_t sequence = 0);
+  // A new client's stream, which begins with `hello`, then every event published after
+  // this call. The caller keeps what `hello` tells and what it publishes in step (the
+  // room's feed holds its own lock over both).
+  std::shared_ptr<EventStream> Subscribe(std::string hello);
+  // Sends event `name` with `data` to every client.
+  void Publish(std::string_view name, const OrderedJson& data);
   // Sends the keep-alive comment when kKeepAliveMs have passed since the last at `nowMs`
   // (any clock's ms, the same each call).
   void KeepAlive(uint64_t nowMs);
@@ -66,10 +64,9 @@ class EventHub {
  private:
   struct Client {
     std::weak_ptr<EventStream> stream;  // gone once its connection has closed
-    uint64_t helloSequence = 0;         // last row event its hello held
   };
   // Pushes `text` to every client; drops the gone and the ones too far behind.
-  void PushToAll(std::string_view text, uint64_t sequence);
+  void PushToAll(std::string_view text);
 
   std::mutex mutex_;              // guards everything below
   std::vector<Client> clients_;   // followed

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "journal/JobJournal.h"
+#include "queue/CommandOutcome.h"
 #include "queue/RowEvents.h"
 #include "web/EventHub.h"
 #include "web/PreviewPicture.h"
@@ -22,19 +23,24 @@ namespace jetdesk {
 // The commands of the queue's context menu the web page offers, for one entry.
 enum class EntryCommand : uint8_t {
   kPrint,       // a held entry waits to print again
-  kHold,        // the entry is held; when it prints, its job is cancelled
+  kHold,        // the entry is held; when it prints, its own job is cancelled
   kAddCopy,     // one copy more (at most 10)
   kRemoveCopy,  // one copy fewer (at least 1)
   kDelete,      // the entry and its file are removed (not while it prints)
 };
 
-// The plotter and the job as the status bar shows them.
+// The plotter and the job, as values.
 struct RoomStatus {
-  bool online = false;      // the plotter answers
-  std::string plotterText;  // the status bar's texts, as its panes show them
-  std::string jobState;     // the print thread's phase: "idle", "starting", "printing",
-                            // "ending"
+  bool online = false;       // the plotter answers
+  std::string jobState;      // the print thread's phase: "idle", "starting", "printing",
+                             // "ending"
+  int32_t rasterX = 0;       // the controller's raster position last reported, its units
+  int32_t rasterY = 0;       // ... (as the status bar's "X=..., Y=..." shows it)
+  bool rasterKnown = false;  // the controller has reported a position
 };
+
+// What a command came to, given on the service's thread.
+using CommandDone = std::function<void(const CommandOutcome& outcome)>;
 
 // What reprinting a job of the journal came to.
 enum class ReprintAnswer : uint8_t {
@@ -47,24 +53,31 @@ enum class ReprintAnswer : uint8_t {
 class PrintRoom {
  public:
   virtual ~PrintRoom() = default;
-  // The queue's entries in print order with their ids. Called on the web server's thread:
-  // a copy, taken without holding anything the print thread waits for.
+  // The queue's entries in print order with their ids, as the event stream has told them.
+  // Called on the web server's thread: a copy, taken without holding anything the queue or
+  // the print thread waits for.
   virtual std::vector<QueueRow> QueueListing() const = 0;
-  // The work folder uploads are put in (UTF-8); empty when none is set.
+  // The work folder uploads are put in (UTF-8), as the settings now name it; empty when
+  // none is set.
   virtual std::string WorkFolder() const = 0;
-  // Jobs of the journal matching `filter`, newest first; none without a journal.
-  virtual std::vector<JobRow> History(const HistoryFilter& filter) const = 0;
-  // Totals per local day of the jobs started in [fromMs, toMs), earliest first.
-  virtual std::vector<DayTotals> DailyTotals(int64_t fromMs, int64_t toMs) const = 0;
-  // Has `command` run on entry `id` by the service's own thread, later: the web server's
-  // thread never waits for it. An entry gone by then is left alone.
-  virtual void Command(EntryCommand command, EntryId id) = 0;
+  // Jobs of the journal matching `filter`, newest first (none without a journal), read on
+  // the room's thread and given to `done` there. False, and `done` is never called, when
+  // too many tasks wait.
+  virtual bool History(const HistoryFilter& filter,
+                       std::function<void(std::vector<JobRow> jobs)> done) = 0;
+  // Totals per local day of the jobs started in [fromMs, toMs), earliest first; as History.
+  virtual bool DailyTotals(int64_t fromMs, int64_t toMs,
+                           std::function<void(std::vector<DayTotals> days)> done) = 0;
+  // Has `command` run on entry `id` by the service's own thread, later, and tells `done`
+  // there what it came to: the web server's thread never waits for it. No message box is
+  // shown for it.
+  virtual void Command(EntryCommand command, EntryId id, CommandDone done) = 0;
   // The same for "从指定位置打印": held entry `id` waits to print from `cm` centimetres.
-  virtual void StartAt(EntryId id, float cm) = 0;
+  virtual void StartAt(EntryId id, float cm, CommandDone done) = 0;
 
   // The job the plotter prints now; none when it prints nothing.
   virtual std::optional<RunningJob> Job() = 0;
-  // The plotter and the job as the status bar shows them.
+  // The plotter and the job, as values.
   virtual RoomStatus Status() const = 0;
   // A new follower of the events: its stream starts with the hello event (the queue's
   // entries and the running job), then every event after them.

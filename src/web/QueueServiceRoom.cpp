@@ -1,18 +1,11 @@
 #include "web/QueueServiceRoom.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "config/ArchiveSetting.h"
 #include "queue/Reprint.h"
 #include "web/WebApi.h"
 
 namespace jetdesk {
 namespace {
-
-// The status bar's slots the web page shows, in the panes' order.
-constexpr StatusSlot kShownSlots[] = {StatusSlot::kConnection, StatusSlot::kJobState,
-                                      StatusSlot::kRasterPosition, StatusSlot::kRunState};
 
 std::string JobStateWord(JobPhase phase) {
   switch (phase) {
@@ -41,75 +34,74 @@ class GivenPosition final : public PositionDialog {
   float cm_;  // centimetres
 };
 
+CommandOutcome RunCommand(PrintQueue& queue, EntryCommand command, EntryId id) {
+  switch (command) {
+    case EntryCommand::kPrint:
+      return queue.Print(id);
+    case EntryCommand::kHold:
+      return queue.Hold(id);
+    case EntryCommand::kAddCopy:
+      return queue.AddCopy(id);
+    case EntryCommand::kRemoveCopy:
+      return queue.RemoveCopy(id);
+    case EntryCommand::kDelete:
+      return queue.Delete(std::vector<EntryId>{id});
+  }
+  return CommandOutcome::Gone();
+}
+
 }  // namespace
 
 QueueServiceRoom::QueueServiceRoom(QueueService& service, const std::filesystem::path& journalPath,
-                                   ServiceThread serviceThread, RoomEvents& events, EventHub& hub)
+                                   RoomEvents& events, EventHub& hub)
     : service_(service),
-      serviceThread_(std::move(serviceThread)),
       events_(events),
       hub_(hub),
-      journal_(journalPath.empty() ? JobJournal() : JobJournal::Open(journalPath, EpochMsNow())),
-      workFolder_(service.WorkDirectory()),
-      archiveFolder_(ArchiveFolderInUse(service.Settings())),
-      config_(service.Settings()) {}
+      journal_(journalPath.empty() ? JobJournal() : JobJournal::Open(journalPath, EpochMsNow())) {
+  SettingsChanged(service.Settings());
+  service.AddObserver(*this);
+}
+
+QueueServiceRoom::~QueueServiceRoom() {
+  service_.RemoveObserver(*this);
+}
+
+void QueueServiceRoom::SettingsChanged(const PrintConfig& settings) {
+  MutexLock lock(settingsMutex_);
+  folders_ = Folders{settings.WORKPATH, ArchiveFolderInUse(settings)};
+  config_ = settings;
+}
 
 std::vector<QueueRow> QueueServiceRoom::QueueListing() const {
-  return service_.queue.Listing();
+  return events_.Rows();
 }
 
 std::string QueueServiceRoom::WorkFolder() const {
-  return workFolder_;
+  MutexLock lock(settingsMutex_);
+  return folders_.work;
 }
 
-std::vector<JobRow> QueueServiceRoom::History(const HistoryFilter& filter) const {
-  std::lock_guard lock(journalMutex_);
-  return journal_.History(filter);
+bool QueueServiceRoom::History(const HistoryFilter& filter,
+                               std::function<void(std::vector<JobRow> jobs)> done) {
+  return RunAside([this, filter, done = std::move(done)] { done(journal_.History(filter)); });
 }
 
-std::vector<DayTotals> QueueServiceRoom::DailyTotals(int64_t fromMs, int64_t toMs) const {
-  std::lock_guard lock(journalMutex_);
-  return journal_.DailyTotals(fromMs, toMs);
+bool QueueServiceRoom::DailyTotals(int64_t fromMs, int64_t toMs,
+                                   std::function<void(std::vector<DayTotals> days)> done) {
+  return RunAside(
+      [this, fromMs, toMs, done = std::move(done)] { done(journal_.DailyTotals(fromMs, toMs)); });
 }
 
-void QueueServiceRoom::OnListedEntry(EntryId id, std::function<void(PrintQueue& queue)> task) {
-  serviceThread_([this, id, task = std::move(task)] {
-    PrintQueue& queue = service_.queue;
-    // Checked here, on the service's thread: a cancel of an id no longer listed would
-    // cancel whatever prints.
-    const std::vector<QueueRow> rows = queue.Listing();
-    const bool listed =
-        std::any_of(rows.begin(), rows.end(), [id](const QueueRow& row) { return row.id == id; });
-    if (listed) task(queue);
+void QueueServiceRoom::Command(EntryCommand command, EntryId id, CommandDone done) {
+  service_.Post([this, command, id, done = std::move(done)] {
+    done(RunCommand(service_.queue, command, id));
   });
 }
 
-void QueueServiceRoom::Command(EntryCommand command, EntryId id) {
-  OnListedEntry(id, [command, id](PrintQueue& queue) {
-    switch (command) {
-      case EntryCommand::kPrint:
-        queue.Print(id);
-        break;
-      case EntryCommand::kHold:
-        queue.Cancel(id);
-        break;
-      case EntryCommand::kAddCopy:
-        queue.AddCopy(id);
-        break;
-      case EntryCommand::kRemoveCopy:
-        queue.RemoveCopy(id);
-        break;
-      case EntryCommand::kDelete:
-        queue.Delete(std::vector<EntryId>{id});
-        break;
-    }
-  });
-}
-
-void QueueServiceRoom::StartAt(EntryId id, float cm) {
-  OnListedEntry(id, [id, cm](PrintQueue& queue) {
+void QueueServiceRoom::StartAt(EntryId id, float cm, CommandDone done) {
+  service_.Post([this, id, cm, done = std::move(done)] {
     GivenPosition dialog(cm);
-    queue.PrintFromPosition(id, dialog);
+    done(service_.queue.PrintFromPosition(id, dialog));
   });
 }
 
@@ -118,28 +110,18 @@ std::optional<RunningJob> QueueServiceRoom::Job() {
 }
 
 RoomStatus QueueServiceRoom::Status() const {
-  const StatusTexts& texts = service_.status;
   RoomStatus status;
   status.online = service_.link.connected;
-  for (const StatusSlot slot : kShownSlots) {
-    const std::string text = texts.Current(slot);
-    if (text.empty()) continue;
-    if (!status.plotterText.empty()) status.plotterText += "  ";
-    status.plotterText += text;
-  }
   status.jobState = JobStateWord(service_.printThread.Phase());
+  const RasterPosition position = service_.link.rasterPosition;
+  status.rasterKnown = position.reply != 0;
+  status.rasterX = position.x;
+  status.rasterY = position.y;
   return status;
 }
 
 std::shared_ptr<EventStream> QueueServiceRoom::FollowEvents() {
-  return hub_.Subscribe([this](uint64_t& sequence) {
-    OrderedJson entries = OrderedJson::array();
-    for (const QueueRow& row : service_.queue.Listing(sequence)) entries.push_back(EntryJson(row));
-    OrderedJson hello;
-    hello["queue"] = std::move(entries);
-    hello["job"] = RunningJobJson(events_.Running());
-    return EventText("hello", hello);
-  });
+  return events_.Follow();
 }
 
 bool QueueServiceRoom::RunAside(std::function<void()> task) {
@@ -158,27 +140,29 @@ bool QueueServiceRoom::DrawPreview(const PreviewAsk& ask,
                                    std::function<void(std::string png)> done) {
   return RunAside([this, ask, done = std::move(done)] {
     if (!glyphs_) glyphs_ = CreateSystemGlyphSource();
+    PrintConfig config;
+    {
+      MutexLock lock(settingsMutex_);
+      config = config_;
+    }
     std::string error;
-    done(PreviewPng(ask, config_, PreparationServices{readerClock_, *glyphs_, silent_}, error));
+    done(PreviewPng(ask, config, PreparationServices{readerClock_, *glyphs_, silent_}, error));
   });
 }
 
 bool QueueServiceRoom::Reprint(int64_t jobId, std::function<void(ReprintAnswer)> done) {
   return RunAside([this, jobId, done = std::move(done)] {
-    std::optional<JobRow> job;
-    {
-      // The journal has no lookup by number.
-      std::lock_guard lock(journalMutex_);
-      for (JobRow& row :
-           journal_.History(HistoryFilter{0, {}, std::numeric_limits<int32_t>::max()})) {
-        if (row.id == jobId) job = std::move(row);
-      }
-    }
+    const std::optional<JobRow> job = journal_.Job(jobId);
     if (!job) {
       done(ReprintAnswer::kUnknownJob);
       return;
     }
-    switch (ReprintJob(*job, workFolder_, archiveFolder_).outcome) {
+    Folders folders;
+    {
+      MutexLock lock(settingsMutex_);
+      folders = folders_;
+    }
+    switch (ReprintJob(*job, folders.work, folders.archive).outcome) {
       case ReprintOutcome::kAlreadyListed:
       case ReprintOutcome::kCopiedFromFile:
       case ReprintOutcome::kCopiedFromArchive:

@@ -38,48 +38,46 @@ OrderedJson RunningJobJson(const std::optional<RunningJob>& job) {
   return json;
 }
 
-RoomEvents::RoomEvents(Clock& clock, EventHub& hub, uint64_t sequence)
-    : clock_(clock), hub_(hub), nextSequence_(sequence + 1) {}
+RoomEvents::RoomEvents(Clock& clock, EventHub& hub, std::vector<QueueRow> rows)
+    : clock_(clock), hub_(hub), rows_(std::move(rows)) {}
 
 void RoomEvents::RowChanged(const RowEvent& event) {
-  if (event.entry.status == EntryStatus::kPrinting && event.kind != RowEventKind::kRemoved) {
-    std::lock_guard lock(jobMutex_);
-    printingId_ = event.id;
-    if (job_ && !job_->ended && job_->file == event.entry.path) job_->id = event.id;
-  }
-  // The print thread's events and the window's may arrive crossed: a follower applies them
-  // in the queue's order or its rows go wrong.
-  std::lock_guard lock(rowMutex_);
-  if (event.sequence < nextSequence_) return;
-  heldBack_.emplace(event.sequence, event);
-  while (!heldBack_.empty() &&
-         (heldBack_.begin()->first == nextSequence_ || heldBack_.size() > kMostHeldBackRowEvents)) {
-    const RowEvent next = heldBack_.begin()->second;
-    heldBack_.erase(heldBack_.begin());
-    nextSequence_ = next.sequence + 1;
-    PublishRow(next);
-  }
-}
-
-void RoomEvents::PublishRow(const RowEvent& event) {
   OrderedJson data;
   data["row"] = event.row;
   if (event.kind == RowEventKind::kMoved) data["fromRow"] = event.fromRow;
   data["entry"] = EntryJson(QueueRow{event.id, event.entry});
-  hub_.Publish(RowEventName(event.kind), data, event.sequence);
+  MutexLock lock(rowMutex_);
+  ApplyRowEvent(rows_, event);
+  hub_.Publish(RowEventName(event.kind), data);
 }
 
-void RoomEvents::JobStarting(const std::string& path, int32_t bands) {
-  std::lock_guard lock(jobMutex_);
+std::shared_ptr<EventStream> RoomEvents::Follow() {
+  MutexLock lock(rowMutex_);
+  OrderedJson entries = OrderedJson::array();
+  for (const QueueRow& row : rows_) entries.push_back(EntryJson(row));
+  OrderedJson hello;
+  hello["queue"] = std::move(entries);
+  hello["job"] = RunningJobJson(Running());
+  return hub_.Subscribe(EventText("hello", hello));
+}
+
+std::vector<QueueRow> RoomEvents::Rows() {
+  MutexLock lock(rowMutex_);
+  return rows_;
+}
+
+void RoomEvents::JobStarting(EntryId id, const QueueEntry& entry, const JobGeometry& geometry) {
+  MutexLock lock(jobMutex_);
   job_ = Job{};
-  job_->file = path;
-  job_->bands = bands;
+  job_->id = id;
+  job_->file = entry.path;
+  job_->bands = geometry.bandCount;
   job_->startedMs = clock_.NowMs();
 }
 
 void RoomEvents::FrameAccepted(const JobTransfer& transfer) {
   {
-    std::lock_guard lock(jobMutex_);
+    MutexLock lock(jobMutex_);
     if (!job_) return;
     job_->transfer = transfer;
   }
@@ -88,23 +86,17 @@ void RoomEvents::FrameAccepted(const JobTransfer& transfer) {
 
 void RoomEvents::ProgressChanged(int32_t percent) {
   {
-    std::lock_guard lock(jobMutex_);
-    if (!job_ || job_->ended) return;
+    MutexLock lock(jobMutex_);
+    // 0 comes once the job has ended; its end follows from the service's thread.
+    if (!job_ || percent == 0) return;
     job_->percent = percent;
   }
   PublishProgress();
 }
 
-void RoomEvents::JobEnded() {
-  std::lock_guard lock(jobMutex_);
-  if (job_) job_->ended = true;
-}
-
-void RoomEvents::JobFinished(const EndedJob& ended) {
-  EntryId id = EntryId::kNone;
+void RoomEvents::JobFinished(EntryId id, const EndedJob& ended) {
   {
-    std::lock_guard lock(jobMutex_);
-    if (job_) id = job_->id != EntryId::kNone ? job_->id : printingId_;
+    MutexLock lock(jobMutex_);
     job_.reset();
   }
   OrderedJson data;
@@ -117,14 +109,14 @@ void RoomEvents::JobFinished(const EndedJob& ended) {
 }
 
 std::optional<RunningJob> RoomEvents::Running() {
-  std::lock_guard lock(jobMutex_);
+  MutexLock lock(jobMutex_);
   return RunningLocked();
 }
 
 std::optional<RunningJob> RoomEvents::RunningLocked() {
-  if (!job_ || job_->ended) return std::nullopt;
+  if (!job_) return std::nullopt;
   RunningJob running;
-  running.id = job_->id != EntryId::kNone ? job_->id : printingId_;
+  running.id = job_->id;
   running.file = job_->file;
   running.bandsAccepted = job_->transfer.bandsAccepted;
   running.bands = job_->bands;
@@ -141,7 +133,7 @@ std::optional<RunningJob> RoomEvents::RunningLocked() {
 void RoomEvents::PublishProgress() {
   std::optional<RunningJob> running;
   {
-    std::lock_guard lock(jobMutex_);
+    MutexLock lock(jobMutex_);
     running = RunningLocked();
   }
   if (running) hub_.Publish("job-progress", RunningJobJson(running));

@@ -1,19 +1,20 @@
 #pragma once
 // What happens in the print room, as the web page follows it: the queue's row events in
-// their order, the running job's progress and its end. The room's owner feeds it from the
-// service's hooks (any thread); it keeps the running job for GET /job and publishes the
-// events on the hub. It never calls back into the queue, so a hook may feed it with the
-// queue's rows locked.
+// their order, the running job's progress and its end. It observes the print service; it
+// keeps the queue's rows and the running job for the API and publishes the events on the
+// hub. It never calls back into the queue, so it may be told with the queue's rows locked.
 
 #include <cstdint>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/PrintThread.h"
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 #include "queue/JobEndReport.h"
+#include "queue/QueueObserver.h"
 #include "queue/RowEvents.h"
 #include "web/EventHub.h"
 
@@ -36,30 +37,25 @@ struct RunningJob {
 // for none.
 OrderedJson RunningJobJson(const std::optional<RunningJob>& job);
 
-// Row events the feed holds back waiting for an earlier one, at most; beyond, they go out
-// as they are (a lost event must not stop the stream).
-inline constexpr size_t kMostHeldBackRowEvents = 256;
-
-class RoomEvents {
+class RoomEvents final : public QueueObserver {
  public:
-  // Times jobs on `clock`; publishes on `hub`. Row events after `sequence` (the queue's
-  // sequence when the feed starts) are expected.
-  RoomEvents(Clock& clock, EventHub& hub, uint64_t sequence);
+  // Times jobs on `clock`; publishes on `hub`; follows the queue from `rows` (its rows
+  // when the feed starts, taken on the service's thread).
+  RoomEvents(Clock& clock, EventHub& hub, std::vector<QueueRow> rows);
 
-  // The queue's row events, from either thread, published in their sequence.
-  void RowChanged(const RowEvent& event);
-  // A job of `path` with `bands` bands is handed over (rows locked: only the feed's own
-  // lock is taken).
-  void JobStarting(const std::string& path, int32_t bands);
-  // Print thread: the plotter accepted a frame.
-  void FrameAccepted(const JobTransfer& transfer);
-  // Print thread: the progress bar's percent.
-  void ProgressChanged(int32_t percent);
-  // Print thread: the job's file has ended printing; GET /job shows none from now on.
-  void JobEnded();
-  // Print thread: the job ended so (with the journal open).
-  void JobFinished(const EndedJob& job);
+  // QueueObserver. Row events and the job's start and end come on the service's thread,
+  // in the queue's order; the progress from the print thread.
+  void RowChanged(const RowEvent& event) override;
+  void JobStarting(EntryId id, const QueueEntry& entry, const JobGeometry& geometry) override;
+  void FrameAccepted(const JobTransfer& transfer) override;
+  void ProgressChanged(int32_t percent) override;
+  void JobFinished(EntryId id, const EndedJob& job) override;
 
+  // A new follower: its stream starts with the hello event (the queue's rows as the feed
+  // has published them, and the running job), then every event after them. Any thread.
+  std::shared_ptr<EventStream> Follow();
+  // The queue's rows as the feed has published them. Any thread.
+  std::vector<QueueRow> Rows();
   // The running job; none when the plotter prints nothing.
   std::optional<RunningJob> Running();
 
@@ -71,21 +67,19 @@ class RoomEvents {
     JobTransfer transfer;         // how far it got
     int32_t percent = 0;          // progress bar
     uint64_t startedMs = 0;       // handed over, Clock ms
-    bool ended = false;           // printing has ended; its end is still to be told
   };
-  // The running job now, the lock held.
-  std::optional<RunningJob> RunningLocked();
-  void PublishProgress();
-  void PublishRow(const RowEvent& event);
+  // The running job now.
+  std::optional<RunningJob> RunningLocked() REQUIRES(jobMutex_);
+  void PublishProgress() EXCLUDES(jobMutex_);
 
   Clock& clock_;
   EventHub& hub_;
-  std::mutex jobMutex_;                    // guards job_ and printingId_
-  std::optional<Job> job_;                 // the job in hand
-  EntryId printingId_ = EntryId::kNone;    // the entry last seen printing
-  std::mutex rowMutex_;                    // guards the two below
-  uint64_t nextSequence_;                  // the row event published next
-  std::map<uint64_t, RowEvent> heldBack_;  // arrived before an earlier one
+  Mutex jobMutex_;                                // guards job_
+  std::optional<Job> job_ GUARDED_BY(jobMutex_);  // the job in hand
+  // Taken before the hub's lock: a row is applied and published as one step, so a new
+  // follower's hello holds either both or neither.
+  Mutex rowMutex_;
+  std::vector<QueueRow> rows_ GUARDED_BY(rowMutex_);  // the queue, as published
 };
 
 }  // namespace jetdesk

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kApi = "/api/v1/";
 constexpr const char* kPngType = "image/png";
 constexpr const char* kEventStreamType = "text/event-stream";
+// Said of a command the entry's state refuses where the window says nothing.
+constexpr const char* kRefusedWhilePrinting = "not while the entry prints";
 // Width of a preview when the page names none, pixels.
 constexpr int kDefaultPreviewWidth = 800;
 
@@ -73,6 +75,9 @@ constexpr CommandWord kCommandWords[] = {
     {"delete", EntryCommand::kDelete, kCommandDelete},
 };
 
+// The word of "从指定位置打印", /api/v1/queue/ID/start?cm=X.
+constexpr std::string_view kStartWord = "start";
+
 // The context menu's text of `menuCommand` without its mnemonic ("打印(&P)" gives "打印").
 std::string MenuTitle(int menuCommand) {
   for (const MenuItem& item : kQueueContextMenu) {
@@ -84,6 +89,23 @@ std::string MenuTitle(int menuCommand) {
                : title.erase(mnemonic, title.find(')', mnemonic) - mnemonic + 1);
   }
   return {};
+}
+
+// The words of the commands the context menu enables for `entry`, as the window's menu
+// does, and "start" where a start position may be given.
+OrderedJson EnabledCommandsJson(const QueueEntry& entry) {
+  QueueSelection selection;
+  selection.row = 0;
+  selection.rowCount = 1;
+  selection.printing = entry.status == EntryStatus::kPrinting;
+  // A printing entry's job is in progress or about to be.
+  selection.jobInProgress = selection.printing;
+  OrderedJson words = OrderedJson::array();
+  for (const CommandWord& c : kCommandWords) {
+    if (ContextMenuEnabled(c.menuCommand, selection)) words.push_back(c.word);
+  }
+  if (StartPositionAllowed(entry.status)) words.push_back(kStartWord);
+  return words;
 }
 
 OrderedJson CommandsJson() {
@@ -104,7 +126,16 @@ WebResponse QueueAnswer(const PrintRoom& room) {
   return JsonResponse(json);
 }
 
-WebResponse HistoryAnswer(const PrintRoom& room, const WebRequest& request) {
+// An answer that comes from the room's thread; 503 at once when the room has too much to do.
+WebResponse LateFromRoom(const std::function<bool(std::shared_ptr<LateAnswer>)>& ask) {
+  auto late = std::make_shared<LateAnswer>();
+  if (!ask(late)) return ErrorResponse(kHttpUnavailable, "busy; try again shortly");
+  WebResponse response;
+  response.late = std::move(late);
+  return response;
+}
+
+WebResponse HistoryAnswer(PrintRoom& room, const WebRequest& request) {
   const std::optional<int64_t> since = IntegerArgument(request, "since", 0);
   const std::optional<int64_t> limit = IntegerArgument(request, "limit", HistoryFilter{}.limit);
   if (!since || !limit || *limit < 1 || *limit > kMaxHistoryLimit) {
@@ -116,23 +147,31 @@ WebResponse HistoryAnswer(const PrintRoom& room, const WebRequest& request) {
   filter.limit = static_cast<int32_t>(*limit);
   const auto file = request.query.find("file");
   if (file != request.query.end()) filter.namePattern = file->second;
-  OrderedJson jobs = OrderedJson::array();
-  for (const JobRow& row : room.History(filter)) jobs.push_back(JobJson(row));
-  OrderedJson json;
-  json["jobs"] = std::move(jobs);
-  return JsonResponse(json);
+  return LateFromRoom([&room, &filter](std::shared_ptr<LateAnswer> late) {
+    return room.History(filter, [late](std::vector<JobRow> rows) {
+      OrderedJson jobs = OrderedJson::array();
+      for (const JobRow& row : rows) jobs.push_back(JobJson(row));
+      OrderedJson json;
+      json["jobs"] = std::move(jobs);
+      late->Give(JsonResponse(json));
+    });
+  });
 }
 
-WebResponse TotalsAnswer(const PrintRoom& room, const WebRequest& request) {
+WebResponse TotalsAnswer(PrintRoom& room, const WebRequest& request) {
   const std::optional<int64_t> since = IntegerArgument(request, "since", 0);
   const std::optional<int64_t> until =
       IntegerArgument(request, "until", std::numeric_limits<int64_t>::max());
   if (!since || !until) return ErrorResponse(kHttpBadRequest, "since, until: ms since the epoch");
-  OrderedJson days = OrderedJson::array();
-  for (const DayTotals& day : room.DailyTotals(*since, *until)) days.push_back(DayJson(day));
-  OrderedJson json;
-  json["days"] = std::move(days);
-  return JsonResponse(json);
+  return LateFromRoom([&room, since, until](std::shared_ptr<LateAnswer> late) {
+    return room.DailyTotals(*since, *until, [late](std::vector<DayTotals> totals) {
+      OrderedJson days = OrderedJson::array();
+      for (const DayTotals& day : totals) days.push_back(DayJson(day));
+      OrderedJson json;
+      json["days"] = std::move(days);
+      late->Give(JsonResponse(json));
+    });
+  });
 }
 
 unsigned UploadStatus(UploadRefusal refusal) {
@@ -191,11 +230,35 @@ class UploadHandler final : public RequestHandler {
   PlotUpload upload_;  // the file on its way
 };
 
-WebResponse Accepted(uint64_t id, std::string_view word) {
-  OrderedJson json;
-  json["id"] = id;
-  json["command"] = word;
-  return JsonResponse(json, kHttpAccepted);
+// The answer to command `word` on entry `id` once the service has run it: 200, 409 with
+// the reason the window would show, or 404 when the entry has gone meanwhile.
+WebResponse OutcomeAnswer(uint64_t id, std::string_view word, const CommandOutcome& outcome) {
+  switch (outcome.result) {
+    case CommandResult::kDone: {
+      OrderedJson json;
+      json["id"] = id;
+      json["command"] = word;
+      return JsonResponse(json);
+    }
+    case CommandResult::kRefused:
+      return ErrorResponse(kHttpConflict,
+                           outcome.reason.empty() ? kRefusedWhilePrinting : outcome.reason);
+    case CommandResult::kGone:
+      break;
+  }
+  return ErrorResponse(kHttpNotFound, "no such entry");
+}
+
+// An answer that comes once the service's thread has run a command.
+WebResponse LateFromService(uint64_t id, std::string_view word,
+                            const std::function<void(CommandDone)>& run) {
+  auto late = std::make_shared<LateAnswer>();
+  run([late, id, word = std::string(word)](const CommandOutcome& outcome) {
+    late->Give(OutcomeAnswer(id, word, outcome));
+  });
+  WebResponse response;
+  response.late = std::move(late);
+  return response;
 }
 
 // POST /api/v1/queue/ID/start?cm=X: the position dialog's "打印" with X centimetres.
@@ -210,38 +273,31 @@ WebResponse StartAnswer(PrintRoom& room, const WebRequest& request, const QueueR
   if (!std::isfinite(value) || value < 0 || value > double{std::numeric_limits<float>::max()}) {
     return ErrorResponse(kHttpBadRequest, "cm: a start position of 0 or more centimetres");
   }
-  if (row.entry.status == EntryStatus::kPrinting || row.entry.status == EntryStatus::kWaiting) {
-    return ErrorResponse(kHttpConflict, kStopBeforePositionMessage);
-  }
-  room.StartAt(row.id, static_cast<float>(value));
-  return Accepted(static_cast<uint64_t>(row.id), "start");
+  const auto startCm = static_cast<float>(value);
+  const EntryId id = row.id;
+  return LateFromService(
+      static_cast<uint64_t>(id), "start",
+      [&room, id, startCm](CommandDone done) { room.StartAt(id, startCm, std::move(done)); });
 }
 
-// POST /api/v1/queue/ID/WORD: 202 once handed to the service, 404 for an entry not listed
-// or a word no command has.
+// POST /api/v1/queue/ID/WORD: 200 once the service has run it, 409 when the entry's state
+// refuses it, 404 for an entry not listed or a word no command has.
 WebResponse CommandAnswer(PrintRoom& room, const WebRequest& request, std::string_view prefix) {
   const auto idAndWord = IdAndWord(request.path, prefix);
   const std::optional<QueueRow> row =
       idAndWord ? ListedEntry(room, idAndWord->first) : std::nullopt;
   if (!row) return ErrorResponse(kHttpNotFound, "no such entry");
   const std::string_view word = idAndWord->second;
-  if (word == "start") return StartAnswer(room, request, *row);
+  if (word == kStartWord) return StartAnswer(room, request, *row);
   const auto command = std::find_if(std::begin(kCommandWords), std::end(kCommandWords),
                                     [word](const CommandWord& c) { return c.word == word; });
   if (command == std::end(kCommandWords)) {
     return ErrorResponse(kHttpNotFound, "no such entry or command");
   }
-  room.Command(command->command, row->id);
-  return Accepted(idAndWord->first, word);
-}
-
-// An answer that comes from the room's thread; 503 at once when the room has too much to do.
-WebResponse LateFromRoom(const std::function<bool(std::shared_ptr<LateAnswer>)>& ask) {
-  auto late = std::make_shared<LateAnswer>();
-  if (!ask(late)) return ErrorResponse(kHttpUnavailable, "busy; try again shortly");
-  WebResponse response;
-  response.late = std::move(late);
-  return response;
+  const EntryId id = row->id;
+  return LateFromService(idAndWord->first, word, [&room, command, id](CommandDone done) {
+    room.Command(command->command, id, std::move(done));
+  });
 }
 
 // GET /api/v1/queue/ID/preview.png?width=W&mode=drawing|print
@@ -314,8 +370,9 @@ WebResponse StatusAnswer(const PrintRoom& room, const WebRequest& request) {
   const RoomStatus status = room.Status();
   OrderedJson json;
   json["plotter"] = status.online ? "online" : "offline";
-  json["plotterText"] = status.plotterText;
   json["jobState"] = status.jobState;
+  json["raster"] = status.rasterKnown ? OrderedJson{{"x", status.rasterX}, {"y", status.rasterY}}
+                                      : OrderedJson();
   json["version"] = JETDESK_VERSION;
   json["readOnly"] = !request.authorized;
   return JsonResponse(json);
@@ -347,6 +404,7 @@ OrderedJson EntryJson(const QueueRow& row) {
   json["remark"] = RemarkText(entry.startCm);
   json["startCm"] = entry.startCm ? OrderedJson(*entry.startCm) : OrderedJson();
   json["printedBefore"] = PrintedBeforeText(entry.printedBeforeMs);
+  json["commands"] = EnabledCommandsJson(entry);
   return json;
 }
 

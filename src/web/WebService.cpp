@@ -1,7 +1,5 @@
 #include "web/WebService.h"
 
-#include <type_traits>
-
 #include "web/HttpLibrary.h"
 #include "web/WebApi.h"
 #include "web/WebPage.h"
@@ -12,27 +10,16 @@ namespace {
 
 constexpr uint64_t kBytesPerMb = uint64_t{1} << 20;
 
-// Chains `extra` after what `hook` already calls.
-template <typename... Args>
-void After(std::function<void(Args...)>& hook,
-           std::type_identity_t<std::function<void(Args...)>> extra) {
-  hook = [before = std::move(hook), extra = std::move(extra)](Args... args) {
-    if (before) before(args...);
-    extra(args...);
-  };
-}
-
 }  // namespace
 
 WebService::WebService(QueueService& service, Clock& clock, const WebServiceSetup& setup)
-    : clock_(clock),
-      events_(clock, hub_,
-              [&service] {
-                uint64_t sequence = 0;
-                service.queue.Listing(sequence);
-                return sequence;
-              }()),
-      room_(service, setup.journalPath, setup.serviceThread, events_, hub_) {}
+    : service_(service),
+      clock_(clock),
+      events_(clock, hub_, service.queue.Listing()),
+      room_(service, setup.journalPath, events_, hub_) {
+  // On the service's thread: no row changes between the listing above and this.
+  service.AddObserver(events_);
+}
 
 std::unique_ptr<WebService> WebService::Start(QueueService& service, Clock& clock,
                                               const WebServiceSetup& setup, std::string& notice) {
@@ -71,6 +58,7 @@ std::unique_ptr<WebService> WebService::Start(QueueService& service, Clock& cloc
 WebService::~WebService() {
   hub_.EndAll();
   server_.reset();
+  service_.RemoveObserver(events_);
 }
 
 std::string WebService::Address() const {
@@ -81,20 +69,6 @@ std::string WebService::Address() const {
 
 void WebService::KeepAlive() {
   hub_.KeepAlive(clock_.NowMs());
-}
-
-void FeedRoomEvents(QueueService& service, RoomEvents& events) {
-  PrintQueue& queue = service.queue;
-  After(queue.onRowEvent, [&events](const RowEvent& event) { events.RowChanged(event); });
-  After(queue.onJobStarting,
-        [&events](const QueueEntry& entry, const FileIdentity&, const JobGeometry& geometry) {
-          events.JobStarting(entry.path, geometry.bandCount);
-        });
-  After(queue.onJobEnded, [&events](const std::string&, bool) { events.JobEnded(); });
-  After(service.onProgressChanged, [&events](int32_t percent) { events.ProgressChanged(percent); });
-  After(service.onFrameAccepted,
-        [&events](const JobTransfer& transfer) { events.FrameAccepted(transfer); });
-  After(service.onJobFinished, [&events](const EndedJob& job) { events.JobFinished(job); });
 }
 
 }  // namespace jetdesk

@@ -1,7 +1,8 @@
 #pragma once
 // The web page of a running print service, as its owner (`jetdesk-cli serve`, the window)
-// starts it from the [WEB] settings: the token, the room over the service, the events the
-// owner feeds, the API and the page, and the server on LISTEN.
+// starts it from the [WEB] settings: the token, the room over the service, the events
+// that follow the service, the API and the page, and the server on LISTEN. Commands run
+// on the service's thread through its inbox, which the owner empties (RunDueTimers).
 
 #include <filesystem>
 #include <memory>
@@ -20,8 +21,6 @@ namespace jetdesk {
 struct WebServiceSetup {
   std::filesystem::path journalPath;  // the job journal; empty: none
   std::filesystem::path tokenPath;    // the token's file (made when there is none)
-  // Runs commands on the service's thread (serve's loop, the window's queued call).
-  QueueServiceRoom::ServiceThread serviceThread;
 };
 
 class WebService {
@@ -39,8 +38,6 @@ class WebService {
 
   // "http://HOST:PORT/" with the port bound.
   std::string Address() const;
-  // The events the owner feeds (see FeedRoomEvents).
-  RoomEvents& Events() { return events_; }
   // Sends the event streams' keep-alive when it is due; the owner calls it every few
   // seconds at least, on any thread.
   void KeepAlive();
@@ -50,17 +47,14 @@ class WebService {
  private:
   WebService(QueueService& service, Clock& clock, const WebServiceSetup& setup);
 
+  QueueService& service_;              // followed until the web page goes
   Clock& clock_;                       // times jobs and the keep-alive
   ListenAddress listen_;               // where it listens
   EventHub hub_;                       // the event streams
-  RoomEvents events_;                  // fed by the owner
+  RoomEvents events_;                  // follows the service
   QueueServiceRoom room_;              // what the API sees
   WebRouter router_;                   // API and page
   std::unique_ptr<WebServer> server_;  // last: stops first
 };
-
-// Feeds `events` from the hooks of `service` and its queue, after whatever they already
-// call (set them first). `events` must outlive the service's print thread and commands.
-void FeedRoomEvents(QueueService& service, RoomEvents& events);
 
 }  // namespace jetdesk

@@ -64,7 +64,7 @@ struct Settings {
     std::ifstream file(File());
     return std::string(std::istreambuf_iterator<char>(file), {});
   }
-  ControllerLink& Link() { return fixture.session->Service()->link; }
+  PrintThread& Thread() { return fixture.session->Service()->printThread; }
 };
 
 void SetText(QLineEdit* box, const QString& text) {
@@ -228,13 +228,13 @@ class SettingsDialogTest final : public QObject {
       CConfigDlg dialog(*settings.keeper, false);
       QLineEdit* box = dialog.Widgets().Edit({kPagePrint, kCorrectionBox});
       QCOMPARE(box->text(), QString("9"));
-      settings.Link().PendingParams = 0;
       SetText(box, "12");
       Click(dialog.Widgets().Button({kPagePrint, kApplyCorrection}));
       saved = settings.Saved();
       QCOMPARE(saved.EdLRCrcValue, 12);
       QCOMPARE(saved.EdLRCrcValueHigh, 12);
-      QCOMPARE(settings.Link().PendingParams.load() & kParamCorrection, kParamCorrection);
+      QVERIFY(settings.Thread().CorrectionWaiting().has_value());
+      QCOMPARE(settings.Thread().CorrectionWaiting()->value, 12);
       Click(dialog.findChild<QAbstractButton*>("2"));
     }
     QCOMPARE(settings.keeper->Current().EdLRCrcValueHigh, 12);
@@ -289,11 +289,11 @@ class SettingsDialogTest final : public QObject {
              (std::vector<std::string>{"系统", "打印参数", "电机", "其它", "高级", "出厂设置"}));
 
     CConfigDlg dialog(*settings.keeper, true);
-    settings.Link().PendingParams = 0;
     SetText(dialog.Widgets().Edit({kPagePrint, kCorrectionBox}), "6");
     Click(dialog.Widgets().Button({kPagePrint, kApplyCorrection}));
     QCOMPARE(settings.Saved().EdLRCrcValue, 6);
-    QCOMPARE(settings.Link().PendingParams.load() & kParamCorrection, kParamCorrection);
+    QVERIFY(settings.Thread().CorrectionWaiting().has_value());
+    QCOMPARE(settings.Thread().CorrectionWaiting()->value, 6);
   }
 
   // Both dialogs choose the work directory through the same chooser; nothing else

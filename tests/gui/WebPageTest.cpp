@@ -3,6 +3,8 @@
 // reaches the page's event stream.
 
 #include <QTest>
+#include <chrono>
+#include <future>
 
 #include "GuiTestSupport.h"
 #include "HttpTestClient.h"
@@ -61,7 +63,14 @@ class WebPageTest final : public QObject {
     SessionFixture::DeliverQueued();
     QCOMPARE(view.model()->index(0, 0).data().toString(), U("不打印"));
     const std::string bearer = "Authorization: Bearer " + *token + "\r\n";
-    QCOMPARE(test::Fetch(port, test::RequestText("POST", print, host, bearer)).status, 202u);
+    // Answered once the window's thread has run it.
+    auto answer = std::async(std::launch::async, [port, &print, &host, &bearer] {
+      return test::Fetch(port, test::RequestText("POST", print, host, bearer)).status;
+    });
+    QVERIFY(SessionFixture::Eventually([&answer] {
+      return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    QCOMPARE(answer.get(), 200u);
     QVERIFY(SessionFixture::Eventually(
         [&view] { return view.model()->index(0, 0).data().toString() == U("等待打印"); }));
 

@@ -9,33 +9,17 @@
 
 namespace jetdesk::test {
 
-// Applies `event` to `model`, checking that the event names the row it addresses.
-inline void ApplyRowEvent(std::vector<QueueRow>& model, const RowEvent& event) {
-  const auto at = [&model](int row) { return model.begin() + row; };
-  switch (event.kind) {
-    case RowEventKind::kInserted:
-      ASSERT_LE(event.row, static_cast<int>(model.size()));
-      model.insert(at(event.row), {event.id, event.entry});
-      return;
-    case RowEventKind::kRemoved:
-      ASSERT_LT(event.row, static_cast<int>(model.size()));
-      ASSERT_EQ(model[static_cast<size_t>(event.row)].id, event.id);
-      model.erase(at(event.row));
-      return;
-    case RowEventKind::kMoved: {
-      ASSERT_LT(event.fromRow, static_cast<int>(model.size()));
-      ASSERT_EQ(model[static_cast<size_t>(event.fromRow)].id, event.id);
-      const QueueRow moved = model[static_cast<size_t>(event.fromRow)];
-      model.erase(at(event.fromRow));
-      model.insert(at(event.row), moved);
-      return;
-    }
-    case RowEventKind::kChanged:
-      ASSERT_LT(event.row, static_cast<int>(model.size()));
-      ASSERT_EQ(model[static_cast<size_t>(event.row)].id, event.id);
-      model[static_cast<size_t>(event.row)].entry = event.entry;
-      return;
+// Applies `event` to `model`, checking first that the event names the row it addresses.
+inline void ApplyCheckedRowEvent(std::vector<QueueRow>& model, const RowEvent& event) {
+  const auto size = static_cast<int>(model.size());
+  if (event.kind == RowEventKind::kInserted) {
+    ASSERT_LE(event.row, size);
+  } else {
+    const int addressed = event.kind == RowEventKind::kMoved ? event.fromRow : event.row;
+    ASSERT_LT(addressed, size);
+    ASSERT_EQ(model[static_cast<size_t>(addressed)].id, event.id);
   }
+  ApplyRowEvent(model, event);
 }
 
 }  // namespace jetdesk::test

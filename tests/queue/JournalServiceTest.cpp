@@ -23,6 +23,7 @@
 #include "journal/ResumePosition.h"
 #include "journal/Sha256.h"
 #include "queue/EntryTexts.h"
+#include "queue/ObserverHooks.h"
 #include "queue/QueueService.h"
 #include "queue/ServiceFixture.h"
 
@@ -48,8 +49,9 @@ constexpr int32_t kBandHeight = 500;
 struct JournalFixture : ServiceFixture {
   std::filesystem::path journalPath = dir.path() / "journal.sqlite";
   std::mutex mutex;
-  std::vector<EndedJob> ended;       // every job end told, in order
-  std::vector<std::string> notices;  // everything said to the log
+  std::vector<EndedJob> ended;                 // every job end told, in order
+  std::vector<std::string> notices;            // everything said to the log
+  std::unique_ptr<test::ObserverHooks> hooks;  // follows the current service
 
   explicit JournalFixture(const std::string& faults = "", int printAuto = 0,
                           const std::string& moreConfig = "")
@@ -58,7 +60,8 @@ struct JournalFixture : ServiceFixture {
   }
   // Opens the journal on the current service and follows what it tells.
   void Open() {
-    service->onJobFinished = [this](const EndedJob& job) {
+    hooks = std::make_unique<test::ObserverHooks>(*service);
+    hooks->jobFinished = [this](EntryId, const EndedJob& job) {
       std::lock_guard lock(mutex);
       ended.push_back(job);
     };
@@ -70,6 +73,7 @@ struct JournalFixture : ServiceFixture {
   }
   // The next run of the program: a new service on the same journal and work directory.
   void Restart() {
+    hooks.reset();
     MakeService();
     Open();
   }

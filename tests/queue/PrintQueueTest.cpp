@@ -82,8 +82,8 @@ class JobsTaken final : public JobTaker {
     phase = JobPhase::kStarting;
     return true;
   }
-  void Cancel(JobEndCause cause) override {
-    if (phase != JobPhase::kIdle) cancel = cause;
+  void Cancel(EntryId entry, JobEndCause cause) override {
+    if (phase != JobPhase::kIdle && taken && entry == taken->entry) cancel = cause;
   }
   JobPhase Phase() const override { return phase; }
 
@@ -108,6 +108,8 @@ struct QueueFixture {
                                                         std::to_string(deleteFile) + "\n");
     doc = std::make_unique<COrvixD4ServerDoc>(DocumentServices{clock, glyphs, probe}, config);
     queue = std::make_unique<PrintQueue>(QueueLinks{*doc, jobs, texts, probe});
+    // As in the window, which shows each job's preview while it prints.
+    queue->ShowJobPreviews(true);
   }
 
   // Appends a plot file `name` (written into the folder) with `status`.
@@ -117,6 +119,14 @@ struct QueueFixture {
     return path;
   }
   EntryStatus Status(int row) const { return queue->Rows().at(static_cast<size_t>(row)).status; }
+  // Stands in for the print thread telling that the job it was handed has ended.
+  void EndJob(bool complete) {
+    JobEnd end;
+    end.entry = jobs.taken ? jobs.taken->entry : EntryId::kNone;
+    end.complete = complete;
+    end.cause = jobs.cancel.value_or(JobEndCause::kRanOut);
+    queue->EndJob(end);
+  }
   // Stands in for the print thread letting go of the job it was handed.
   void ReleaseJob() {
     jobs.taken.reset();
@@ -242,7 +252,7 @@ TEST_P(RetiringAJob, FollowsCopiesMarkAndOutcome) {
   ASSERT_EQ(f.Status(0), EntryStatus::kPrinting);
   if (c.cancelledMark) f.queue->AbortCurrentJob();
 
-  f.queue->FinishPrintingEntry(c.jobComplete);
+  f.EndJob(c.jobComplete);
   const std::vector<QueueEntry> rows = f.queue->Rows();
   if (!c.status) {
     EXPECT_TRUE(rows.empty());
@@ -298,7 +308,7 @@ TEST(PrintQueue, AFileChangedDuringItsJobIsKeptAndListedAgain) {
     f.queue->StartNextEntry();
     ASSERT_EQ(f.Status(0), EntryStatus::kPrinting) << name;
     change(path);
-    f.queue->FinishPrintingEntry(true);
+    f.EndJob(true);
     EXPECT_TRUE(f.queue->Rows().empty()) << name;
     EXPECT_TRUE(std::filesystem::exists(path)) << name;
     f.queue->AppendUnlisted({path}, EntryStatus::kWaiting);
@@ -317,7 +327,7 @@ TEST(PrintQueue, APrintedFileThatCannotBeDeletedDoesNotPrintAgain) {
   f.queue->deletePrintedFile = [](const std::string&) { return false; };
   const std::string path = f.Add("m.plt", EntryStatus::kWaiting);
   f.queue->StartNextEntry();
-  f.queue->FinishPrintingEntry(true);
+  f.EndJob(true);
   EXPECT_TRUE(f.queue->Rows().empty());
   EXPECT_EQ(notices, std::vector<std::string>{kPrintedNotDeletedNotice + path});
   EXPECT_EQ(f.texts.Current(StatusSlot::kRunState), kPrintedNotDeletedStatus);
@@ -341,13 +351,13 @@ TEST(PrintQueue, CancelHoldsTheEntryAndEndsWhateverJobRuns) {
   EXPECT_EQ(f.jobs.cancel, JobEndCause::kCancelled);
   // The job closes later: the row is already held, so nothing is retired and the file
   // stays; the mark waits for the next job that ends.
-  f.queue->FinishPrintingEntry(false);
+  f.EndJob(false);
   EXPECT_TRUE(std::filesystem::exists(a));
   EXPECT_TRUE(f.queue->CancelledMark());
   f.ReleaseJob();
   f.queue->StartNextEntry();
   ASSERT_EQ(f.Status(1), EntryStatus::kPrinting);
-  f.queue->FinishPrintingEntry(true);
+  f.EndJob(true);
   EXPECT_EQ(f.Status(1), EntryStatus::kHeld);  // held, not deleted, by the earlier cancel
   EXPECT_FALSE(f.queue->CancelledMark());
 
@@ -361,9 +371,10 @@ TEST(PrintQueue, PrintAndCopyCommands) {
   QueueFixture f;
   f.Add("a.plt", EntryStatus::kHeld);
   f.Add("b.plt", EntryStatus::kWaiting);
-  f.queue->Print(-1);
-  ASSERT_EQ(f.prompt.messages.size(), 1u);
-  EXPECT_EQ(f.prompt.messages[0], kSelectToPrintMessage);
+  const CommandOutcome nothingSelected = f.queue->Print(-1);
+  EXPECT_EQ(nothingSelected.result, CommandResult::kRefused);
+  EXPECT_EQ(nothingSelected.reason, kSelectToPrintMessage);
+  EXPECT_TRUE(f.prompt.messages.empty());  // the caller shows it
   f.queue->Print(0);
   EXPECT_EQ(f.Status(0), EntryStatus::kWaiting);
 
@@ -372,8 +383,26 @@ TEST(PrintQueue, PrintAndCopyCommands) {
   for (int i = 0; i < 12; ++i) f.queue->RemoveCopy(1);
   EXPECT_EQ(f.queue->Rows()[1].copies, 1);
   f.queue->StartNextEntry();  // row 0 prints: its copies are left alone
-  f.queue->AddCopy(0);
+  EXPECT_EQ(f.queue->AddCopy(0).result, CommandResult::kRefused);
   EXPECT_EQ(f.queue->Rows()[0].copies, 1);
+}
+
+// The page's hold stops only the job of the entry it holds: holding a waiting entry
+// leaves another entry's job printing, holding the printing entry cancels its own job.
+TEST(PrintQueue, HoldCancelsOnlyTheHeldEntrysJob) {
+  QueueFixture f;
+  f.Add("a.plt", EntryStatus::kWaiting);
+  f.Add("b.plt", EntryStatus::kWaiting);
+  f.queue->StartNextEntry();
+  const EntryId printing = f.queue->IdAt(0);
+  EXPECT_EQ(f.queue->Hold(f.queue->IdAt(1)).result, CommandResult::kDone);
+  EXPECT_EQ(f.Status(1), EntryStatus::kHeld);
+  EXPECT_FALSE(f.jobs.cancel);
+  EXPECT_FALSE(f.queue->CancelledMark());
+  EXPECT_EQ(f.queue->Hold(printing).result, CommandResult::kDone);
+  EXPECT_EQ(f.jobs.cancel, JobEndCause::kCancelled);
+  EXPECT_EQ(f.Status(0), EntryStatus::kHeld);
+  EXPECT_EQ(f.queue->Hold(EntryId{999}).result, CommandResult::kGone);
 }
 
 TEST(PrintQueue, MovesKeepThePrintingRowInPlace) {
@@ -381,18 +410,19 @@ TEST(PrintQueue, MovesKeepThePrintingRowInPlace) {
   const std::string a = f.Add("a.plt", EntryStatus::kWaiting);
   const std::string b = f.Add("b.plt", EntryStatus::kHeld);
   const std::string c = f.Add("c.plt", EntryStatus::kHeld);
-  EXPECT_EQ(f.queue->MoveUp(1), 0);
+  EXPECT_EQ(f.queue->MoveUp(1).row, 0);
   EXPECT_EQ(f.queue->Rows()[0].path, b);
-  EXPECT_EQ(f.queue->Priority(2), 0);
+  EXPECT_EQ(f.queue->Priority(2).row, 0);
   EXPECT_EQ(f.queue->Rows()[0].path, c);
-  EXPECT_EQ(f.queue->MoveDown(0), 1);
+  EXPECT_EQ(f.queue->MoveDown(0).row, 1);
   EXPECT_EQ(f.queue->Rows()[1].path, c);
-  EXPECT_EQ(f.queue->MoveDown(2), 2);  // past the end: not offered, nothing happens
+  EXPECT_EQ(f.queue->MoveDown(2).row, 2);  // past the end: not offered, nothing happens
 
   f.queue->StartNextEntry();  // a, now last, prints
-  EXPECT_EQ(f.queue->MoveUp(2), 2);
+  const CommandOutcome refused = f.queue->MoveUp(2);
+  EXPECT_EQ(refused.row, 2);
+  EXPECT_EQ(refused.reason, kDoNotMoveMessage);
   EXPECT_EQ(f.queue->Rows()[2].path, a);
-  EXPECT_EQ(f.prompt.messages.back(), kDoNotMoveMessage);
 }
 
 TEST(PrintQueue, DeleteSparesThePrintingEntry) {
@@ -401,13 +431,12 @@ TEST(PrintQueue, DeleteSparesThePrintingEntry) {
   const std::string b = f.Add("b.plt", EntryStatus::kHeld);
   const std::string c = f.Add("c.plt", EntryStatus::kHeld);
   f.queue->StartNextEntry();
-  f.queue->Delete({0, 1, 2});
+  EXPECT_EQ(f.queue->Delete(std::vector<int>{0, 1, 2}).reason, kStillPrintingMessage);
   ASSERT_EQ(f.queue->Rows().size(), 1u);
   EXPECT_EQ(f.queue->Rows()[0].path, a);
   EXPECT_TRUE(std::filesystem::exists(a));
   EXPECT_FALSE(std::filesystem::exists(b));
   EXPECT_FALSE(std::filesystem::exists(c));
-  EXPECT_EQ(f.prompt.messages, std::vector<std::string>{kStillPrintingMessage});
 }
 
 TEST(PrintQueue, PrintFromAGivenPosition) {
@@ -430,10 +459,8 @@ TEST(PrintQueue, PrintFromAGivenPosition) {
   EXPECT_EQ(f.doc->preview.shown->geometry.startUnits, 4940);
 
   // Waiting or printing entries and no selection are refused with their messages.
-  f.queue->PrintFromPosition(1, dialog);
-  f.queue->PrintFromPosition(-1, dialog);
-  EXPECT_EQ(f.prompt.messages,
-            (std::vector<std::string>{kStopBeforePositionMessage, kSelectForPositionMessage}));
+  EXPECT_EQ(f.queue->PrintFromPosition(1, dialog).reason, kStopBeforePositionMessage);
+  EXPECT_EQ(f.queue->PrintFromPosition(-1, dialog).reason, kSelectForPositionMessage);
 }
 
 TEST(PrintQueue, PositionsThatDoNotCountChangeNothing) {
@@ -491,15 +518,14 @@ TEST(PrintQueue, PreviewCommandsShowTheirDrawingAndSize) {
   EXPECT_GT(f.doc->preview.version, version);
 }
 
-// A window's list model follows the queue by its events alone, whichever thread changed
-// it; each event says that thread, and the sequence orders the changes of both.
+// A window's list model follows the queue by its events alone, the end of a job included.
 TEST(PrintQueue, AListModelFollowsEveryChangeByItsEvents) {
   QueueFixture f;
   std::vector<QueueRow> model;
   std::vector<RowEvent> events;
   f.queue->onRowEvent = [&](const RowEvent& event) {
     events.push_back(event);
-    test::ApplyRowEvent(model, event);
+    test::ApplyCheckedRowEvent(model, event);
   };
   const std::function<void()> steps[] = {
       [&f] { f.Add("a.plt", EntryStatus::kHeld); },
@@ -510,7 +536,7 @@ TEST(PrintQueue, AListModelFollowsEveryChangeByItsEvents) {
       [&f] { f.queue->StartNextEntry(); },  // b prints and gets its size
       [&f] { f.queue->ShowDrawing(0); },
       [&f] { f.queue->Print(1); },
-      [&f] { f.queue->FinishPrintingEntry(true); },  // b goes, on the print thread
+      [&f] { f.EndJob(true); },  // b goes
       [&f] { f.queue->Delete(std::vector<int>{0}); },
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
@@ -518,13 +544,6 @@ TEST(PrintQueue, AListModelFollowsEveryChangeByItsEvents) {
     EXPECT_EQ(model, f.queue->Listing()) << "after step " << i;
   }
   ASSERT_FALSE(events.empty());
-  for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].sequence, i + 1);
-  const auto byPrintThread = [](const RowEvent& event) {
-    return event.thread == EventThread::kPrintThread;
-  };
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), byPrintThread), 1);
-  EXPECT_EQ(std::find_if(events.begin(), events.end(), byPrintThread)->kind,
-            RowEventKind::kRemoved);
 }
 
 // A command aimed at an entry reaches that entry, even after the print thread removed a
@@ -537,7 +556,7 @@ TEST(PrintQueue, CommandsByIdSurviveARowRemovedMeanwhile) {
   f.queue->StartNextEntry();
   const EntryId printing = f.queue->IdAt(0);
   const EntryId selected = f.queue->IdAt(1);  // b, as the window's selection holds it
-  f.queue->FinishPrintingEntry(true);         // a printed and goes; b is now row 0
+  f.EndJob(true);                             // a printed and goes; b is now row 0
   f.queue->AddCopy(selected);
   f.queue->Print(selected);
   const std::vector<QueueEntry> rows = f.queue->Rows();
@@ -549,7 +568,7 @@ TEST(PrintQueue, CommandsByIdSurviveARowRemovedMeanwhile) {
   EXPECT_EQ(rows[1].status, EntryStatus::kHeld);
 
   f.queue->AddCopy(printing);
-  EXPECT_EQ(f.queue->MoveDown(printing), -1);
+  EXPECT_EQ(f.queue->MoveDown(printing).row, -1);
   EXPECT_EQ(f.queue->Rows(), rows);
 }
 

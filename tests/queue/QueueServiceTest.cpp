@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "queue/ObserverHooks.h"
 #include "queue/ServiceFixture.h"
 
 namespace jetdesk {
@@ -263,7 +264,8 @@ TEST(QueueService, ForwardsTheKeypadLockAndTheProgress) {
     std::lock_guard lock(mutex);
     keypad.push_back(locked);
   };
-  f.service->onProgressChanged = [&](int32_t percent) {
+  test::ObserverHooks hooks(*f.service);
+  hooks.progressChanged = [&](int32_t percent) {
     std::lock_guard lock(mutex);
     progress.push_back(percent);
   };

@@ -39,7 +39,7 @@ TEST(RowEvents, AModelFollowingTheEventsEndsWithTheNewRows) {
   for (const Case& c : cases) {
     std::vector<QueueRow> model = RowsOf(c.before);
     const std::vector<RowEvent> events = RowEventsBetween(model, RowsOf(c.after));
-    for (const RowEvent& event : events) test::ApplyRowEvent(model, event);
+    for (const RowEvent& event : events) test::ApplyCheckedRowEvent(model, event);
     EXPECT_EQ(model, RowsOf(c.after)) << c.before << " -> " << c.after;
     EXPECT_EQ(events.size(), c.events) << c.before << " -> " << c.after;
   }

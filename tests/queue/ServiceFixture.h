@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -126,6 +127,17 @@ struct ServiceFixture {
   std::vector<Job> Jobs() {
     std::lock_guard lock(jobsMutex);
     return jobs;
+  }
+  // Runs `request` on another thread while this one, the service's, runs what is posted to
+  // the service (a web command), until the request has its answer; returns that answer.
+  template <typename Request>
+  auto Serving(Request request) {
+    auto answer = std::async(std::launch::async, std::move(request));
+    while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      service->RunPosted();
+      std::this_thread::yield();
+    }
+    return answer.get();
   }
   // Runs the service's timers until `done`. The print thread moves the virtual clock
   // (its polls and pauses), which brings the timers due; the real-time limit only stops

@@ -140,9 +140,9 @@ TEST(PrintThread, AVanishedPlotterEndsTheJobButKeepsIt) {
 struct ClosingEvents final : PrintThreadEvents {
   const PrintThread* thread = nullptr;           // the thread telling
   std::function<void()> atFirstFrame;            // run once, at the first frame built
-  int finished = 0;                              // FinishPrintingEntry calls
+  int finished = 0;                              // ends told after the end-of-job exchange
   bool reportedComplete = false;                 // what the last of them said
-  int abandoned = 0;                             // JobAbandoned calls
+  int abandoned = 0;                             // ends told without it
   bool keypadLocked = false;                     // the keypad's state now
   JobPhase phaseAtRetirement = JobPhase::kIdle;  // the job's phase when its row was retired
   std::optional<JobEndCause> cause;              // what the end was put down to
@@ -151,17 +151,17 @@ struct ClosingEvents final : PrintThreadEvents {
   void FramePrepared() override {
     if (atFirstFrame) std::exchange(atFirstFrame, nullptr)();
   }
-  void FinishPrintingEntry(bool complete) override {
-    ++finished;
-    reportedComplete = complete;
-    Retiring();
-  }
-  void JobAbandoned() override {
-    ++abandoned;
+  void JobEnded(const JobEnd& end) override {
+    if (end.abandoned) {
+      ++abandoned;
+    } else {
+      ++finished;
+      reportedComplete = end.complete;
+    }
+    cause = end.cause;
     Retiring();
   }
   void KeypadLocked(bool locked) override { keypadLocked = locked; }
-  void JobEnding(const JobEnd& end) override { cause = end.cause; }
   void ProgressChanged(int32_t told) override { percent = told; }
   void JobReleased() override { released = true; }
   void Retiring() { phaseAtRetirement = thread->Phase(); }
@@ -185,7 +185,7 @@ TEST(PrintThread, ACancelDuringAFrameTransferIsNotACompleteJob) {
     PrintRun& run = link.SharedRun();
     if (cancelled || run.leaderPending || run.bandCursor != kCancelAtBand) return;
     cancelled = true;
-    thread.Cancel(JobEndCause::kCancelled);
+    thread.Cancel(EntryId::kNone, JobEndCause::kCancelled);
     EXPECT_FALSE(thread.JobHandedOver());
   };
   ASSERT_TRUE(link.WaitForDevice(kLinkLostAfterMs));
@@ -214,7 +214,7 @@ TEST(PrintThread, ACancelBeforeTheJobStartsIsNotLost) {
   ASSERT_TRUE(job.link->WaitForDevice(kLinkLostAfterMs));
   ASSERT_TRUE(thread.Submit(job.Prepared()));
   EXPECT_FALSE(thread.Submit(job.Prepared()));  // one job in hand at a time
-  thread.Cancel(JobEndCause::kCancelled);
+  thread.Cancel(EntryId::kNone, JobEndCause::kCancelled);
   EXPECT_FALSE(thread.JobHandedOver());
   EXPECT_EQ(thread.Phase(), JobPhase::kStarting);
 
@@ -225,7 +225,7 @@ TEST(PrintThread, ACancelBeforeTheJobStartsIsNotLost) {
   EXPECT_EQ(job.plotter->Counters().framesAccepted, 0);
   EXPECT_EQ(thread.Phase(), JobPhase::kIdle);
   // The next job is taken again, and a cancel with nothing in hand changes nothing.
-  thread.Cancel(JobEndCause::kCancelled);
+  thread.Cancel(EntryId::kNone, JobEndCause::kCancelled);
   ASSERT_TRUE(thread.Submit(job.Prepared()));
   EXPECT_TRUE(thread.JobHandedOver());
 }
@@ -274,8 +274,7 @@ TEST(PrintThread, JobsEndingEarlyAreClosedAndReported) {
 TEST(PrintThread, APreviewCopiesTheSentFrameWhileTheJobPrints) {
   struct EndEvents final : PrintThreadEvents {
     std::atomic<bool> ended{false};  // the job has ended, one way or the other
-    void FinishPrintingEntry(bool /*jobComplete*/) override { ended = true; }
-    void JobAbandoned() override { ended = true; }
+    void JobEnded(const JobEnd& /*end*/) override { ended = true; }
   };
   Job job("");
   EndEvents events;

@@ -35,9 +35,10 @@ void ExpectPrintsItsRender(COrvixD4ServerDoc& doc, Clock& clock, const std::stri
 TestPrintHost::TestPrintHost(COrvixD4ServerDoc& doc, UsbTransport& usb, Clock& clock)
     : link(usb, clock, run), doc_(doc), usb_(usb), clock_(clock) {}
 
-void TestPrintHost::FinishPrintingEntry(bool jobComplete) {
-  finished_ = true;
-  allPrinted_ = jobComplete;
+void TestPrintHost::JobEnded(const JobEnd& end) {
+  finished_ = !end.abandoned;
+  allPrinted_ = end.complete;
+  abandoned_ = end.abandoned;
 }
 
 HostOutcome TestPrintHost::RunJob(std::unique_ptr<PreparedJob> job) {

@@ -54,8 +54,7 @@ class TestPrintHost final : public PrintThreadEvents {
   // Prints `job` with the document's frame services.
   HostOutcome RunJob(std::unique_ptr<PreparedJob> job);
 
-  void FinishPrintingEntry(bool jobComplete) override;
-  void JobAbandoned() override { abandoned_ = true; }
+  void JobEnded(const JobEnd& end) override;
 
   RecordingPrompt prompt;  // what the thread shows or asks
   PrintRun run;            // the run whose quit flag the link and thread test

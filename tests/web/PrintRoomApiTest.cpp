@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 struct RoomFixture {
   test::ServiceFixture service{"", 0, "[WEB]\nLISTEN=127.0.0.1:0\n"};
   fs::path journalPath = service.dir.path() / "journal.sqlite";
-  std::mutex tasksMutex;
-  std::vector<std::function<void()>> tasks;  // commands handed to the service's thread
   std::unique_ptr<WebService> web;
   std::string token;
   uint16_t port = 0;
@@ -36,15 +34,10 @@ struct RoomFixture {
     WebServiceSetup setup;
     setup.journalPath = journalPath;
     setup.tokenPath = service.dir.path() / "web-token";
-    setup.serviceThread = [this](std::function<void()> task) {
-      std::lock_guard lock(tasksMutex);
-      tasks.push_back(std::move(task));
-    };
     std::string notice;
     web = WebService::Start(*service.service, service.clock, setup, notice);
     EXPECT_TRUE(web) << notice;
     if (!web) return;
-    FeedRoomEvents(*service.service, web->Events());
     token = ReadWebToken(setup.tokenPath).value_or("");
     const std::string address = web->Address();
     port = static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
@@ -56,13 +49,10 @@ struct RoomFixture {
   }
 
   // Runs the commands handed over so far, as the service's thread would.
-  void RunTasks() {
-    std::vector<std::function<void()>> due;
-    {
-      std::lock_guard lock(tasksMutex);
-      due.swap(tasks);
-    }
-    for (const auto& task : due) task();
+  void RunTasks() { service.service->RunPosted(); }
+  // A command, answered once this thread (the service's) has run it.
+  test::HttpReply Command(const std::string& target, const std::string& withToken) {
+    return service.Serving([this, target, withToken] { return Fetch("POST", target, withToken); });
   }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
   test::HttpReply Fetch(const std::string& method, const std::string& target,
@@ -90,8 +80,7 @@ struct RoomFixture {
   // Prints entry `id` through the API and waits (on virtual time) for its job to end.
   bool PrintToEnd(const std::string& id) {
     const size_t before = service.Jobs().size();
-    if (Fetch("POST", "/api/v1/queue/" + id + "/print", token).status != 202) return false;
-    RunTasks();
+    if (Command("/api/v1/queue/" + id + "/print", token).status != 200) return false;
     return service.RunUntil(
         [&] { return service.Jobs().size() > before && service.service->Idle(); });
   }
@@ -188,10 +177,8 @@ TEST(PrintRoomApi, StatusPreviewStartAndReprint) {
   const OrderedJson status = f.GetJson("/api/v1/status");
   EXPECT_EQ(status["plotter"], f.service.service->link.connected ? "online" : "offline")
       << status.dump();
-  EXPECT_NE(status["plotterText"].get<std::string>().find(
-                f.service.service->status.Current(StatusSlot::kConnection)),
-            std::string::npos);
   EXPECT_EQ(status["jobState"], "idle");
+  EXPECT_TRUE(status["raster"].is_null() || status["raster"].contains("x")) << status.dump();
   EXPECT_FALSE(status["version"].get<std::string>().empty());
   EXPECT_EQ(status["readOnly"], true);
   EXPECT_EQ(f.GetJson("/api/v1/status", f.token)["readOnly"], false);
@@ -225,14 +212,17 @@ TEST(PrintRoomApi, StatusPreviewStartAndReprint) {
     EXPECT_EQ(f.Fetch("POST", start + bad, f.token).status, 400u) << bad;
   }
   EXPECT_EQ(f.Fetch("POST", "/api/v1/queue/999/start?cm=5", f.token).status, 404u);
-  EXPECT_EQ(f.Fetch("POST", start + "?cm=5", f.token).status, 202u);
-  f.RunTasks();
+  EXPECT_EQ(f.Command(start + "?cm=5", f.token).status, 200u);
   const QueueEntry entry = f.service.service->queue.Rows().at(0);
   EXPECT_EQ(entry.status, EntryStatus::kWaiting);
   ASSERT_TRUE(entry.startCm);
   EXPECT_FLOAT_EQ(*entry.startCm, 5);
-  // It waits now: a start position is for a held entry, as in the window.
-  EXPECT_EQ(f.Fetch("POST", start + "?cm=7", f.token).status, 409u);
+  // It waits now: a start position is for a held entry, as in the window, which would
+  // say why; the page is told, and no box opens on the PC.
+  const test::HttpReply refused = f.Command(start + "?cm=7", f.token);
+  EXPECT_EQ(refused.status, 409u);
+  EXPECT_NE(refused.body.find(kStopBeforePositionMessage), std::string::npos) << refused.body;
+  EXPECT_TRUE(f.service.prompt.messages.empty());
 
   // The job prints from 5 cm and its file is deleted; the journal keeps it.
   ASSERT_TRUE(f.service.RunUntil([&] {
@@ -276,14 +266,10 @@ TEST(PrintRoomApi, ChangesNeedTheTokenAndTheHostMustBeThisServer) {
   }
 }
 
-TEST(EventHub, ASlowClientIsDroppedAndHelloHoldsWhatCameBefore) {
+TEST(EventHub, ASlowClientIsDroppedAndHelloComesFirst) {
   EventHub hub;
-  const auto stream = hub.Subscribe([](uint64_t& sequence) {
-    sequence = 5;
-    return std::string("hello\n\n");
-  });
-  hub.Publish("entry-changed", OrderedJson::object(), 5);  // already in the hello
-  hub.Publish("entry-changed", OrderedJson::object(), 6);
+  const auto stream = hub.Subscribe("hello\n\n");
+  hub.Publish("entry-changed", OrderedJson::object());
   char buffer[256];
   const std::optional<size_t> read = stream->Read(buffer, sizeof buffer);
   ASSERT_TRUE(read);
@@ -296,23 +282,29 @@ TEST(EventHub, ASlowClientIsDroppedAndHelloHoldsWhatCameBefore) {
   EXPECT_FALSE(stream->Read(buffer, sizeof buffer));
 }
 
-TEST(RoomEvents, RowEventsGoOutInTheQueuesOrder) {
+// A new follower's hello holds the rows published so far, and the events after it hold
+// the rest: none is missed or told twice.
+TEST(RoomEvents, HelloAndEventsTellEveryRowOnce) {
   VirtualClock clock;
   EventHub hub;
-  RoomEvents events(clock, hub, 0);
-  const auto stream = hub.Subscribe([](uint64_t&) { return std::string(); });
-  RowEvent second;
-  second.kind = RowEventKind::kRemoved;
-  second.sequence = 2;
-  RowEvent first;
-  first.kind = RowEventKind::kInserted;
-  first.sequence = 1;
-  events.RowChanged(second);  // the print thread's, overtaking the window's
-  EXPECT_EQ(stream->Backlog(), 0u);
-  events.RowChanged(first);
-  std::string text(stream->Backlog(), '\0');
-  ASSERT_TRUE(stream->Read(text.data(), text.size()));
-  EXPECT_LT(text.find("entry-added"), text.find("entry-removed")) << text;
+  const QueueRow a{EntryId{1}, QueueEntry::New(EntryStatus::kHeld, "/w/a.plt")};
+  const QueueRow b{EntryId{2}, QueueEntry::New(EntryStatus::kWaiting, "/w/b.plt")};
+  RoomEvents events(clock, hub, {a});
+  const auto early = events.Follow();
+  events.RowChanged(RowEvent{RowEventKind::kInserted, b.id, 1, 1, 0, b.entry});
+  const auto late = events.Follow();
+  const auto text = [](EventStream& stream) {
+    std::string read(stream.Backlog(), '\0');
+    return stream.Read(read.data(), read.size()) ? read : std::string();
+  };
+  const std::string earlyText = text(*early);
+  const std::string lateText = text(*late);
+  // The early follower's hello lists a alone; b comes after it, as its event.
+  EXPECT_NE(earlyText.find("event: entry-added"), std::string::npos) << earlyText;
+  EXPECT_GT(earlyText.find("b.plt"), earlyText.find("event: entry-added")) << earlyText;
+  EXPECT_EQ(lateText.find("event: entry-added"), std::string::npos) << lateText;
+  EXPECT_NE(lateText.find("b.plt"), std::string::npos) << lateText;
+  EXPECT_EQ(events.Rows(), (std::vector<QueueRow>{a, b}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,10 +35,8 @@ struct ApiFixture {
   test::ServiceFixture service;
   fs::path journalPath = service.dir.path() / "journal.sqlite";
   EventHub hub;
-  RoomEvents events{service.clock, hub, 0};
+  RoomEvents events{service.clock, hub, {}};
   std::unique_ptr<QueueServiceRoom> room;
-  std::mutex tasksMutex;
-  std::vector<std::function<void()>> tasks;  // commands handed to the service's thread
   WebRouter router;
   std::unique_ptr<WebServer> server;
 
@@ -47,13 +46,8 @@ struct ApiFixture {
     AddJob("/m/a.plt", kMay1At10, JobResult::kCompleted);
     AddJob("/m/b.plt", kMay1At10 + kHourMs, JobResult::kCancelled);
     AddJob("/m/a.plt", kMay1At10 + 24 * kHourMs, JobResult::kCompleted);
-    room = std::make_unique<QueueServiceRoom>(
-        *service.service, journalPath,
-        [this](std::function<void()> task) {
-          std::lock_guard lock(tasksMutex);
-          tasks.push_back(std::move(task));
-        },
-        events, hub);
+    service.service->AddObserver(events);
+    room = std::make_unique<QueueServiceRoom>(*service.service, journalPath, events, hub);
     AddWebApi(router, *room, WebApiSettings{kMaxUploadBytes});
     AddWebPage(router);
     server = WebServer::Start(*ParseListenAddress("127.0.0.1:0"), {}, kToken, router);
@@ -72,14 +66,10 @@ struct ApiFixture {
                       JobProgress{result == JobResult::kCompleted ? 10 : 5, 10, 0, {7, 0, 0, 0}});
   }
 
-  // Runs the commands handed over so far, as the service's thread would.
-  void RunTasks() {
-    std::vector<std::function<void()>> due;
-    {
-      std::lock_guard lock(tasksMutex);
-      due.swap(tasks);
-    }
-    for (const auto& task : due) task();
+  ~ApiFixture() {
+    server.reset();
+    room.reset();
+    service.service->RemoveObserver(events);
   }
 
   std::string Host() const { return "127.0.0.1:" + std::to_string(server->Port()); }
@@ -239,11 +229,15 @@ TEST(WebApi, CommandsRunOnTheServicesThreadWithTheToken) {
   f.service.service->ScanWorkDirectory(true);
   const std::string id =
       std::to_string(static_cast<uint64_t>(f.service.service->queue.Listing()[0].id));
+  // Answered once this thread, the service's, has run the command.
   const auto post = [&f](const std::string& target, const std::string& token) {
-    return test::Fetch(
-               f.server->Port(),
-               test::RequestText("POST", target, f.Host(),
-                                 token.empty() ? "" : "Authorization: Bearer " + token + "\r\n"))
+    return f.service
+        .Serving([&f, target, token] {
+          return test::Fetch(
+              f.server->Port(),
+              test::RequestText("POST", target, f.Host(),
+                                token.empty() ? "" : "Authorization: Bearer " + token + "\r\n"));
+        })
         .status;
   };
   const auto entry = [&f] { return f.service.service->queue.Rows().at(0); };
@@ -264,10 +258,8 @@ TEST(WebApi, CommandsRunOnTheServicesThreadWithTheToken) {
     const QueueEntry before = entry();
     EXPECT_EQ(post(target, ""), 401u) << c.word;
     EXPECT_EQ(post(target, std::string(64, 'f')), 401u) << c.word;
-    f.RunTasks();
     EXPECT_EQ(entry(), before) << "refused " << c.word;
-    EXPECT_EQ(post(target, kToken), 202u) << c.word;
-    f.RunTasks();
+    EXPECT_EQ(post(target, kToken), 200u) << c.word;
     EXPECT_EQ(entry().status, c.status) << c.word;
     EXPECT_EQ(entry().copies, c.copies) << c.word;
   }
@@ -277,12 +269,71 @@ TEST(WebApi, CommandsRunOnTheServicesThreadWithTheToken) {
   for (const std::string& target : unknown) {
     EXPECT_EQ(post(target, kToken), 404u) << target;
   }
-  // Delete, and a command for the entry that was gone when its turn came does nothing.
-  EXPECT_EQ(post("/api/v1/queue/" + id + "/delete", kToken), 202u);
-  EXPECT_EQ(post("/api/v1/queue/" + id + "/print", kToken), 202u);
-  f.RunTasks();
+  // Delete; the entry is gone for the next command.
+  EXPECT_EQ(post("/api/v1/queue/" + id + "/delete", kToken), 200u);
+  EXPECT_EQ(post("/api/v1/queue/" + id + "/print", kToken), 404u);
   EXPECT_TRUE(f.service.service->queue.Rows().empty());
   EXPECT_FALSE(fs::exists(path));
+}
+
+// Every command answers with what it came to, as a value: done, refused with the reason
+// the window would show (409), and never a message box on the plotter's PC.
+TEST(WebApi, CommandsAnswerWhatTheyCameTo) {
+  ApiFixture f;
+  ASSERT_TRUE(f.server);
+  PrintQueue& queue = f.service.service->queue;
+  enum class State { kHeld, kWaiting, kPrinting };
+  struct Case {
+    State state;
+    std::string word;  // with its query
+    unsigned status;
+    std::string reason;  // part of the 409's body
+  };
+  // The printing cases come last and share one entry: only one prints at a time.
+  const Case cases[] = {
+      {State::kHeld, "print", 200, ""},
+      {State::kHeld, "start?cm=5", 200, ""},
+      {State::kHeld, "delete", 200, ""},
+      {State::kWaiting, "hold", 200, ""},
+      {State::kWaiting, "add-copy", 200, ""},
+      {State::kWaiting, "start?cm=5", 409, kStopBeforePositionMessage},
+      {State::kPrinting, "add-copy", 409, ""},
+      {State::kPrinting, "remove-copy", 409, ""},
+      {State::kPrinting, "delete", 409, kStillPrintingMessage},
+      {State::kPrinting, "start?cm=5", 409, kStopBeforePositionMessage},
+      {State::kPrinting, "print", 200, ""},
+      {State::kPrinting, "hold", 200, ""},
+  };
+  int files = 0;
+  std::string printing;  // id of the printing entry, once there is one
+  for (const Case& c : cases) {
+    std::string id = printing;
+    if (c.state != State::kPrinting || printing.empty()) {
+      const std::string name = "e" + std::to_string(++files) + ".plt";
+      std::ofstream(f.service.work / name) << test::kPlots.at("a.plt");
+      f.service.service->ScanWorkDirectory(true);
+      const QueueRow row = queue.Listing().back();
+      id = std::to_string(static_cast<uint64_t>(row.id));
+      if (c.state != State::kHeld) queue.Print(row.id);
+      if (c.state == State::kPrinting) {
+        queue.Priority(row.id);  // before the waiting ones
+        queue.StartNextEntry();
+        ASSERT_EQ(queue.Entry(row.id)->status, EntryStatus::kPrinting);
+        printing = id;
+      }
+    }
+    const test::HttpReply reply = f.service.Serving([&f, &id, &c] {
+      return test::Fetch(
+          f.server->Port(),
+          test::RequestText("POST", "/api/v1/queue/" + id + "/" + c.word, f.Host(),
+                            std::string("Authorization: Bearer ") + kToken + "\r\n"));
+    });
+    EXPECT_EQ(reply.status, c.status) << c.word << " " << reply.body;
+    if (!c.reason.empty()) {
+      EXPECT_NE(reply.body.find(c.reason), std::string::npos) << reply.body;
+    }
+  }
+  EXPECT_TRUE(f.service.prompt.messages.empty());
 }
 
 TEST(WebApi, ThePageIsServedFromTheProgram) {

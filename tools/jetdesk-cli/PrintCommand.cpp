@@ -33,8 +33,10 @@ class ConsoleEvents final : public PrintThreadEvents {
     std::fprintf(stderr, "\r[%-*.*s] %3d%%", kBarWidth, filled,
                  "########################################", percent);
   }
-  void FinishPrintingEntry(bool jobComplete) override { printed = jobComplete; }
-  void JobAbandoned() override { abandoned = true; }
+  void JobEnded(const JobEnd& end) override {
+    printed = end.complete;
+    abandoned = end.abandoned;
+  }
 
   bool printed = false;    // the job ended with every band accepted
   bool abandoned = false;  // the job ended without the end-of-job exchange

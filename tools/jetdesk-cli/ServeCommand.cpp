@@ -79,44 +79,33 @@ class ChangeLog {
   std::mutex mutex_;  // lines come from the main and the print thread
 };
 
-// Tasks other threads hand to the service loop (the web page's commands), run in order at
-// its next turn.
-class LoopTasks {
+// The service's log and the desktop notification of every job's end.
+class JobEndReporter final : public QueueObserver {
  public:
-  void Post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  void RunDue() {
-    std::vector<std::function<void()>> due;
-    {
-      std::lock_guard lock(mutex_);
-      due.swap(tasks_);
-    }
-    for (const auto& task : due) task();
+  JobEndReporter(ChangeLog& log, NotificationSender& notifier) : log_(log), notifier_(notifier) {}
+  void JobFinished(EntryId /*id*/, const EndedJob& job) override {
+    log_.Write(job);
+    notifier_.Post(JobEndNotification(job));
   }
 
  private:
-  std::mutex mutex_;                          // guards tasks_
-  std::vector<std::function<void()>> tasks_;  // posted, not yet run
+  ChangeLog& log_;
+  NotificationSender& notifier_;
 };
 
 // The web page per [WEB] LISTEN, its address on stdout (tests and scripts wait for the
 // line); an address that cannot be used is said and the service goes on without one.
 std::unique_ptr<WebService> StartWebPage(QueueService& service, Clock& clock,
-                                         const std::filesystem::path& journalPath,
-                                         LoopTasks& tasks) {
+                                         const std::filesystem::path& journalPath) {
   WebServiceSetup setup;
   setup.journalPath = journalPath;
   setup.tokenPath = DefaultWebTokenPath();
-  setup.serviceThread = [&tasks](std::function<void()> task) { tasks.Post(std::move(task)); };
   std::string notice;
   std::unique_ptr<WebService> web = WebService::Start(service, clock, setup, notice);
   if (!web) {
     if (!notice.empty()) std::fprintf(stderr, "jetdesk-cli: %s\n", notice.c_str());
     return nullptr;
   }
-  FeedRoomEvents(service, web->Events());
   std::printf("web: %s\n", web->Address().c_str());
   std::fflush(stdout);
   return web;
@@ -170,10 +159,8 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
   service.onNotice = [](const std::string& text) {
     std::fprintf(stderr, "jetdesk-cli: %s\n", text.c_str());
   };
-  service.onJobFinished = [&log, &notifier](const EndedJob& job) {
-    log.Write(job);
-    notifier.Post(JobEndNotification(job));
-  };
+  JobEndReporter reporter(log, notifier);
+  service.AddObserver(reporter);
   service.OpenJournal(setup.options.journalPath);
   std::unique_ptr<PaperFolder> papers;
   if (plotter && !serve.paperDirectory.empty()) {
@@ -188,9 +175,7 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
     std::fprintf(stderr, "jetdesk-cli: no plotter found yet; waiting for one\n");
   }
   std::fprintf(stderr, "jetdesk-cli: serving %s\n", service.WorkDirectory().c_str());
-  LoopTasks tasks;
-  // After every hook of the service is set: the web page's events follow them.
-  std::unique_ptr<WebService> web = StartWebPage(service, clock, setup.options.journalPath, tasks);
+  std::unique_ptr<WebService> web = StartWebPage(service, clock, setup.options.journalPath);
 
   CatchStopSignals();
   // Without a screen there is no start-up file manager: every file present is ticked
@@ -206,7 +191,6 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
   uint64_t scansWhenIdle = 0;  // timed scans when the service was first seen idle; 0: busy
   bool exitedIdle = false;     // the loop ended because nothing was left to do
   while (stopSignal == 0) {
-    tasks.RunDue();
     if (web) web->KeepAlive();
     const uint64_t nextMs = service.RunDueTimers();
     if (serve.exitWhenIdle && service.TimedScans() > 0 && service.Idle()) {
@@ -229,6 +213,7 @@ int RunServe(CommandSetup& setup, const ServeOptions& serve) {
     service.printThread.Stop();
   }
   web.reset();
+  service.RemoveObserver(reporter);
   return someHeld ? kExitSomeHeld : kExitOk;
 }
 

@@ -180,14 +180,24 @@ function selectedEntry() {
   return page.entries.find((entry) => entry.id === page.selectedId) || null;
 }
 
-// Which commands the context menu enables for `entry`, as the window's menu does: a
-// printing entry is neither printed again nor deleted while its job runs; a start
-// position is chosen only for a held entry.
+// Which commands the service enables for `entry` (the window's menu rules, sent with
+// every entry).
 function commandEnabled(word, entry) {
-  if (!entry) return false;
-  if (word === kStartWord) return entry.status === "held";
-  if (entry.status !== "printing") return true;
-  return word !== "print" && word !== "delete";
+  return Boolean(entry && Array.isArray(entry.commands) && entry.commands.includes(word));
+}
+
+// Says why the service refused a command: its reason (409), or what else went wrong.
+async function sayRefusal(answer, what) {
+  if (!answer) {
+    toast("打印服务没有回应");
+  } else if (answer.status === 404) {
+    toast("该文件已不在打印列表中");
+  } else if (answer.status === 409) {
+    const body = await answer.json().catch(() => ({}));
+    toast(what + "：" + (body.error || answer.status));
+  } else if (!answer.ok && answer.status !== 401 && answer.status !== 403) {
+    toast(what + "（" + answer.status + "）");
+  }
 }
 
 function allCommands() {
@@ -206,13 +216,7 @@ async function runCommand(word, entry) {
   }
   const path = "api/v1/queue/" + entry.id + "/" + word;
   const answer = await api(path, { method: "POST" }).catch(() => null);
-  if (!answer) {
-    toast("打印服务没有回应");
-  } else if (answer.status === 404) {
-    toast("该文件已不在打印列表中");
-  } else if (!answer.ok && answer.status !== 401 && answer.status !== 403) {
-    toast("命令未执行（" + answer.status + "）");
-  }
+  await sayRefusal(answer, "命令未执行");
   if (!page.live) setTimeout(refreshQueue, kCommandSettleMs);
 }
 
@@ -230,9 +234,7 @@ $("start-dialog").addEventListener("close", async () => {
   if (dialog.returnValue !== "ok" || !Number.isFinite(cm) || cm < 0) return;
   const path = "api/v1/queue/" + dialog.dataset.id + "/start?cm=" + encodeURIComponent(cm);
   const answer = await api(path, { method: "POST" }).catch(() => null);
-  if (!answer || (!answer.ok && answer.status !== 401 && answer.status !== 403)) {
-    toast("起始位置未设置（" + (answer ? answer.status : "没有回应") + "）");
-  }
+  await sayRefusal(answer, "起始位置未设置");
   if (!page.live) setTimeout(refreshQueue, kCommandSettleMs);
 });
 
@@ -450,7 +452,8 @@ async function renderPreview(force) {
     return;
   }
   const width = previewWidth();
-  const key = [entry.id, page.previewMode, width, entry.remark, entry.sizeText].join("|");
+  const size = entry.size ? entry.size.widthM + "x" + entry.size.lengthM : "";
+  const key = [entry.id, page.previewMode, width, entry.startCm, size].join("|");
   if (key === page.previewKey && !force) return;
   page.previewKey = key;
   const path =
@@ -723,11 +726,20 @@ async function refreshTotals() {
 
 // ---- the plotter --------------------------------------------------------------------------
 
+// The plotter's state in words, from the values of /status.
+const kJobStateWords = { idle: "空闲", starting: "准备打印", printing: "打印中", ending: "结束作业" };
+function statusText(status) {
+  let text = status.plotter === "online" ? "联机" : "脱机";
+  if (kJobStateWords[status.jobState]) text += " · " + kJobStateWords[status.jobState];
+  if (status.raster) text += " · X=" + status.raster.x + ", Y=" + status.raster.y;
+  return text;
+}
+
 async function refreshStatus() {
   const pill = $("plotter");
   try {
     const status = await apiJson("api/v1/status");
-    pill.textContent = status.plotterText || (status.plotter === "online" ? "联机" : "脱机");
+    pill.textContent = statusText(status);
     pill.className = "pill " + (status.plotter === "online" ? "online" : "offline");
     if (status.version) $("version").textContent = "Jetdesk " + status.version;
   } catch (error) {
