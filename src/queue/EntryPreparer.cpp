@@ -24,13 +24,13 @@ EntryPreparer::EntryPreparer(Clock& clock, GlyphSource& glyphs) : clock_(clock),
 
 void EntryPreparer::Start(EntryPreparationRequest request) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     busy_ = true;
     finished_.reset();
   }
   auto prepare = [this, request = std::move(request)] {
     EntryPreparation prepared = Prepare(request);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     finished_ = std::move(prepared);
   };
   if (mode_ == PreparationMode::kInline) {
@@ -41,12 +41,12 @@ void EntryPreparer::Start(EntryPreparationRequest request) {
 }
 
 bool EntryPreparer::Idle() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return !busy_;
 }
 
 std::optional<EntryPreparation> EntryPreparer::TakeFinished() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!finished_) return std::nullopt;
   busy_ = false;
   return std::exchange(finished_, std::nullopt);

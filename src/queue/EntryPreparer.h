@@ -8,13 +8,13 @@
 // What preparing has to tell the user is kept and shown by the queue when it takes the
 // result, on its own thread, so the preparation never waits for a person.
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "document/JobPreparation.h"
 #include "platform/FileIdentity.h"
+#include "platform/Mutex.h"
 #include "platform/SerialWorker.h"
 #include "queue/QueueEntry.h"
 #include "queue/RowEvents.h"
@@ -70,10 +70,10 @@ class EntryPreparer {
 
   Clock& clock_;
   GlyphSource& glyphs_;
-  PreparationMode mode_ = PreparationMode::kInline;  // where Start prepares
-  mutable std::mutex mutex_;                         // guards busy_ and finished_
-  bool busy_ = false;                                // started, not yet taken
-  std::optional<EntryPreparation> finished_;         // ready to be taken
+  PreparationMode mode_ = PreparationMode::kInline;              // where Start prepares
+  mutable Mutex mutex_;                                          // guards busy_ and finished_
+  bool busy_ GUARDED_BY(mutex_) = false;                         // started, not yet taken
+  std::optional<EntryPreparation> finished_ GUARDED_BY(mutex_);  // ready to be taken
   // Prepares in the background. Declared last, so it stops first: a preparation under
   // way is finished before the rest goes.
   SerialWorker worker_;

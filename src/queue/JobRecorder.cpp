@@ -12,7 +12,7 @@ std::string JobRecorder::Open(const std::filesystem::path& path, int64_t nowMs) 
 
 void JobRecorder::JobStarting(const JobStart& start, const PrintingJob& inHand) {
   const int64_t id = callerJournal_.BeginJob(start);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   job_ = Job{id, start, inHand, {}};
   lastHash_ = start.contentHash;
 }
@@ -21,7 +21,7 @@ void JobRecorder::FrameAccepted(const JobTransfer& transfer, const DotCounts& fr
   int64_t id = 0;
   JobProgress progress;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!job_) return;
     JobProgress& p = job_->progress;
     p.bandsAccepted = transfer.bandsAccepted;
@@ -37,7 +37,7 @@ void JobRecorder::FrameAccepted(const JobTransfer& transfer, const DotCounts& fr
 std::optional<EndedJob> JobRecorder::JobEnded(const JobEnd& end, const QueueSideOfEnd& queue) {
   std::optional<Job> job;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     job.swap(job_);
   }
   if (!job) return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<EndedJob> JobRecorder::JobEnded(const JobEnd& end, const QueueSide
 }
 
 std::string JobRecorder::LastJobHash() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return lastHash_;
 }
 

@@ -9,13 +9,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "journal/JobJournal.h"
 #include "journal/JobRecord.h"
 #include "link/PrintThread.h"
+#include "platform/Mutex.h"
 #include "queue/JobEndReport.h"
 #include "raster/DotCount.h"
 
@@ -55,9 +55,9 @@ class JobRecorder {
   bool active_ = false;
   JobJournal callerJournal_;  // the caller's thread's connection
   JobJournal printJournal_;   // the print thread's connection
-  mutable std::mutex mutex_;  // guards job_ and lastHash_ (never held over the journal)
-  std::optional<Job> job_;    // the job in hand
-  std::string lastHash_;      // content hash of the job that started last
+  mutable Mutex mutex_;       // guards job_ and lastHash_ (never held over the journal)
+  std::optional<Job> job_ GUARDED_BY(mutex_);  // the job in hand
+  std::string lastHash_ GUARDED_BY(mutex_);    // content hash of the job that started last
 };
 
 }  // namespace jetdesk
