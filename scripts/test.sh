@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds everything and runs every test: the plain
 # build (warnings are errors; the web page in a real browser too), the same tests but the
 # browser's under AddressSanitizer and UndefinedBehaviorSanitizer, the print thread's
-# tests under ThreadSanitizer, and a short run of each fuzz target.
+# tests under ThreadSanitizer, and a short run of each fuzz target (whose clang build of the
+# whole core also checks the lock annotations).
 # Usage: scripts/test.sh [FUZZ_SECONDS]   (default 60 seconds per fuzz target)
 set -euo pipefail
 cd "$(dirname "$0")/.."

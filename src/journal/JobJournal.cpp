@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 
 #include "journal/JournalOpening.h"
 #include "journal/JournalTexts.h"
 #include "journal/Sqlite.h"
+#include "platform/Mutex.h"
 #include "platform/ProgramPaths.h"
 
 namespace jetdesk {
@@ -80,31 +80,32 @@ struct JobJournal::Store {
   explicit Store(OpenedJournalDatabase opened);
   // Why a statement did not compile (the file's tables are not what they should be); empty
   // when every one did.
-  std::string NotReadyReason() const;
+  std::string NotReadyReason() const EXCLUDES(turns);
   // True when `code` is `expected`; otherwise keeps SQLite's words for LastError.
-  bool Succeeded(int code, int expected);
+  bool Succeeded(int code, int expected) REQUIRES(turns);
   // Rows changed by the last statement.
-  int64_t Changes() const { return sqlite3_changes64(db.get()); }
+  int64_t Changes() const REQUIRES(turns) { return sqlite3_changes64(db.get()); }
 
-  SqliteDb db;                 // the journal; closed after every statement below is released
-  bool walMode = false;        // see OpenedJournalDatabase
-  mutable std::mutex turns;    // one call at a time
-  std::string lastError;       // see JobJournal::LastError
-  SqliteStatement syncToDisk;  // commits wait for the disk
-  SqliteStatement syncLazily;  // commits go to the log only
-  SqliteStatement begin;
-  SqliteStatement commit;
-  SqliteStatement rollback;
-  SqliteStatement insertJob;
-  SqliteStatement recordProgress;
-  SqliteStatement finishJob;
-  SqliteStatement selectRunning;
-  SqliteStatement abandonRunning;
-  SqliteStatement history;
-  SqliteStatement latestCompleted;
-  SqliteStatement jobById;
-  SqliteStatement recentCompleted;
-  SqliteStatement dailyTotals;
+  // One call at a time: the connection and its statements are not shared between threads.
+  mutable Mutex turns;
+  SqliteDb db GUARDED_BY(turns);  // the journal; closed after every statement below is released
+  bool walMode = false;           // see OpenedJournalDatabase
+  std::string lastError GUARDED_BY(turns);       // see JobJournal::LastError
+  SqliteStatement syncToDisk GUARDED_BY(turns);  // commits wait for the disk
+  SqliteStatement syncLazily GUARDED_BY(turns);  // commits go to the log only
+  SqliteStatement begin GUARDED_BY(turns);
+  SqliteStatement commit GUARDED_BY(turns);
+  SqliteStatement rollback GUARDED_BY(turns);
+  SqliteStatement insertJob GUARDED_BY(turns);
+  SqliteStatement recordProgress GUARDED_BY(turns);
+  SqliteStatement finishJob GUARDED_BY(turns);
+  SqliteStatement selectRunning GUARDED_BY(turns);
+  SqliteStatement abandonRunning GUARDED_BY(turns);
+  SqliteStatement history GUARDED_BY(turns);
+  SqliteStatement latestCompleted GUARDED_BY(turns);
+  SqliteStatement jobById GUARDED_BY(turns);
+  SqliteStatement recentCompleted GUARDED_BY(turns);
+  SqliteStatement dailyTotals GUARDED_BY(turns);
 };
 
 JobJournal::Store::Store(OpenedJournalDatabase opened)
@@ -143,6 +144,7 @@ JobJournal::Store::Store(OpenedJournalDatabase opened)
                   " FROM jobs WHERE start_ms >= ?1 AND start_ms < ?2 GROUP BY day ORDER BY day") {}
 
 std::string JobJournal::Store::NotReadyReason() const {
+  const MutexLock lock(turns);
   for (const SqliteStatement* statement :
        {&syncToDisk, &syncLazily, &begin, &commit, &rollback, &insertJob, &recordProgress,
         &finishJob, &selectRunning, &abandonRunning, &history, &latestCompleted, &jobById,
@@ -203,14 +205,14 @@ bool JobJournal::Recording() const {
 
 std::string JobJournal::LastError() const {
   if (store_ == nullptr) return {};
-  const std::lock_guard lock(store_->turns);
+  const MutexLock lock(store_->turns);
   return store_->lastError;
 }
 
 int64_t JobJournal::BeginJob(const JobStart& job) {
   if (store_ == nullptr) return 0;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   const DiskSyncedCommits synced(s.syncToDisk, s.syncLazily, s.walMode);
   s.insertJob.Bind(1, job.filePath)
       .Bind(2, FileNameOf(job.filePath))
@@ -230,7 +232,7 @@ int64_t JobJournal::BeginJob(const JobStart& job) {
 bool JobJournal::RecordProgress(int64_t id, const JobProgress& progress) {
   if (store_ == nullptr) return false;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   s.recordProgress.Bind(1, id);
   BindProgress(s.recordProgress, progress);
   return s.Succeeded(s.recordProgress.Run(), SQLITE_DONE) && s.Changes() == 1;
@@ -240,7 +242,7 @@ bool JobJournal::FinishJob(int64_t id, JobResult result, std::string_view reason
                            const JobProgress& final) {
   if (store_ == nullptr) return false;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   const DiskSyncedCommits synced(s.syncToDisk, s.syncLazily, s.walMode);
   s.finishJob.Bind(1, id);
   BindProgress(s.finishJob, final);
@@ -252,7 +254,7 @@ std::vector<JobRow> JobJournal::AbandonUnfinished(int64_t nowMs) {
   std::vector<JobRow> abandoned;
   if (store_ == nullptr) return abandoned;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   const DiskSyncedCommits synced(s.syncToDisk, s.syncLazily, s.walMode);
   // One transaction, so no job can start between the reading and the ending.
   if (!s.Succeeded(s.begin.Run(), SQLITE_DONE)) return abandoned;
@@ -278,7 +280,7 @@ std::vector<JobRow> JobJournal::History(const HistoryFilter& filter) const {
   std::vector<JobRow> jobs;
   if (store_ == nullptr) return jobs;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   s.history.Bind(1, filter.sinceMs);
   if (filter.namePattern.empty()) {
     s.history.BindNull(2);
@@ -297,7 +299,7 @@ std::optional<JobRow> JobJournal::LatestCompleted(std::string_view contentHash,
   std::optional<JobRow> found;
   if (store_ == nullptr) return found;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   s.latestCompleted.Bind(1, contentHash)
       .Bind(2, JobResultName(JobResult::kCompleted))
       .Bind(3, sinceMs);
@@ -311,7 +313,7 @@ std::optional<JobRow> JobJournal::Job(int64_t id) const {
   std::optional<JobRow> found;
   if (store_ == nullptr) return found;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   s.jobById.Bind(1, id);
   const int code = s.jobById.ForEachRow([&](const SqliteStatement& row) { found = RowAt(row); });
   if (!s.Succeeded(code, SQLITE_DONE)) found.reset();
@@ -321,7 +323,7 @@ std::optional<JobRow> JobJournal::Job(int64_t id) const {
 std::optional<JobPace> JobJournal::MeasuredPace(int32_t lastJobs) const {
   if (store_ == nullptr) return std::nullopt;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   std::vector<double> msPerMetre;
   std::vector<double> msPerBand;
   s.recentCompleted.Bind(1, JobResultName(JobResult::kCompleted)).Bind(2, int64_t{lastJobs});
@@ -338,7 +340,7 @@ std::vector<DayTotals> JobJournal::DailyTotals(int64_t fromMs, int64_t toMs) con
   std::vector<DayTotals> days;
   if (store_ == nullptr) return days;
   Store& s = *store_;
-  const std::lock_guard lock(s.turns);
+  const MutexLock lock(s.turns);
   s.dailyTotals.Bind(1, fromMs).Bind(2, toMs);
   const int code = s.dailyTotals.ForEachRow([&](const SqliteStatement& row) {
     DayTotals day;

@@ -7,9 +7,9 @@
 // geometry of a newer job.
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "platform/Mutex.h"
 #include "raster/JobPlan.h"
 
 namespace jetdesk {
@@ -42,9 +42,9 @@ class FrameSnapshot {
   uint64_t Frames() const;
 
  private:
-  mutable std::mutex mutex_;  // guards frame_ and frames_
-  SentFrame frame_;           // the frame taken last
-  uint64_t frames_ = 0;       // frames taken so far
+  mutable Mutex mutex_;                     // guards frame_ and frames_
+  SentFrame frame_ GUARDED_BY(mutex_);      // the frame taken last
+  uint64_t frames_ GUARDED_BY(mutex_) = 0;  // frames taken so far
 };
 
 }  // namespace jetdesk

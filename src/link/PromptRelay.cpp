@@ -17,7 +17,7 @@ bool PromptRelay::AskYesNo(std::string_view text) {
 bool PromptRelay::Wait(std::string_view text, bool question) {
   uint64_t id = 0;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (withdrawn_) return false;
     id = nextId_++;
     openId_ = id;
@@ -25,8 +25,8 @@ bool PromptRelay::Wait(std::string_view text, bool question) {
   }
   // Posted outside the lock: the showing thread may answer before post returns.
   if (post_) post_(Request{std::string(text), question, id});
-  std::unique_lock lock(mutex_);
-  answered_.wait(lock, [this] { return withdrawn_ || replied_; });
+  MutexLock lock(mutex_);
+  while (!withdrawn_ && !replied_) answered_.wait(lock);
   const bool yes = replied_ && reply_;
   openId_ = 0;
   return yes;
@@ -34,7 +34,7 @@ bool PromptRelay::Wait(std::string_view text, bool question) {
 
 void PromptRelay::Withdraw() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     withdrawn_ = true;
   }
   answered_.notify_all();
@@ -42,7 +42,7 @@ void PromptRelay::Withdraw() {
 
 void PromptRelay::Answer(uint64_t id, bool yes) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (id == 0 || id != openId_) return;
     reply_ = yes;
     replied_ = true;

@@ -5,13 +5,12 @@
 // program is closing. A withdrawn question counts as No, so a closing program never
 // waits on an open message box.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/Mutex.h"
 #include "platform/UserPrompt.h"
 
 namespace jetdesk {
@@ -38,16 +37,16 @@ class PromptRelay final : public UserPrompt {
   void Answer(uint64_t id, bool yes);
 
  private:
-  bool Wait(std::string_view text, bool question);
+  bool Wait(std::string_view text, bool question) EXCLUDES(mutex_);
 
-  std::function<void(const Request&)> post_;  // hands a request to the showing thread
-  std::mutex mutex_;                          // guards the fields below
-  std::condition_variable answered_;          // signalled on Answer and Withdraw
-  bool withdrawn_ = false;                    // the program is closing
-  uint64_t nextId_ = 1;                       // id of the next request
-  uint64_t openId_ = 0;                       // id of the open request; 0 none
-  bool reply_ = false;                        // the answer to the open request
-  bool replied_ = false;                      // the open request was answered
+  std::function<void(const Request&)> post_;   // hands a request to the showing thread
+  Mutex mutex_;                                // guards the fields below
+  ConditionVariable answered_;                 // signalled on Answer and Withdraw
+  bool withdrawn_ GUARDED_BY(mutex_) = false;  // the program is closing
+  uint64_t nextId_ GUARDED_BY(mutex_) = 1;     // id of the next request
+  uint64_t openId_ GUARDED_BY(mutex_) = 0;     // id of the open request; 0 none
+  bool reply_ GUARDED_BY(mutex_) = false;      // the answer to the open request
+  bool replied_ GUARDED_BY(mutex_) = false;    // the open request was answered
 };
 
 }  // namespace jetdesk

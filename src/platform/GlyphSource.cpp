@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <numbers>
 #include <thread>
 #include <unordered_map>
+
+#include "platform/Mutex.h"
 
 namespace jetdesk {
 
@@ -432,15 +433,16 @@ class PerThreadGlyphSource final : public GlyphSource {
   const std::string& LastError() const override { return Mine().LastError(); }
 
  private:
-  GlyphSource& Mine() const {
-    std::lock_guard lock(mutex_);
+  GlyphSource& Mine() const EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     std::unique_ptr<GlyphSource>& source = sources_[std::this_thread::get_id()];
     if (!source) source = std::make_unique<FreeTypeGlyphSource>();
     return *source;
   }
 
-  mutable std::mutex mutex_;  // guards the map, not the sources (each has one thread)
-  mutable std::map<std::thread::id, std::unique_ptr<GlyphSource>> sources_;  // per thread
+  mutable Mutex mutex_;  // guards the map, not the sources (each has one thread)
+  mutable std::map<std::thread::id, std::unique_ptr<GlyphSource>> sources_
+      GUARDED_BY(mutex_);  // per thread
 };
 
 }  // namespace

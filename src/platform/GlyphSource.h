@@ -4,12 +4,12 @@
 // line and quadratic-spline records in 16.16 fixed point, y up, plus the cell
 // increment that moves the pen to the next character.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace jetdesk {
@@ -88,10 +88,11 @@ class GlyphSource {
 
   // True on the first call for this source, false afterwards, so that a font problem
   // is shown to the user once instead of for every label.
-  bool ClaimFailureReport() { return !std::exchange(failureReported_, true); }
+  bool ClaimFailureReport() { return !failureReported_.exchange(true); }
 
  private:
-  bool failureReported_ = false;  // ClaimFailureReport has answered true
+  // ClaimFailureReport has answered true; one source serves several threads.
+  std::atomic<bool> failureReported_ = false;
 };
 
 // The platform glyph source: FreeType outlines of fonts found through fontconfig.

@@ -31,7 +31,7 @@ PageWarmer::PageWarmer() {
 
 PageWarmer::~PageWarmer() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     stop_ = true;
   }
   wake_.notify_one();
@@ -41,7 +41,7 @@ PageWarmer::~PageWarmer() {
 void PageWarmer::Warm(const void* begin, const void* end) {
   if (!thread_.joinable()) return;
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     begin_ = begin;
     end_ = end;
   }
@@ -49,9 +49,9 @@ void PageWarmer::Warm(const void* begin, const void* end) {
 }
 
 void PageWarmer::Run() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stop_ || begin_ != end_; });
+    while (!stop_ && begin_ == end_) wake_.wait(lock);
     if (stop_) return;
     const void* begin = begin_;
     const void* end = end_;

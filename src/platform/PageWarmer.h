@@ -3,9 +3,9 @@
 // them, so that the cost of first touching fresh memory (the page fault, the system
 // clearing the page) is paid on another core instead of the writer's.
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
+
+#include "platform/Mutex.h"
 
 namespace jetdesk {
 
@@ -25,14 +25,16 @@ class PageWarmer {
   void Warm(const void* begin, const void* end);
 
  private:
-  void Run();
+  void Run() EXCLUDES(mutex_);
 
-  std::mutex mutex_;              // guards the fields below
-  std::condition_variable wake_;  // a stretch was asked for, or stop
-  const void* begin_ = nullptr;   // stretch asked for and not started
-  const void* end_ = nullptr;     // its end (begin_ == end_: none)
-  bool stop_ = false;             // the warmer is ending
-  std::thread thread_;            // the warming thread, when one could be started
+  Mutex mutex_;                                     // guards the three fields below
+  ConditionVariable wake_;                          // a stretch was asked for, or stop
+  const void* begin_ GUARDED_BY(mutex_) = nullptr;  // stretch asked for and not started
+  const void* end_ GUARDED_BY(mutex_) = nullptr;    // its end (begin_ == end_: none)
+  bool stop_ GUARDED_BY(mutex_) = false;            // the warmer is ending
+  // The warming thread, when one could be started; set before any other thread sees the
+  // warmer, so read without the lock.
+  std::thread thread_;
 };
 
 }  // namespace jetdesk

@@ -9,7 +9,7 @@ SerialWorker::SerialWorker(size_t mostWaiting) : mostWaiting_(mostWaiting) {}
 SerialWorker::~SerialWorker() {
   std::deque<Task> dropped;  // let go of outside the lock: a task may own anything
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
     dropped.swap(waiting_);
   }
@@ -19,7 +19,7 @@ SerialWorker::~SerialWorker() {
 
 void SerialWorker::Post(Task task) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopping_) return;
     if (mostWaiting_ != 0 && waiting_.size() == mostWaiting_) waiting_.pop_front();
     waiting_.push_back(std::move(task));
@@ -32,8 +32,8 @@ void SerialWorker::Run() {
   for (;;) {
     Task next;
     {
-      std::unique_lock lock(mutex_);
-      posted_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      MutexLock lock(mutex_);
+      while (!stopping_ && waiting_.empty()) posted_.wait(lock);
       if (stopping_) return;
       next = std::move(waiting_.front());
       waiting_.pop_front();

@@ -2,12 +2,12 @@
 // Runs tasks one after another on a thread of its own, for work the asking thread must not
 // wait for: reading a big file, preparing a whole job, a desktop that is slow to answer.
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "platform/Mutex.h"
 
 namespace jetdesk {
 
@@ -28,14 +28,14 @@ class SerialWorker {
   void Post(Task task);
 
  private:
-  void Run();
+  void Run() EXCLUDES(mutex_);
 
-  size_t mostWaiting_;              // most tasks waiting; 0: no limit
-  std::mutex mutex_;                // guards everything below
-  std::condition_variable posted_;  // a task or the stop arrived
-  std::deque<Task> waiting_;        // posted, not yet begun; oldest first
-  bool stopping_ = false;           // the destructor runs
-  std::thread thread_;              // started by the first Post
+  size_t mostWaiting_;                           // most tasks waiting; 0: no limit
+  Mutex mutex_;                                  // guards everything below
+  ConditionVariable posted_;                     // a task or the stop arrived
+  std::deque<Task> waiting_ GUARDED_BY(mutex_);  // posted, not yet begun; oldest first
+  bool stopping_ GUARDED_BY(mutex_) = false;     // the destructor runs
+  std::thread thread_ GUARDED_BY(mutex_);        // started by the first Post
 };
 
 }  // namespace jetdesk

@@ -10,7 +10,7 @@ namespace jetdesk {
 void FileHasher::Request(const std::string& path, const FileIdentity& identity) {
   const Asked asked{path, identity};
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto known = known_.find(path);
     if (known != known_.end() && known->second.identity == identity) return;
     if (std::find(asked_.begin(), asked_.end(), asked) != asked_.end()) return;
@@ -18,7 +18,7 @@ void FileHasher::Request(const std::string& path, const FileIdentity& identity) 
   }
   worker_.Post([this, asked] {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       std::erase(asked_, asked);
     }
     Hash(asked);
@@ -27,7 +27,7 @@ void FileHasher::Request(const std::string& path, const FileIdentity& identity) 
 
 std::optional<FileHash> FileHasher::Known(const std::string& path,
                                           const FileIdentity& identity) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto known = known_.find(path);
   if (known == known_.end() || known->second.identity != identity) return std::nullopt;
   return known->second;
@@ -43,7 +43,7 @@ std::optional<std::string> FileHasher::HashNow(const std::string& path,
 
 void FileHasher::ForgetAllBut(const std::vector<std::string>& keep) {
   const std::set<std::string> kept(keep.begin(), keep.end());
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase_if(known_, [&kept](const auto& entry) { return !kept.contains(entry.first); });
 }
 
@@ -51,7 +51,7 @@ void FileHasher::Hash(const Asked& asked) {
   std::optional<std::string> hash = Sha256HexOfFile(asked.path);
   // Written to while it was read: the bytes read are no version of the file at all.
   if (IdentityOf(asked.path) != asked.identity) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   known_[asked.path] = FileHash{asked.identity, std::move(hash)};
 }
 

@@ -5,12 +5,12 @@
 // it is read is read again when asked again.
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/FileIdentity.h"
+#include "platform/Mutex.h"
 #include "platform/SerialWorker.h"
 
 namespace jetdesk {
@@ -42,11 +42,11 @@ class FileHasher {
     bool operator==(const Asked&) const = default;
   };
   // Reads `asked` and keeps the result when the file is still that version afterwards.
-  void Hash(const Asked& asked);
+  void Hash(const Asked& asked) EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;               // guards asked_ and known_
-  std::vector<Asked> asked_;               // versions asked for, not yet begun
-  std::map<std::string, FileHash> known_;  // by path, the last version read
+  mutable Mutex mutex_;                                       // guards asked_ and known_
+  std::vector<Asked> asked_ GUARDED_BY(mutex_);               // versions asked for, not yet begun
+  std::map<std::string, FileHash> known_ GUARDED_BY(mutex_);  // by path, the last version read
   // Reads the files asked for in turn. Declared last, so it stops first: what still waits
   // is dropped and a hash being worked out is finished.
   SerialWorker worker_;

@@ -19,7 +19,7 @@ StatusTexts::StatusTexts() {
 }
 
 void StatusTexts::Set(StatusSlot slot, const std::string& text) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Slot& s = slots_[IndexOf(slot)];
   if (s.current == text) return;
   s.previous = std::move(s.current);
@@ -28,17 +28,17 @@ void StatusTexts::Set(StatusSlot slot, const std::string& text) {
 }
 
 std::string StatusTexts::Current(StatusSlot slot) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return slots_[IndexOf(slot)].current;
 }
 
 std::string StatusTexts::Previous(StatusSlot slot) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return slots_[IndexOf(slot)].previous;
 }
 
 uint64_t StatusTexts::Changes() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return changes_;
 }
 

@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <string>
+
+#include "platform/Mutex.h"
 
 namespace jetdesk {
 
@@ -53,9 +54,9 @@ class StatusTexts {
     std::string previous;  // text before the current one
     std::string current;   // text shown now
   };
-  mutable std::mutex mutex_;                  // guards slots_ and changes_
-  std::array<Slot, kStatusSlotCount> slots_;  // by StatusSlot
-  uint64_t changes_ = 0;                      // changes so far
+  mutable Mutex mutex_;                                          // guards slots_ and changes_
+  std::array<Slot, kStatusSlotCount> slots_ GUARDED_BY(mutex_);  // by StatusSlot
+  uint64_t changes_ GUARDED_BY(mutex_) = 0;                      // changes so far
 };
 
 }  // namespace jetdesk

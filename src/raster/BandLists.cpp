@@ -79,11 +79,12 @@ class PieceCounter {
   int32_t bandHeight_;               // plot units
 };
 
-// Stores pieces at their bands' cursors, in room made before.
+// Stores pieces at their bands' cursors, in room made before, and moves each cursor past
+// the pieces it stored.
 class PieceStore {
  public:
-  PieceStore(BandLists& bands, std::vector<BandStrokes::Cursor> cursors, int32_t bandHeight)
-      : bands_(bands), cursors_(std::move(cursors)), bandHeight_(bandHeight) {}
+  PieceStore(BandLists& bands, std::vector<BandStrokes::Cursor>& cursors, int32_t bandHeight)
+      : bands_(bands), cursors_(cursors), bandHeight_(bandHeight) {}
 
   void Append(int64_t band, const PlotSegment& piece) {
     if (band >= 0 && band < EndBand()) {
@@ -95,9 +96,9 @@ class PieceStore {
   int64_t EndBand() const { return static_cast<int64_t>(bands_.size()); }
 
  private:
-  BandLists& bands_;                          // the lists being filled
-  std::vector<BandStrokes::Cursor> cursors_;  // where each band's next pieces go
-  int32_t bandHeight_;                        // plot units
+  BandLists& bands_;                           // the lists being filled
+  std::vector<BandStrokes::Cursor>& cursors_;  // where each band's next pieces go
+  int32_t bandHeight_;                         // plot units
 };
 
 // Pieces of a stroke that crosses band boundaries: each band between the first and the
@@ -185,14 +186,15 @@ std::array<std::vector<BandStrokes::Cursor>, 2> MakeRoom(
 }
 
 // Stores every piece, both halves at once into their own stretches of each band's room,
-// so that every band holds its pieces in stroke order. With `consume`, each half hands
-// back the pages of its strokes already stored as it goes, so the strokes and their
-// pieces are hardly ever held both at once.
+// so that every band holds its pieces in stroke order; each half's cursors end past the
+// last piece it stored. With `consume`, each half hands back the pages of its strokes
+// already stored as it goes, so the strokes and their pieces are hardly ever held both at
+// once.
 void StorePieces(BandLists& bands, const StrokeHalves& halves,
-                 std::array<std::vector<BandStrokes::Cursor>, 2> cursors, int32_t bandHeight,
+                 std::array<std::vector<BandStrokes::Cursor>, 2>& cursors, int32_t bandHeight,
                  bool consume) {
   RunBothHalves(halves.Parallel(), [&](int half) {
-    PieceStore store(bands, std::move(cursors[static_cast<size_t>(half)]), bandHeight);
+    PieceStore store(bands, cursors[static_cast<size_t>(half)], bandHeight);
     const size_t from = halves.From(half);
     const SegmentList& strokes = halves.strokes;
     for (size_t i = from; i < halves.To(half); ++i) {
@@ -202,6 +204,23 @@ void StorePieces(BandLists& bands, const StrokeHalves& halves,
       }
     }
   });
+}
+
+// True when each half stored exactly what was counted for it: in every band the first
+// half's cursor ends where the second half's stretch begins, and the second's at the end
+// of the room. Anything else would leave one half's pieces overwritten by the other's or
+// room never written, which would print as wrong paper.
+bool StretchesMeet(const BandLists& bands, const std::vector<BandStrokes::Cursor>& secondStarts,
+                   const std::array<std::vector<BandStrokes::Cursor>, 2>& ends) {
+  for (size_t b = 0; b < bands.size(); ++b) {
+    if (ends[0][b] != secondStarts[b] || ends[1][b] != bands[b].End()) return false;
+  }
+  return true;
+}
+
+// Leaves every list empty: room made for pieces never stored must not pass for pieces.
+void DropAllPieces(BandLists& bands) {
+  for (BandStrokes& band : bands) band = BandStrokes();
 }
 
 // Cuts every stroke into the bands: a counting pass, then the storing pass, each on two
@@ -219,10 +238,15 @@ bool Split(BandLists& bands, const SegmentList& strokes, int32_t bandHeight, Use
       strokes, strokes.size() >= kStrokesForTwoCores ? strokes.size() / 2 : strokes.size()};
   try {
     const auto counts = CountPieces(halves, bands.size(), bandHeight);
-    StorePieces(bands, halves, MakeRoom(bands, counts), bandHeight, consume);
+    auto cursors = MakeRoom(bands, counts);
+    const std::vector<BandStrokes::Cursor> secondStarts = cursors[1];
+    StorePieces(bands, halves, cursors, bandHeight, consume);
+    if (!StretchesMeet(bands, secondStarts, cursors)) {
+      DropAllPieces(bands);
+      return false;
+    }
   } catch (const std::bad_alloc&) {
-    // Room made for pieces never stored must not pass for pieces.
-    for (BandStrokes& band : bands) band = BandStrokes();
+    DropAllPieces(bands);
     return false;
   }
   return true;

@@ -47,6 +47,7 @@ class BandStrokes {
   struct Cursor {
     size_t packed = 0;  // index of the next packed piece
     size_t exact = 0;   // index of the next unpacked piece
+    bool operator==(const Cursor&) const = default;
   };
 
   // Adds a piece, Y from the band's top, plot units.
@@ -71,6 +72,8 @@ class BandStrokes {
       exact_[cursor.exact++] = piece;
     }
   }
+  // The cursor just past every piece held, so where the room last made ends.
+  Cursor End() const { return {packed_.size(), exact_.size()}; }
   // Pieces held.
   size_t size() const { return packed_.size() + exact_.size(); }
   bool empty() const { return size() == 0; }
