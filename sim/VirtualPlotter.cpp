@@ -358,6 +358,10 @@ void VirtualPlotter::EndJob(bool closed) {
   job_.frames = frameOfJob_;
   job_.resends = discardsOfJob_;
   job_.closed = closed;
+  // A real plotter's memory is not the PC's: between jobs this one holds only its paper.
+  std::vector<uint8_t>().swap(raster_);
+  std::vector<uint16_t>().swap(checked_);
+  hasChecked_ = false;
   if (options_.keepFinishedJobs) finished_.push_back({job_, paper_});
   if (options_.onNews) options_.onNews();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/PageRelease.h"
+
 namespace jetdesk {
 namespace {
 
@@ -568,6 +570,8 @@ void PrintThread::TellJobEnded(bool complete, bool abandoned) {
 void PrintThread::ReleaseJob() {
   job_->ReleaseRaster();
   job_.reset();
+  // Nothing of the job stays: what it freed goes back to the system, not only to the heap.
+  ReturnFreedMemory();
   events_.JobReleased();
   link_.lastCommand = kConsumed;
   link_.frameDue = false;

@@ -3,6 +3,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 
 namespace jetdesk {
@@ -20,6 +24,12 @@ void ReleasePages(const void* begin, const void* end) {
   if (pages.bytes == 0) return;
   // Advice only: when it fails the pages simply stay until the buffer is freed.
   madvise(pages.first, pages.bytes, MADV_DONTNEED);
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace jetdesk

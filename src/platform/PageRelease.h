@@ -18,4 +18,9 @@ WholePages WholePagesInside(const void* begin, const void* end);
 // Bytes in partial pages at either end are kept. Does nothing where unsupported.
 void ReleasePages(const void* begin, const void* end);
 
+// Gives the heap's free memory back to the system. The allocator keeps what a job freed
+// for later use, so a service idle after a 20 m marker would otherwise go on holding the
+// job's peak. Takes a few milliseconds; does nothing where unsupported.
+void ReturnFreedMemory();
+
 }  // namespace jetdesk

@@ -86,6 +86,9 @@ class PrintRoom {
   // Draws `ask` on a thread of the room's own and gives the PNG (empty when it cannot be
   // drawn) to `done` there. False, and `done` is never called, when too many pictures wait.
   virtual bool DrawPreview(const PreviewAsk& ask, std::function<void(std::string png)> done) = 0;
+  // Runs `task` (slow file work: an upload made whole) on the room's own thread. False, and
+  // it never runs, when too many tasks wait.
+  virtual bool RunAside(std::function<void()> task) = 0;
   // Puts the file of journal job `jobId` back into the work folder, as the history's
   // reprint does, on the room's own thread; tells `done` there. False as for DrawPreview.
   virtual bool Reprint(int64_t jobId, std::function<void(ReprintAnswer)> done) = 0;

@@ -46,6 +46,8 @@ class QueueServiceRoom final : public PrintRoom, public QueueObserver {
   std::shared_ptr<EventStream> FollowEvents() override;
   bool DrawPreview(const PreviewAsk& ask, std::function<void(std::string png)> done) override;
   bool Reprint(int64_t jobId, std::function<void(ReprintAnswer)> done) override;
+  // Runs `task` on the room's thread unless kMostRoomTasksWaiting wait already.
+  bool RunAside(std::function<void()> task) override;
 
   // QueueObserver, service's thread: the settings the next job takes.
   void SettingsChanged(const PrintConfig& settings) override;
@@ -57,9 +59,6 @@ class QueueServiceRoom final : public PrintRoom, public QueueObserver {
     std::string work;     // the work folder (UTF-8)
     std::string archive;  // the archive folder in use; empty: none
   };
-  // Runs `task` on the room's thread unless kMostRoomTasksWaiting wait already.
-  bool RunAside(std::function<void()> task);
-
   QueueService& service_;
   RoomEvents& events_;           // the queue as told, the running job
   EventHub& hub_;                // the followers

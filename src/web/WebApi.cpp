@@ -194,28 +194,43 @@ unsigned UploadStatus(UploadRefusal refusal) {
   return kHttpServerError;
 }
 
-// An upload: the body streams into the work folder's temporary file as it arrives.
+// Why `upload` was refused, as an answer.
+WebResponse UploadRefused(const PlotUpload& upload) {
+  return ErrorResponse(UploadStatus(upload.refusal()), upload.refusalText());
+}
+
+// An upload: the body streams into the work folder's temporary file as it arrives; the
+// whole file is synced, checked and renamed into place on the room's thread.
 class UploadHandler final : public RequestHandler {
  public:
-  UploadHandler(const std::string& workFolder, const WebRequest& request, uint64_t maxBytes)
-      : upload_(workFolder, NameOf(request), maxBytes) {}
+  UploadHandler(PrintRoom& room, const WebRequest& request, uint64_t maxBytes)
+      : room_(room),
+        upload_(std::make_unique<PlotUpload>(room.WorkFolder(), NameOf(request), maxBytes)) {}
 
   std::optional<WebResponse> Start() override {
-    if (upload_.refusal() == UploadRefusal::kNone) return std::nullopt;
-    return Refusal();
+    if (upload_->refusal() == UploadRefusal::kNone) return std::nullopt;
+    return UploadRefused(*upload_);
   }
 
   std::optional<WebResponse> TakeBody(std::string_view piece) override {
-    if (upload_.Append(piece)) return std::nullopt;
-    return Refusal();
+    if (upload_->Append(piece)) return std::nullopt;
+    return UploadRefused(*upload_);
   }
 
   WebResponse Finish() override {
-    const std::string placed = upload_.Finish();
-    if (placed.empty()) return Refusal();
-    OrderedJson json;
-    json["file"] = placed;
-    return JsonResponse(json, kHttpCreated);
+    return LateFromRoom([this](std::shared_ptr<LateAnswer> late) {
+      std::shared_ptr<PlotUpload> upload = std::move(upload_);
+      return room_.RunAside([upload, late] {
+        const std::string placed = upload->Finish();
+        if (placed.empty()) {
+          late->Give(UploadRefused(*upload));
+          return;
+        }
+        OrderedJson json;
+        json["file"] = placed;
+        late->Give(JsonResponse(json, kHttpCreated));
+      });
+    });
   }
 
  private:
@@ -223,11 +238,9 @@ class UploadHandler final : public RequestHandler {
     const auto name = request.query.find("name");
     return name == request.query.end() ? std::string() : name->second;
   }
-  WebResponse Refusal() const {
-    return ErrorResponse(UploadStatus(upload_.refusal()), upload_.refusalText());
-  }
 
-  PlotUpload upload_;  // the file on its way
+  PrintRoom& room_;
+  std::unique_ptr<PlotUpload> upload_;  // the file on its way; handed on when whole
 };
 
 // The answer to command `word` on entry `id` once the service has run it: 200, 409 with
@@ -438,7 +451,7 @@ void AddWebApi(WebRouter& router, PrintRoom& room, const WebApiSettings& setting
   router.Add(
       "POST", api + "files",
       [&room, maxUpload](const WebRequest& request) {
-        return std::make_unique<UploadHandler>(room.WorkFolder(), request, maxUpload);
+        return std::make_unique<UploadHandler>(room, request, maxUpload);
       },
       maxUpload);
 }
