@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Mutex.h"
 #include "web/HistoryJson.h"
 #include "web/WebRouter.h"
 
@@ -31,18 +31,18 @@ class EventStream final : public ResponseStream {
   // Starts with `first`; ends when more than `maxBacklogBytes` wait unread besides.
   EventStream(std::string first, size_t maxBacklogBytes);
   // Appends `text`; false, and the stream ends, when the client is too far behind.
-  bool Push(std::string_view text);
+  bool Push(std::string_view text) EXCLUDES(mutex_);
   // Ends the stream once what waits has been read.
-  void End();
-  std::optional<size_t> Read(char* buffer, size_t max) override;
+  void End() EXCLUDES(mutex_);
+  std::optional<size_t> Read(char* buffer, size_t max) override EXCLUDES(mutex_);
   // Bytes waiting to be read.
-  size_t Backlog() const;
+  size_t Backlog() const EXCLUDES(mutex_);
 
  private:
-  mutable std::mutex mutex_;  // guards everything below
-  std::string unread_;        // text not yet read
-  size_t limit_;              // most bytes unread before the stream ends
-  bool ended_ = false;        // nothing more is pushed
+  mutable Mutex mutex_;                    // guards everything below
+  std::string unread_ GUARDED_BY(mutex_);  // text not yet read
+  const size_t limit_;                     // most bytes unread before the stream ends
+  bool ended_ GUARDED_BY(mutex_) = false;  // nothing more is pushed
 };
 
 class EventHub {
@@ -51,17 +51,18 @@ class EventHub {
   // hub locked, so no event is published between what it reads and the client's first
   // event; row events up to `sequence` (which `hello` sets) are already in it.
   std::shared_ptr<EventStream> Subscribe(
-      const std::function<std::string(uint64_t& sequence)>& hello);
+      const std::function<std::string(uint64_t& sequence)>& hello) EXCLUDES(mutex_);
   // Sends event `name` with `data` to every client; a row event's `sequence` (0 for other
   // events) skips the clients whose hello already held it.
-  void Publish(std::string_view name, const OrderedJson& data, uint64_t sequence = 0);
+  void Publish(std::string_view name, const OrderedJson& data, uint64_t sequence = 0)
+      EXCLUDES(mutex_);
   // Sends the keep-alive comment when kKeepAliveMs have passed since the last at `nowMs`
   // (any clock's ms, the same each call).
-  void KeepAlive(uint64_t nowMs);
+  void KeepAlive(uint64_t nowMs) EXCLUDES(mutex_);
   // Clients followed now.
-  size_t Clients();
+  size_t Clients() EXCLUDES(mutex_);
   // Ends every stream (the server is going).
-  void EndAll();
+  void EndAll() EXCLUDES(mutex_);
 
  private:
   struct Client {
@@ -69,11 +70,11 @@ class EventHub {
     uint64_t helloSequence = 0;         // last row event its hello held
   };
   // Pushes `text` to every client; drops the gone and the ones too far behind.
-  void PushToAll(std::string_view text, uint64_t sequence);
+  void PushToAll(std::string_view text, uint64_t sequence) REQUIRES(mutex_);
 
-  std::mutex mutex_;              // guards everything below
-  std::vector<Client> clients_;   // followed
-  uint64_t lastKeepAliveMs_ = 0;  // when the last keep-alive went out
+  Mutex mutex_;                                      // guards everything below
+  std::vector<Client> clients_ GUARDED_BY(mutex_);   // followed
+  uint64_t lastKeepAliveMs_ GUARDED_BY(mutex_) = 0;  // when the last keep-alive went out
 };
 
 }  // namespace jetdesk
