@@ -39,20 +39,22 @@ enum class Next : uint8_t {
 
 }  // namespace
 
-ConnectionGate::ConnectionGate(const GateLimits& limits, HandOver handOver)
-    : limits_(limits),
-      handOver_(std::move(handOver)),
-      headBuffer_(std::max<size_t>(limits.headBytes, 1)) {
+ConnectionGate::ConnectionGate(const GateLimits& limits)
+    : limits_(limits), headBuffer_(std::max<size_t>(limits.headBytes, 1)) {
   MutexLock lock(mutex_);
   nextId_ = kFirstId;
 }
 
 std::unique_ptr<ConnectionGate> ConnectionGate::Open(const ListenAddress& listen,
-                                                     const GateLimits& limits, HandOver handOver) {
-  std::unique_ptr<ConnectionGate> gate(new ConnectionGate(limits, std::move(handOver)));
+                                                     const GateLimits& limits) {
+  std::unique_ptr<ConnectionGate> gate(new ConnectionGate(limits));
   if (!gate->Listen(listen)) return nullptr;
-  gate->thread_ = std::thread(&ConnectionGate::Run, gate.get());
   return gate;
+}
+
+void ConnectionGate::Start(HandOver handOver) {
+  handOver_ = std::move(handOver);
+  thread_ = std::thread(&ConnectionGate::Run, this);
 }
 
 ConnectionGate::~ConnectionGate() {

@@ -43,10 +43,12 @@ class ConnectionGate {
   // whatever it answers; false when it could not take it (the socket is closed then).
   using HandOver = std::function<bool(int fd, const sockaddr* client, socklen_t clientBytes)>;
 
-  // Listens on `listen` and hands whole heads to `handOver` from the gate's thread. Null
-  // when the address cannot be bound (in use, not this computer's).
-  static std::unique_ptr<ConnectionGate> Open(const ListenAddress& listen, const GateLimits& limits,
-                                              HandOver handOver);
+  // Listens on `listen`; connections wait in the backlog until Start. Null when the address
+  // cannot be bound (in use, not this computer's).
+  static std::unique_ptr<ConnectionGate> Open(const ListenAddress& listen,
+                                              const GateLimits& limits);
+  // Starts the gate's thread, which hands whole heads to `handOver`. Once.
+  void Start(HandOver handOver);
   // Stops (see Stop).
   ~ConnectionGate();
   ConnectionGate(const ConnectionGate&) = delete;
@@ -99,7 +101,7 @@ class ConnectionGate {
 
   static Address AddressOf(const sockaddr_storage& client);
 
-  ConnectionGate(const GateLimits& limits, HandOver handOver);
+  explicit ConnectionGate(const GateLimits& limits);
   bool Listen(const ListenAddress& listen);
   void Run();
   void AcceptAll() EXCLUDES(mutex_);

@@ -436,13 +436,14 @@ std::unique_ptr<WebServer> WebServer::Start(const ListenAddress& listen,
   gateLimits.perLoopbackAddress = limits.connectionsPerLoopbackAddress;
   gateLimits.headTimeoutMs = limits.requestHeadTimeoutMs;
   gateLimits.headBytes = limits.connectionMemoryBytes;
-  WebServer* const taker = server.get();
-  server->gate_ = ConnectionGate::Open(
-      server->listen_, gateLimits, [taker](int fd, const sockaddr* client, socklen_t clientBytes) {
-        return taker->TakeConnection(fd, client, clientBytes);
-      });
+  server->gate_ = ConnectionGate::Open(server->listen_, gateLimits);
   if (!server->gate_) return nullptr;
+  // Known before the first request, which is checked against it.
   server->names_.port = server->gate_->Port();
+  WebServer* const taker = server.get();
+  server->gate_->Start([taker](int fd, const sockaddr* client, socklen_t clientBytes) {
+    return taker->TakeConnection(fd, client, clientBytes);
+  });
   return server;
 }
 
