@@ -75,6 +75,8 @@ std::string_view BearerToken(std::string_view authorization) {
 }
 
 Access DecideAccess(const RequestFacts& request, const ServerNames& names, std::string_view token) {
+  if (request.nulInHead) return Access::kNulInRequest;
+  if (request.hostHeaders > 1) return Access::kHostRepeated;
   if (!HostNamesServer(request.host, names)) return Access::kWrongHost;
   if (IsReadMethod(request.method) &&
       (request.fromLoopback || !request.path.starts_with(kApiPrefix))) {

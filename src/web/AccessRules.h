@@ -3,8 +3,10 @@
 // handler sees it. Reads from this computer need nothing; the page's own files (everything
 // outside /api/) are read from anywhere, since they hold no data and a browser cannot send
 // the token when it opens the page; every change, and every other read from another
-// computer, needs the token; and the Host header must name this server, so a web site
-// whose name an attacker points at 127.0.0.1 (DNS rebinding) is refused.
+// computer, needs the token; and the one Host header must name this server, so a web site
+// whose name an attacker points at 127.0.0.1 (DNS rebinding) is refused. A request the
+// server would read otherwise than it was sent (cut at a NUL, two Host headers of which
+// another reader may take the other) is refused before anything else.
 
 #include <cstdint>
 #include <string>
@@ -16,9 +18,11 @@ namespace jetdesk {
 
 // What the rules say of a request.
 enum class Access : uint8_t {
-  kAllowed,     // on to the handler
-  kNeedsToken,  // 401: no token, or a wrong one
-  kWrongHost,   // 421: the Host header names another server
+  kAllowed,       // on to the handler
+  kNeedsToken,    // 401: no token, or a wrong one
+  kWrongHost,     // 421: the Host header names another server
+  kNulInRequest,  // 400: a NUL in the request line (raw or percent-encoded) or a header
+  kHostRepeated,  // 400: more than one Host header
 };
 
 // The parts of a request the rules look at.
@@ -26,6 +30,8 @@ struct RequestFacts {
   std::string_view method;         // "GET", "POST", …
   std::string_view path;           // the URL's path, without the query
   bool fromLoopback = false;       // the client is on this computer
+  bool nulInHead = false;          // its request line or a header held a NUL, raw or "%00"
+  unsigned hostHeaders = 1;        // Host headers it has
   std::string_view host;           // the Host header; empty when missing
   std::string_view authorization;  // the Authorization header; empty when missing
 };

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Mutex.h"
 #include "web/HistoryJson.h"
 #include "web/WebRouter.h"
 
@@ -31,18 +31,18 @@ class EventStream final : public ResponseStream {
   // Starts with `first`; ends when more than `maxBacklogBytes` wait unread besides.
   EventStream(std::string first, size_t maxBacklogBytes);
   // Appends `text`; false, and the stream ends, when the client is too far behind.
-  bool Push(std::string_view text);
+  bool Push(std::string_view text) EXCLUDES(mutex_);
   // Ends the stream once what waits has been read.
-  void End();
-  std::optional<size_t> Read(char* buffer, size_t max) override;
+  void End() EXCLUDES(mutex_);
+  std::optional<size_t> Read(char* buffer, size_t max) override EXCLUDES(mutex_);
   // Bytes waiting to be read.
-  size_t Backlog() const;
+  size_t Backlog() const EXCLUDES(mutex_);
 
  private:
-  mutable std::mutex mutex_;  // guards everything below
-  std::string unread_;        // text not yet read
-  size_t limit_;              // most bytes unread before the stream ends
-  bool ended_ = false;        // nothing more is pushed
+  mutable Mutex mutex_;                    // guards everything below
+  std::string unread_ GUARDED_BY(mutex_);  // text not yet read
+  const size_t limit_;                     // most bytes unread before the stream ends
+  bool ended_ GUARDED_BY(mutex_) = false;  // nothing more is pushed
 };
 
 class EventHub {
@@ -50,27 +50,27 @@ class EventHub {
   // A new client's stream, which begins with `hello`, then every event published after
   // this call. The caller keeps what `hello` tells and what it publishes in step (the
   // room's feed holds its own lock over both).
-  std::shared_ptr<EventStream> Subscribe(std::string hello);
+  std::shared_ptr<EventStream> Subscribe(std::string hello) EXCLUDES(mutex_);
   // Sends event `name` with `data` to every client.
-  void Publish(std::string_view name, const OrderedJson& data);
+  void Publish(std::string_view name, const OrderedJson& data) EXCLUDES(mutex_);
   // Sends the keep-alive comment when kKeepAliveMs have passed since the last at `nowMs`
   // (any clock's ms, the same each call).
-  void KeepAlive(uint64_t nowMs);
+  void KeepAlive(uint64_t nowMs) EXCLUDES(mutex_);
   // Clients followed now.
-  size_t Clients();
+  size_t Clients() EXCLUDES(mutex_);
   // Ends every stream (the server is going).
-  void EndAll();
+  void EndAll() EXCLUDES(mutex_);
 
  private:
   struct Client {
     std::weak_ptr<EventStream> stream;  // gone once its connection has closed
   };
   // Pushes `text` to every client; drops the gone and the ones too far behind.
-  void PushToAll(std::string_view text);
+  void PushToAll(std::string_view text) REQUIRES(mutex_);
 
-  std::mutex mutex_;              // guards everything below
-  std::vector<Client> clients_;   // followed
-  uint64_t lastKeepAliveMs_ = 0;  // when the last keep-alive went out
+  Mutex mutex_;                                      // guards everything below
+  std::vector<Client> clients_ GUARDED_BY(mutex_);   // followed
+  uint64_t lastKeepAliveMs_ GUARDED_BY(mutex_) = 0;  // when the last keep-alive went out
 };
 
 }  // namespace jetdesk

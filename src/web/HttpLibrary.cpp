@@ -16,7 +16,7 @@ bool Load(HttpCalls& c, std::string& error) {
   if (!library.Open(kLibrary, "libmicrohttpd12", error)) return false;
   return library.Resolve("MHD_start_daemon", c.startDaemon, error) &&
          library.Resolve("MHD_stop_daemon", c.stopDaemon, error) &&
-         library.Resolve("MHD_get_daemon_info", c.getDaemonInfo, error) &&
+         library.Resolve("MHD_add_connection", c.addConnection, error) &&
          library.Resolve("MHD_get_connection_info", c.getConnectionInfo, error) &&
          library.Resolve("MHD_get_connection_values", c.getConnectionValues, error) &&
          library.Resolve("MHD_lookup_connection_value", c.lookupConnectionValue, error) &&

@@ -13,7 +13,7 @@ namespace jetdesk {
 struct HttpCalls {
   decltype(&MHD_start_daemon) startDaemon = nullptr;
   decltype(&MHD_stop_daemon) stopDaemon = nullptr;
-  decltype(&MHD_get_daemon_info) getDaemonInfo = nullptr;
+  decltype(&MHD_add_connection) addConnection = nullptr;
   decltype(&MHD_get_connection_info) getConnectionInfo = nullptr;
   decltype(&MHD_get_connection_values) getConnectionValues = nullptr;
   decltype(&MHD_lookup_connection_value) lookupConnectionValue = nullptr;

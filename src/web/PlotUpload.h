@@ -1,6 +1,7 @@
 #pragma once
 // A plot file sent from another desk, put into the work folder the way Add files puts a
-// copy there: under its own name, or "_N" added when that is taken, never over a file.
+// copy there: under its own name, or "_N" added when that is taken, never over a file; a
+// name too long for the file system loses the end of the part before its extension.
 // The bytes go to a hidden temporary file first and get their name only when they are
 // whole and pass the reader's text check, so the queue never lists half a file or junk.
 
@@ -13,7 +14,8 @@
 
 namespace jetdesk {
 
-// Longest name an upload may have, bytes (what a Linux file system takes).
+// Longest name a file of the work folder may have, bytes (what a Linux file system takes);
+// an upload's name is cut to it, "_N" included.
 inline constexpr size_t kMaxUploadNameBytes = 255;
 // Temporary files of uploads begin with this; no plot-file pattern takes them.
 inline constexpr const char* kUploadTemporaryPrefix = ".jetdesk-upload-";
@@ -21,7 +23,7 @@ inline constexpr const char* kUploadTemporaryPrefix = ".jetdesk-upload-";
 // Why an upload was refused.
 enum class UploadRefusal : uint8_t {
   kNone,          // not refused
-  kBadName,       // no usable name (empty, "..", hidden, control bytes, too long)
+  kBadName,       // no usable name (empty, "..", hidden, a character it may not hold)
   kWrongKind,     // not a name the work folder's scan lists (*.plt, *.hpgl, …)
   kNoWorkFolder,  // the work folder is not set or the temporary file cannot be made there
   kTooLarge,      // more bytes than allowed
@@ -30,8 +32,9 @@ enum class UploadRefusal : uint8_t {
 };
 
 // The name an upload is kept under: what follows the last '/' or '\' of `given`; nothing
-// when that is empty, "." or "..", begins with '.', holds a control byte or is longer than
-// kMaxUploadNameBytes.
+// when that is empty, "." or "..", begins with '.', is not UTF-8 or holds a character that
+// would show it as another name or as none: a control character (C0, DEL, C1), a mark
+// that turns the direction of the text, a character of no width.
 std::optional<std::string> UploadName(std::string_view given);
 
 class PlotUpload {

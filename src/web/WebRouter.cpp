@@ -25,25 +25,25 @@ WebResponse ErrorResponse(unsigned status, std::string_view text) {
 }
 
 void WakeSignal::SetWake(std::function<void()> wake) {
-  std::lock_guard lock(wakeMutex_);
+  MutexLock lock(wakeMutex_);
   wake_ = std::move(wake);
 }
 
 void WakeSignal::Wake() {
-  std::lock_guard lock(wakeMutex_);
+  MutexLock lock(wakeMutex_);
   if (wake_) wake_();
 }
 
 void LateAnswer::Give(WebResponse answer) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     answer_ = std::move(answer);
   }
   Wake();
 }
 
 std::optional<WebResponse> LateAnswer::Take() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::optional<WebResponse> taken;
   taken.swap(answer_);
   return taken;

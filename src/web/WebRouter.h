@@ -6,11 +6,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Mutex.h"
 
 namespace jetdesk {
 
@@ -62,15 +63,15 @@ struct WebResponse {
 class WakeSignal {
  public:
   // `wake` is called (on any thread) whenever there is something new; empty: nobody waits.
-  void SetWake(std::function<void()> wake);
+  void SetWake(std::function<void()> wake) EXCLUDES(wakeMutex_);
 
  protected:
   // Calls the wake function, if any.
-  void Wake();
+  void Wake() EXCLUDES(wakeMutex_);
 
  private:
-  std::mutex wakeMutex_;        // guards wake_
-  std::function<void()> wake_;  // who waits
+  Mutex wakeMutex_;                                    // guards wake_
+  std::function<void()> wake_ GUARDED_BY(wakeMutex_);  // who waits
 };
 
 // A body sent as it is made. The server reads it whenever it is woken.
@@ -87,13 +88,13 @@ class ResponseStream : public WakeSignal {
 class LateAnswer final : public WakeSignal {
  public:
   // The answer; any thread, once.
-  void Give(WebResponse answer);
+  void Give(WebResponse answer) EXCLUDES(mutex_);
   // The answer once given.
-  std::optional<WebResponse> Take();
+  std::optional<WebResponse> Take() EXCLUDES(mutex_);
 
  private:
-  std::mutex mutex_;                   // guards answer_
-  std::optional<WebResponse> answer_;  // given, not yet taken
+  Mutex mutex_;                                           // guards answer_
+  std::optional<WebResponse> answer_ GUARDED_BY(mutex_);  // given, not yet taken
 };
 
 // A JSON body {"error": text} with `status`.

@@ -1,13 +1,15 @@
 #include "web/WebServer.h"
 
+#include <strings.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <array>
 #include <charconv>
-#include <mutex>
 #include <set>
 
+#include "platform/Mutex.h"
+#include "web/ConnectionGate.h"
 #include "web/HttpLibrary.h"
 #include "web/WebToken.h"
 
@@ -16,6 +18,10 @@ namespace {
 
 // Longest host name the system gives, bytes.
 constexpr size_t kHostNameBytes = 256;
+// Connections libmicrohttpd may hold beyond the server's limit: the gate counts a connection
+// as gone a moment before the library does. The library never reaches its own limit, at
+// which its loop stops serving even the connections it has.
+constexpr unsigned kLibraryHeadroom = 16;
 
 std::string MachineName() {
   std::array<char, kHostNameBytes + 1> name{};
@@ -32,6 +38,25 @@ const HttpCalls& Http() {
 std::string_view Header(MHD_Connection* connection, const char* name) {
   const char* value = Http().lookupConnectionValue(connection, MHD_HEADER_KIND, name);
   return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+// The socket of `connection`; -1 when libmicrohttpd does not say.
+int SocketOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      Http().getConnectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  return info == nullptr ? -1 : info->connect_fd;
+}
+
+MHD_Result CountHost(void* cls, MHD_ValueKind, const char* key, const char*) {
+  if (::strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) ++*static_cast<unsigned*>(cls);
+  return MHD_YES;
+}
+
+// How many Host headers the request of `connection` has.
+unsigned HostHeaders(MHD_Connection* connection) {
+  unsigned hosts = 0;
+  Http().getConnectionValues(connection, MHD_HEADER_KIND, CountHost, &hosts);
+  return hosts;
 }
 
 MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -54,6 +79,9 @@ std::optional<uint64_t> DeclaredBodyBytes(MHD_Connection* connection) {
 constexpr size_t kStreamBlockBytes = 4096;
 
 void AddHeaders(MHD_Response* response, const WebResponse& answer) {
+  // The next request comes on a new connection and so passes the gate, which only sees a
+  // connection's first request.
+  Http().addResponseHeader(response, MHD_HTTP_HEADER_CONNECTION, "close");
   Http().addResponseHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
   Http().addResponseHeader(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
   Http().addResponseHeader(response, "X-Content-Type-Options", "nosniff");
@@ -88,51 +116,71 @@ MHD_Result Send(MHD_Connection* connection, const WebResponse& answer) {
 
 // A connection that waits for a stream's next bytes or a late answer: taken out of the
 // server's loop while there is nothing for it, put back when it is woken. Any thread may
-// wake it; only the server's thread, inside a callback, suspends it.
-class ConnectionWaker {
+// wake it; only the server's thread, inside a callback, suspends it. While it is out of the
+// loop nobody reads its socket, so the gate watches it for the client hanging up.
+class ConnectionWaker : public std::enable_shared_from_this<ConnectionWaker> {
  public:
-  explicit ConnectionWaker(MHD_Connection* connection) : connection_(connection) {}
+  ConnectionWaker(MHD_Connection* connection, ConnectionGate& gate)
+      : connection_(connection), gate_(gate) {}
 
-  // Suspends the connection, unless it was woken since it last looked or the server stops.
-  void SuspendUnlessWoken() {
-    std::lock_guard lock(mutex_);
-    if (woken_ || stopping_) {
+  // Suspends the connection, unless it was woken since it last looked or it has ended.
+  void SuspendUnlessWoken() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    if (woken_ || EndedLocked()) {
       woken_ = false;
       return;
     }
     suspended_ = true;
     Http().suspendConnection(connection_);
+    hangUpWatch_ = gate_.WatchHangUp(SocketOf(connection_), [weak = weak_from_this()] {
+      if (const auto alive = weak.lock()) alive->HangUp();
+    });
   }
-  void Wake() {
-    std::lock_guard lock(mutex_);
+  void Wake() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     if (!ResumeLocked()) woken_ = true;
   }
   // The server stops: the connection is resumed for good, so that it can be closed.
-  void Stop() {
-    std::lock_guard lock(mutex_);
+  void Stop() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     stopping_ = true;
     ResumeLocked();
   }
-  bool Stopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
+  // The client hung up while the connection waited: it is resumed, to be closed.
+  void HangUp() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    hungUp_ = true;
+    ResumeLocked();
+  }
+  // Whether the connection is to be closed rather than answered: the server stops or the
+  // client has hung up.
+  bool Ended() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return EndedLocked();
   }
 
  private:
+  bool EndedLocked() REQUIRES(mutex_) { return stopping_ || hungUp_; }
   // Puts a suspended connection back into the server's loop; false when it was not
-  // suspended. The mutex is held.
-  bool ResumeLocked() {
+  // suspended.
+  bool ResumeLocked() REQUIRES(mutex_) {
     if (!suspended_) return false;
     suspended_ = false;
+    // Before the loop may close the socket.
+    gate_.Unwatch(hangUpWatch_);
+    hangUpWatch_ = 0;
     Http().resumeConnection(connection_);
     return true;
   }
 
-  std::mutex mutex_;            // guards the flags below and the suspension
-  MHD_Connection* connection_;  // the connection; lives while the waker is registered
-  bool suspended_ = false;      // out of the server's loop
-  bool woken_ = false;          // woken while not suspended
-  bool stopping_ = false;       // the server stops
+  Mutex mutex_;                                  // guards the fields below and the suspension
+  MHD_Connection* const connection_;             // lives while the waker is registered
+  ConnectionGate& gate_;                         // watches the socket while suspended
+  bool suspended_ GUARDED_BY(mutex_) = false;    // out of the server's loop
+  bool woken_ GUARDED_BY(mutex_) = false;        // woken while not suspended
+  bool stopping_ GUARDED_BY(mutex_) = false;     // the server stops
+  bool hungUp_ GUARDED_BY(mutex_) = false;       // the client hung up
+  uint64_t hangUpWatch_ GUARDED_BY(mutex_) = 0;  // the gate's watch while suspended
 };
 
 namespace {
@@ -163,9 +211,10 @@ std::function<void()> WakeFunction(const std::shared_ptr<ConnectionWaker>& waker
 }  // namespace
 
 struct WebServer::Wakers {
-  std::mutex mutex;                                  // guards both below
-  std::set<std::shared_ptr<ConnectionWaker>> alive;  // of the connections that may wait
-  bool stopping = false;                             // the server stops
+  Mutex mutex;                                                         // guards both below
+  std::set<std::shared_ptr<ConnectionWaker>> alive GUARDED_BY(mutex);  // of the connections
+                                                                       // that may wait
+  bool stopping GUARDED_BY(mutex) = false;                             // the server stops
 };
 
 struct WebServer::Daemon {
@@ -218,7 +267,7 @@ struct WebServerCallbacks {
 
   // The late answer when it has come; else the connection waits for it, suspended.
   static MHD_Result SendLate(MHD_Connection* connection, Exchange& exchange) {
-    if (exchange.waker->Stopping()) return MHD_NO;
+    if (exchange.waker->Ended()) return MHD_NO;
     if (std::optional<WebResponse> answer = exchange.late->Take()) {
       exchange.late->SetWake(nullptr);
       exchange.late.reset();
@@ -240,7 +289,7 @@ struct WebServerCallbacks {
 
   static ssize_t ReadStream(void* cls, uint64_t, char* buffer, size_t max) {
     auto& reading = *static_cast<StreamReading*>(cls);
-    if (reading.waker->Stopping()) return MHD_CONTENT_READER_END_WITH_ERROR;
+    if (reading.waker->Ended()) return MHD_CONTENT_READER_END_WITH_ERROR;
     const std::optional<size_t> bytes = reading.stream->Read(buffer, max);
     if (!bytes) return MHD_CONTENT_READER_END_OF_STREAM;
     // Nothing ready: out of the loop until the stream has more, never polled.
@@ -264,9 +313,15 @@ struct WebServerCallbacks {
     facts.method = method;
     facts.path = url;
     facts.fromLoopback = client != nullptr && IsLoopbackAddress(client->client_addr);
+    facts.nulInHead = server.gate_->FaultOf(SocketOf(connection)) != HeadFault::kNone;
+    facts.hostHeaders = HostHeaders(connection);
     facts.host = Header(connection, MHD_HTTP_HEADER_HOST);
     facts.authorization = Header(connection, MHD_HTTP_HEADER_AUTHORIZATION);
     switch (DecideAccess(facts, server.names_, server.token_)) {
+      case Access::kNulInRequest:
+        return Send(connection, ErrorResponse(kHttpBadRequest, "a NUL byte in the request"));
+      case Access::kHostRepeated:
+        return Send(connection, ErrorResponse(kHttpBadRequest, "more than one Host header"));
       case Access::kWrongHost:
         return Send(connection, ErrorResponse(kHttpMisdirected, "Host names another server"));
       case Access::kNeedsToken:
@@ -307,6 +362,14 @@ struct WebServerCallbacks {
     if (exchange->waker) static_cast<WebServer*>(cls)->ForgetWaker(exchange->waker);
     delete exchange;
   }
+
+  // A connection closes: called before its socket is.
+  static void OnConnection(void* cls, MHD_Connection* connection, void**,
+                           MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      static_cast<WebServer*>(cls)->gate_->Closed(SocketOf(connection));
+    }
+  }
 };
 
 WebServer::WebServer(const ListenAddress& listen, std::string token, const WebRouter& router)
@@ -323,25 +386,30 @@ WebServer::WebServer(const ListenAddress& listen, std::string token, const WebRo
 WebServer::~WebServer() {
   // libmicrohttpd closes only connections in its loop: every waiting one is put back first.
   {
-    std::lock_guard lock(wakers_->mutex);
+    MutexLock lock(wakers_->mutex);
     wakers_->stopping = true;
     // A connection that would wait from now on finds the server stopping instead.
     for (const auto& waker : wakers_->alive) waker->Stop();
   }
+  if (gate_) gate_->Stop();
   daemon_.reset();
 }
 
 std::shared_ptr<ConnectionWaker> WebServer::NewWaker(MHD_Connection* connection) {
-  auto waker = std::make_shared<ConnectionWaker>(connection);
-  std::lock_guard lock(wakers_->mutex);
+  auto waker = std::make_shared<ConnectionWaker>(connection, *gate_);
+  MutexLock lock(wakers_->mutex);
   if (wakers_->stopping) waker->Stop();
   wakers_->alive.insert(waker);
   return waker;
 }
 
 void WebServer::ForgetWaker(const std::shared_ptr<ConnectionWaker>& waker) {
-  std::lock_guard lock(wakers_->mutex);
+  MutexLock lock(wakers_->mutex);
   wakers_->alive.erase(waker);
+}
+
+bool WebServer::TakeConnection(int fd, const sockaddr* client, socklen_t clientBytes) {
+  return Http().addConnection(daemon_->daemon, fd, client, clientBytes) == MHD_YES;
 }
 
 std::unique_ptr<WebServer> WebServer::Start(const ListenAddress& listen,
@@ -350,20 +418,32 @@ std::unique_ptr<WebServer> WebServer::Start(const ListenAddress& listen,
   std::string notLoaded;
   if (LoadHttpLibrary(notLoaded) == nullptr) return nullptr;
   std::unique_ptr<WebServer> server(new WebServer(listen, std::move(token), router));
-  // Streams and late answers wait suspended, out of the loop, until they are woken.
-  unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
-  if (listen.socket.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+  // The gate accepts the connections and hands them over. Streams and late answers wait
+  // suspended, out of the loop, until they are woken.
+  const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME |
+                         MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC;
   server->daemon_->daemon = Http().startDaemon(
-      flags, listen.port, nullptr, nullptr, &WebServerCallbacks::OnRequest, server.get(),
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&server->listen_.socket),
-      MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-      limits.connectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutS,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemoryBytes, MHD_OPTION_NOTIFY_COMPLETED,
-      &WebServerCallbacks::OnCompleted, static_cast<void*>(server.get()), MHD_OPTION_END);
+      flags, 0, nullptr, nullptr, &WebServerCallbacks::OnRequest, server.get(),
+      MHD_OPTION_CONNECTION_LIMIT, limits.connections + kLibraryHeadroom,
+      MHD_OPTION_CONNECTION_TIMEOUT, limits.idleTimeoutS, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+      limits.connectionMemoryBytes, MHD_OPTION_NOTIFY_COMPLETED, &WebServerCallbacks::OnCompleted,
+      static_cast<void*>(server.get()), MHD_OPTION_NOTIFY_CONNECTION,
+      &WebServerCallbacks::OnConnection, static_cast<void*>(server.get()), MHD_OPTION_END);
   if (server->daemon_->daemon == nullptr) return nullptr;
-  const MHD_DaemonInfo* bound =
-      Http().getDaemonInfo(server->daemon_->daemon, MHD_DAEMON_INFO_BIND_PORT);
-  if (bound != nullptr && bound->port != 0) server->names_.port = bound->port;
+  GateLimits gateLimits;
+  gateLimits.connections = limits.connections;
+  gateLimits.perAddress = limits.connectionsPerAddress;
+  gateLimits.perLoopbackAddress = limits.connectionsPerLoopbackAddress;
+  gateLimits.headTimeoutMs = limits.requestHeadTimeoutMs;
+  gateLimits.headBytes = limits.connectionMemoryBytes;
+  server->gate_ = ConnectionGate::Open(server->listen_, gateLimits);
+  if (!server->gate_) return nullptr;
+  // Known before the first request, which is checked against it.
+  server->names_.port = server->gate_->Port();
+  WebServer* const taker = server.get();
+  server->gate_->Start([taker](int fd, const sockaddr* client, socklen_t clientBytes) {
+    return taker->TakeConnection(fd, client, clientBytes);
+  });
   return server;
 }
 

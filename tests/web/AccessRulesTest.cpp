@@ -1,5 +1,6 @@
 // The access rules for readers on this computer and on others: the page's own files open
-// anywhere, the API's data and every change only with the token.
+// anywhere, the API's data and every change only with the token; a request the server would
+// read otherwise than it was sent is refused first.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,40 @@ TEST(AccessRules, PageFilesOpenAnywhereDataAndChangesNeedTheToken) {
   foreign.path = "/";
   foreign.host = "attacker.example";
   EXPECT_EQ(DecideAccess(foreign, names, token), Access::kWrongHost);
+}
+
+TEST(AccessRules, RequestsReadOtherwiseThanSentAreRefusedFirst) {
+  const std::optional<ListenAddress> listen = ParseListenAddress("127.0.0.1:8631");
+  ASSERT_TRUE(listen);
+  const ServerNames names{&*listen, 8631, "printroom"};
+  const std::string token = "secret-token";
+  const std::string bearer = "Bearer " + token;
+  struct Case {
+    const char* what;
+    bool nulInHead;
+    unsigned hostHeaders;
+    const char* host;
+    Access expected;
+  };
+  const Case cases[] = {
+      {"one Host header", false, 1, "localhost", Access::kAllowed},
+      {"a NUL in the head", true, 1, "localhost", Access::kNulInRequest},
+      {"two Host headers", false, 2, "localhost", Access::kHostRepeated},
+      {"both", true, 2, "localhost", Access::kNulInRequest},
+      {"two Host headers, the first a foreign one", false, 2, "attacker.example",
+       Access::kHostRepeated},
+  };
+  for (const Case& c : cases) {
+    RequestFacts facts;
+    facts.method = "POST";
+    facts.path = "/api/v1/files";
+    facts.fromLoopback = true;
+    facts.nulInHead = c.nulInHead;
+    facts.hostHeaders = c.hostHeaders;
+    facts.host = c.host;
+    facts.authorization = bearer;
+    EXPECT_EQ(DecideAccess(facts, names, token), c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -11,13 +11,37 @@
 
 namespace jetdesk::test {
 
-HttpConnection::HttpConnection(const std::string& address, uint16_t port) {
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(port);
-  if (inet_pton(AF_INET, address.c_str(), &server.sin_addr) != 1) return;
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+namespace {
+
+// `text` (an IPv4 or IPv6 literal) with `port` as a socket address; its bytes, 0 when
+// `text` is no address.
+socklen_t SocketAddress(const std::string& text, uint16_t port, sockaddr_storage& address) {
+  address = {};
+  if (text.find(':') == std::string::npos) {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    return inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1 ? sizeof v4 : 0;
+  }
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(port);
+  return inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1 ? sizeof v6 : 0;
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(const std::string& address, uint16_t port,
+                               const std::string& source) {
+  sockaddr_storage server{};
+  sockaddr_storage from{};
+  const socklen_t serverBytes = SocketAddress(address, port, server);
+  const socklen_t fromBytes = source.empty() ? 0 : SocketAddress(source, 0, from);
+  if (serverBytes == 0 || (!source.empty() && fromBytes == 0)) return;
+  fd_ = ::socket(server.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  if ((fromBytes != 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&from), fromBytes) != 0) ||
+      ::connect(fd_, reinterpret_cast<sockaddr*>(&server), serverBytes) != 0) {
     ::close(fd_);
     fd_ = -1;
   }
@@ -85,9 +109,16 @@ bool HttpConnection::AnswerWaiting() {
   return !unread_.empty() || ::poll(&ready, 1, 0) == 1;
 }
 
-bool HttpConnection::ClosedByServer() {
+bool HttpConnection::ReceiveAndDrop(std::string_view text) {
+  const size_t end = ReceiveUntil(text);
+  if (end == std::string::npos) return false;
+  unread_.erase(0, end);
+  return true;
+}
+
+bool HttpConnection::ClosedByServer(int waitMs) {
   pollfd ready{fd_, POLLIN, 0};
-  if (::poll(&ready, 1, kServerWaitGuardMs) != 1) return false;
+  if (::poll(&ready, 1, waitMs) != 1) return false;
   char byte = 0;
   return ::recv(fd_, &byte, 1, 0) <= 0;
 }

@@ -18,10 +18,12 @@ struct HttpReply {
   std::string body;     // the body
 };
 
-// A connection to `address` (IPv4 dotted) port `port`; closes when destroyed.
+// A connection to `address` (an IPv4 or IPv6 literal) port `port`, from `source` (the same,
+// any port) when given: a loopback address other than 127.0.0.1 stands in for another
+// client; closes when destroyed.
 class HttpConnection {
  public:
-  HttpConnection(const std::string& address, uint16_t port);
+  HttpConnection(const std::string& address, uint16_t port, const std::string& source = {});
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -33,11 +35,15 @@ class HttpConnection {
   HttpReply Receive();
   // Whether bytes of an answer (or the close) have arrived already; does not wait.
   bool AnswerWaiting();
-  // Whether the server closes the connection (without answering) within the guard time.
-  bool ClosedByServer();
+  // Whether the server closes the connection (without answering) within `waitMs`.
+  bool ClosedByServer(int waitMs = kServerWaitGuardMs);
   // Reads until the bytes received hold `text` after `from`; the offset just past it, or
   // npos when the connection closed first or the guard time passed.
   size_t ReceiveUntil(std::string_view text, size_t from = 0);
+  // Reads until `text` has arrived and drops everything received up to its end (an interim
+  // answer such as "100 Continue"); false when the connection closed first or the guard
+  // time passed.
+  bool ReceiveAndDrop(std::string_view text);
   // Everything received so far and not taken by Receive.
   const std::string& Received() const { return unread_; }
 
@@ -53,7 +59,7 @@ class HttpConnection {
 std::string RequestText(std::string_view method, std::string_view target, std::string_view host,
                         std::string_view headers = {}, std::string_view body = {});
 
-// Sends `request` on a new connection to 127.0.0.1:`port` and reads the answer.
+// Sends `request` on a new connection to `address`:`port` and reads the answer.
 HttpReply Fetch(uint16_t port, const std::string& request,
                 const std::string& address = "127.0.0.1");
 

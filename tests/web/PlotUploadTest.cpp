@@ -1,6 +1,8 @@
-// The upload rule: the name reduced to its last component, only the work folder's plot-file
-// kinds, junk and oversized files refused (the large one as soon as it passes the limit),
-// taken names numbered as Add files numbers them, and nothing half-written ever visible.
+// The upload rule: the name reduced to its last component and refused when it would show
+// as another name, only the work folder's plot-file kinds, junk and oversized files refused
+// (the large one as soon as it passes the limit), taken names numbered as Add files numbers
+// them, long names cut to fit the file system with their number, and nothing half-written
+// ever visible.
 
 #include "web/PlotUpload.h"
 
@@ -60,11 +62,47 @@ TEST(PlotUpload, NamesAreReducedToTheirLastComponent) {
       {"a\x01.plt", std::nullopt},
       {"a\n.plt", std::nullopt},
       {"a\x7f.plt", std::nullopt},
-      {std::string(kMaxUploadNameBytes - 4, 'n') + ".plt",
-       std::string(kMaxUploadNameBytes - 4, 'n') + ".plt"},
-      {std::string(kMaxUploadNameBytes - 3, 'n') + ".plt", std::nullopt},
+      // Kept whole here; cut to fit when the file is placed.
+      {std::string(kMaxUploadNameBytes - 3, 'n') + ".plt",
+       std::string(kMaxUploadNameBytes - 3, 'n') + ".plt"},
   };
   for (const Case& c : cases) EXPECT_EQ(UploadName(c.given), c.kept) << c.given;
+}
+
+TEST(PlotUpload, NamesThatWouldShowAsAnotherNameAreRefused) {
+  struct Case {
+    const char* what;
+    std::string given;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"an ordinary Chinese name", "裁片 2 号.plt", true},
+      {"accents and a no-break space", "fa\u00e7ade\u00a0A.plt", true},
+      {"right-to-left override (shows as invoicetlp.png)", "invoice\u202egnp.plt", false},
+      {"left-to-right override", "a\u202db.plt", false},
+      {"right-to-left embedding", "a\u202bb.plt", false},
+      {"left-to-right embedding", "a\u202ab.plt", false},
+      {"pop directional formatting", "a\u202cb.plt", false},
+      {"left-to-right isolate", "a\u2066b.plt", false},
+      {"right-to-left isolate", "a\u2067b.plt", false},
+      {"first strong isolate", "a\u2068b.plt", false},
+      {"pop directional isolate", "a\u2069b.plt", false},
+      {"left-to-right mark", "a\u200eb.plt", false},
+      {"right-to-left mark", "a\u200fb.plt", false},
+      {"Arabic letter mark", "a\u061cb.plt", false},
+      {"zero width space", "a\u200bb.plt", false},
+      {"zero width non-joiner", "a\u200cb.plt", false},
+      {"zero width joiner", "a\u200db.plt", false},
+      {"word joiner", "a\u2060b.plt", false},
+      {"zero width no-break space", "\ufeffa.plt", false},
+      {"the first C1 control", "a\u0080b.plt", false},
+      {"next line, a C1 control", "a\u0085b.plt", false},
+      {"the last C1 control", "a\u009fb.plt", false},
+      {"a C1 control's byte alone, not UTF-8", "a\x85.plt", false},
+      {"a GBK name, not UTF-8", "\xc1\xec\xbf\xda.plt", false},
+      {"the replacement character", "a\ufffd.plt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UploadName(c.given).has_value(), c.kept) << c.what;
 }
 
 TEST(PlotUpload, RefusalsLeaveNothingBehind) {
@@ -79,6 +117,8 @@ TEST(PlotUpload, RefusalsLeaveNothingBehind) {
   const Case cases[] = {
       {"a folder in the name's place", "../", std::string(kPlot), UploadRefusal::kBadName},
       {"a control byte", "a\x02.plt", std::string(kPlot), UploadRefusal::kBadName},
+      {"a mark that turns the text", "invoice\u202egnp.plt", std::string(kPlot),
+       UploadRefusal::kBadName},
       {"a wrong kind", "a.txt", std::string(kPlot), UploadRefusal::kWrongKind},
       {"a picture named as a plot file", "a.plt", "\x89PNG\r\n\x1a\n" + junk,
        UploadRefusal::kNotPlotText},
@@ -130,6 +170,44 @@ TEST(PlotUpload, TakenNamesAreNumberedAndNothingHalfWrittenIsListed) {
     ASSERT_TRUE(abandoned.Append(kPlot));
   }
   EXPECT_EQ(NamesIn(work).size(), 3u);
+}
+
+// `text` `count` times.
+std::string Repeated(std::string_view text, size_t count) {
+  std::string repeated;
+  for (size_t i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(PlotUpload, LongNamesAreCutToFitTheFileSystemWithTheirNumber) {
+  test::TempDir dir;
+  const std::string longest = std::string(kMaxUploadNameBytes - 4, 'n') + ".plt";
+  // 100 characters of three bytes each: the cut falls inside one.
+  const std::string tooLong = Repeated("领", 100) + ".plt";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string placed;
+  };
+  const Case cases[] = {
+      {"an ordinary Chinese name", "领口.plt", "领口.plt"},
+      {"that name again", "领口.plt", "领口_1.plt"},
+      {"as long as a name may be", longest, longest},
+      {"that name again, cut for its number", longest,
+       std::string(kMaxUploadNameBytes - 6, 'n') + "_1.plt"},
+      {"too long, cut before the character that would not fit", tooLong,
+       Repeated("领", 83) + ".plt"},
+      {"that name again", tooLong, Repeated("领", 83) + "_1.plt"},
+      {"and again", tooLong, Repeated("领", 83) + "_2.plt"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Upload(dir.path(), c.name, kPlot);
+    EXPECT_EQ(outcome.refusal, UploadRefusal::kNone) << c.what;
+    EXPECT_EQ(outcome.placed, (dir.path() / c.placed).string()) << c.what;
+    EXPECT_LE(c.placed.size(), kMaxUploadNameBytes) << c.what;
+    EXPECT_EQ(test::ReadFileText(dir.path() / c.placed), kPlot) << c.what;
+  }
+  EXPECT_EQ(NamesIn(dir.path()).size(), std::size(cases));
 }
 
 }  // namespace

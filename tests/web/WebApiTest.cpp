@@ -16,6 +16,7 @@
 #include "HttpTestClient.h"
 #include "queue/EntryTexts.h"
 #include "queue/ServiceFixture.h"
+#include "web/PlotUpload.h"
 #include "web/QueueServiceRoom.h"
 #include "web/WebPage.h"
 #include "web/WebServer.h"
@@ -170,6 +171,7 @@ TEST(WebApi, UploadsLandInTheWorkFolderOrAreRefused) {
   ApiFixture f;
   ASSERT_TRUE(f.server);
   const std::string plot = test::kPlots.at("a.plt");
+  const std::string longest = std::string(kMaxUploadNameBytes - 4, 'n') + ".plt";
   struct Case {
     const char* what;
     std::string name;
@@ -181,9 +183,14 @@ TEST(WebApi, UploadsLandInTheWorkFolderOrAreRefused) {
       {"a plot file", "a.plt", plot, 201, "a.plt"},
       {"the same name again", "a.plt", plot, 201, "a_1.plt"},
       {"a folder before the name", "../../a.plt", plot, 201, "a_2.plt"},
+      {"as long as a name may be", longest, plot, 201, longest},
+      {"that name again, cut for its number", longest, plot, 201,
+       std::string(kMaxUploadNameBytes - 6, 'n') + "_1.plt"},
       {"a name that is a folder", "../", plot, 400, ""},
       {"an absolute folder", "/", plot, 400, ""},
       {"a control byte", "a\x01.plt", plot, 400, ""},
+      {"a mark that turns the text", "invoice\u202egnp.plt", plot, 400, ""},
+      {"a C1 control", "a\u0085.plt", plot, 400, ""},
       {"a wrong kind", "notes.txt", plot, 415, ""},
       {"junk", "junk.plt", std::string(500, '\x02'), 422, ""},
       {"too large", "big.plt", std::string(kMaxUploadBytes + 1, ';'), 413, ""},
@@ -201,14 +208,14 @@ TEST(WebApi, UploadsLandInTheWorkFolderOrAreRefused) {
     ++files;
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
-  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(files, 5u);
   // Without the token, or with a wrong one, nothing is written.
   EXPECT_EQ(f.Upload("c.plt", plot, "").status, 401u);
   EXPECT_EQ(f.Upload("c.plt", plot, std::string(64, 'f')).status, 401u);
   EXPECT_FALSE(fs::exists(f.service.work / "c.plt"));
   // The service lists the uploads at its next scan.
   f.service.service->ScanWorkDirectory(true);
-  EXPECT_EQ(f.service.service->queue.Listing().size(), 3u);
+  EXPECT_EQ(f.service.service->queue.Listing().size(), 5u);
 }
 
 TEST(WebApi, AnOversizedUploadIsRefusedBeforeItsBodyIsSent) {
