@@ -238,19 +238,33 @@ $("start-dialog").addEventListener("close", async () => {
   if (!page.live) setTimeout(refreshQueue, kCommandSettleMs);
 });
 
+// The command buttons stay the same elements while the commands do (a button rebuilt under
+// the pointer between press and release would lose the click); only their state follows
+// the selected entry.
 function renderCommands() {
   const bar = $("commands");
   bar.hidden = !page.granted;
-  bar.replaceChildren();
-  if (!page.granted) return;
+  if (!page.granted) {
+    bar.replaceChildren();
+    delete bar.dataset.words;
+    return;
+  }
+  const commands = allCommands();
+  const words = commands.map((command) => command.word).join(" ");
+  if (bar.dataset.words !== words) {
+    bar.replaceChildren();
+    for (const command of commands) {
+      const button = element("button", command.title);
+      button.type = "button";
+      button.dataset.word = command.word;
+      button.addEventListener("click", () => runCommand(command.word, selectedEntry()));
+      bar.appendChild(button);
+    }
+    bar.dataset.words = words;
+  }
   const entry = selectedEntry();
-  for (const command of allCommands()) {
-    const button = element("button", command.title);
-    button.type = "button";
-    button.dataset.word = command.word;
-    button.disabled = !commandEnabled(command.word, entry);
-    button.addEventListener("click", () => runCommand(command.word, selectedEntry()));
-    bar.appendChild(button);
+  for (const button of bar.children) {
+    button.disabled = !commandEnabled(button.dataset.word, entry);
   }
 }
 
