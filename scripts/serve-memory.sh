@@ -37,7 +37,7 @@ anon() { awk '/^RssAnon/ { print $2 }' "/proc/$1/status"; }
 hwm() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
 
 mkdir -p "$work/folder"
-HOME="$work" ${SERVE_ENV:-} "${cli[@]}" serve --virtual-plotter --work-dir "$work/folder" \
+HOME="$work" "${cli[@]}" serve --virtual-plotter --work-dir "$work/folder" \
   >"$work/log" 2>"$work/err" &
 serve_pid=$!
 # Started: it says so on stderr.
