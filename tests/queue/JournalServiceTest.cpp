@@ -72,8 +72,12 @@ struct JournalFixture : ServiceFixture {
     service->OpenJournal(journalPath);
   }
   // The next run of the program: a new service on the same journal and work directory.
-  void Restart() {
+  // A new service: the hooks follow it once opened.
+  void MakeService() {
     hooks.reset();
+    ServiceFixture::MakeService();
+  }
+  void Restart() {
     MakeService();
     Open();
   }
