@@ -10,7 +10,6 @@
 #include "journal/ArchiveFolder.h"
 #include "journal/JournalTexts.h"
 #include "journal/ResumePosition.h"
-#include "platform/PageRelease.h"
 #include "platform/ProgramPaths.h"
 #include "queue/EntryTexts.h"
 #include "queue/WorkDirectory.h"
@@ -321,7 +320,6 @@ void QueueService::FinishJob(const JobEnd& end) {
   std::optional<ResumeAt> resumeAt;
   if (ended && recorder_.Active()) resumeAt = ResumeAt{ended->resumeCm};
   queue.EndJob(end, resumeAt);
-  ReturnFreedMemory();
   if (!ended) return;
   Tell([&](QueueObserver& observer) { observer.JobFinished(end.entry, *ended); });
 }

@@ -53,10 +53,9 @@ CommandOutcome RunCommand(PrintQueue& queue, EntryCommand command, EntryId id) {
 }  // namespace
 
 QueueServiceRoom::QueueServiceRoom(QueueService& service, const std::filesystem::path& journalPath,
-                                   RoomEvents& events, EventHub& hub)
+                                   RoomEvents& events)
     : service_(service),
       events_(events),
-      hub_(hub),
       journal_(journalPath.empty() ? JobJournal() : JobJournal::Open(journalPath, EpochMsNow())) {
   SettingsChanged(service.Settings());
   service.AddObserver(*this);
@@ -68,8 +67,12 @@ QueueServiceRoom::~QueueServiceRoom() {
 
 void QueueServiceRoom::SettingsChanged(const PrintConfig& settings) {
   MutexLock lock(settingsMutex_);
-  folders_ = Folders{settings.WORKPATH, ArchiveFolderInUse(settings)};
-  config_ = settings;
+  settings_ = settings;
+}
+
+PrintConfig QueueServiceRoom::Settings() const {
+  MutexLock lock(settingsMutex_);
+  return settings_;
 }
 
 std::vector<QueueRow> QueueServiceRoom::QueueListing() const {
@@ -78,7 +81,7 @@ std::vector<QueueRow> QueueServiceRoom::QueueListing() const {
 
 std::string QueueServiceRoom::WorkFolder() const {
   MutexLock lock(settingsMutex_);
-  return folders_.work;
+  return settings_.WORKPATH;
 }
 
 bool QueueServiceRoom::History(const HistoryFilter& filter,
@@ -140,13 +143,8 @@ bool QueueServiceRoom::DrawPreview(const PreviewAsk& ask,
                                    std::function<void(std::string png)> done) {
   return RunAside([this, ask, done = std::move(done)] {
     if (!glyphs_) glyphs_ = CreateSystemGlyphSource();
-    PrintConfig config;
-    {
-      MutexLock lock(settingsMutex_);
-      config = config_;
-    }
     std::string error;
-    done(PreviewPng(ask, config, PreparationServices{readerClock_, *glyphs_, silent_}, error));
+    done(PreviewPng(ask, Settings(), PreparationServices{readerClock_, *glyphs_, silent_}, error));
   });
 }
 
@@ -157,12 +155,8 @@ bool QueueServiceRoom::Reprint(int64_t jobId, std::function<void(ReprintAnswer)>
       done(ReprintAnswer::kUnknownJob);
       return;
     }
-    Folders folders;
-    {
-      MutexLock lock(settingsMutex_);
-      folders = folders_;
-    }
-    switch (ReprintJob(*job, folders.work, folders.archive).outcome) {
+    const PrintConfig settings = Settings();
+    switch (ReprintJob(*job, settings.WORKPATH, ArchiveFolderInUse(settings)).outcome) {
       case ReprintOutcome::kAlreadyListed:
       case ReprintOutcome::kCopiedFromFile:
       case ReprintOutcome::kCopiedFromArchive:

@@ -25,10 +25,10 @@ inline constexpr int kMostRoomTasksWaiting = 8;
 
 class QueueServiceRoom final : public PrintRoom, public QueueObserver {
  public:
-  // `service`, `events` and `hub` must outlive the room; `journalPath` empty: no journal.
+  // `service` and `events` must outlive the room; `journalPath` empty: no journal.
   // Made on the service's thread; subscribes to the service until it goes.
   QueueServiceRoom(QueueService& service, const std::filesystem::path& journalPath,
-                   RoomEvents& events, EventHub& hub);
+                   RoomEvents& events);
   ~QueueServiceRoom() override;
   QueueServiceRoom(const QueueServiceRoom&) = delete;
   QueueServiceRoom& operator=(const QueueServiceRoom&) = delete;
@@ -53,18 +53,15 @@ class QueueServiceRoom final : public PrintRoom, public QueueObserver {
   void SettingsChanged(const PrintConfig& settings) override;
 
  private:
-  // The settings the room works with: where uploads and reprints go, what pictures are
-  // drawn with.
-  struct Folders {
-    std::string work;     // the work folder (UTF-8)
-    std::string archive;  // the archive folder in use; empty: none
-  };
+  // The settings in force now, a copy.
+  PrintConfig Settings() const EXCLUDES(settingsMutex_);
+
   QueueService& service_;
-  RoomEvents& events_;           // the queue as told, the running job
-  EventHub& hub_;                // the followers
-  mutable Mutex settingsMutex_;  // guards the two below (the service's thread writes them)
-  Folders folders_ GUARDED_BY(settingsMutex_);
-  PrintConfig config_ GUARDED_BY(settingsMutex_);  // the settings pictures are drawn with
+  RoomEvents& events_;  // the queue as told, the running job
+  // The settings in force, which the service's thread writes: where uploads and reprints
+  // go, what pictures are drawn with.
+  mutable Mutex settingsMutex_;
+  PrintConfig settings_ GUARDED_BY(settingsMutex_);
   // The room's thread only.
   JobJournal journal_;                   // read only
   SystemClock readerClock_;              // waits of the plot-file reader

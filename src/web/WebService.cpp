@@ -16,7 +16,7 @@ WebService::WebService(QueueService& service, Clock& clock, const WebServiceSetu
     : service_(service),
       clock_(clock),
       events_(clock, hub_, service.queue.Listing()),
-      room_(service, setup.journalPath, events_, hub_) {
+      room_(service, setup.journalPath, events_) {
   // On the service's thread: no row changes between the listing above and this.
   service.AddObserver(events_);
 }

@@ -48,7 +48,7 @@ struct ApiFixture {
     AddJob("/m/b.plt", kMay1At10 + kHourMs, JobResult::kCancelled);
     AddJob("/m/a.plt", kMay1At10 + 24 * kHourMs, JobResult::kCompleted);
     service.service->AddObserver(events);
-    room = std::make_unique<QueueServiceRoom>(*service.service, journalPath, events, hub);
+    room = std::make_unique<QueueServiceRoom>(*service.service, journalPath, events);
     AddWebApi(router, *room, WebApiSettings{kMaxUploadBytes});
     AddWebPage(router);
     server = WebServer::Start(*ParseListenAddress("127.0.0.1:0"), {}, kToken, router);
